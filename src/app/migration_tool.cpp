@@ -1,0 +1,101 @@
+#include "app/migration_tool.h"
+
+#include <climits>
+#include <ctime>
+#include <unistd.h>
+
+#include "core/kinds.h"
+#include "core/text.h"
+#include "export/export_table.h"
+#include "options/resolve_options.h"
+#include "tables/views.h"
+
+namespace tavro {
+
+namespace {
+
+// The banner opens every run, before anything is parsed.
+int PrintBanner() {
+  std::printf("\n%s - %s", kProductName, kProductDescription);
+  std::fflush(stdout);
+  return 0;
+}
+
+std::string SettingsPathOfCurrentDirectory() {
+  std::string dir;
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) != nullptr) dir = buf;
+  return dir + "\\tavro.ini";
+}
+
+}  // namespace
+
+MigrationTool::MigrationTool(int argc, const char* const* argv)
+    : console_(options_),
+      cmdLine_((PrintBanner(), argc), argv, "/OPT", kOptionNames),
+      settings_(SettingsPathOfCurrentDirectory()),
+      ctx_{options_, console_, source_, table_, run_, tables_, settings_} {
+  options_.argCount = argc;
+  options_.settingsPath = settings_.path();
+  run_.startTime = std::time(nullptr);
+  run_.runTimestamp = run_.startTime;
+}
+
+MigrationTool::~MigrationTool() { console_.CloseLog(); }
+
+int MigrationTool::Run() {
+  if (ResolveOptions(cmdLine_, settings_, options_, console_) != 0) return -1;
+  table_.outFilesName = options_.outFilesName;
+  if (ConnectSource() != 0) return -1;
+
+  int result = 0;
+  if (options_.selectStatement || options_.selectFile) {
+    result = ExportTable(ctx_);
+  } else {
+    tableList_.BuildTableList(ctx_);
+    while (!table_.currentTable.empty()) {
+      result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
+      if (result != 0) {
+        if (!options_.nonStop) break;
+        run_.failureSeen = true;
+      }
+      tableList_.NextTable(ctx_);
+    }
+  }
+  if (options_.listFileName) tableList_.FinishListFile(ctx_, result == 0);
+  if (result == 0) result = ExportViews(ctx_);
+  DisconnectSource();
+
+  // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
+  if (result == 0 && run_.failureSeen) return 1;
+  if (console_.logOpen()) {
+    console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
+    console_.CloseLog();
+  }
+  return result;
+}
+
+int MigrationTool::ConnectSource() {
+  console_.message = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
+  console_.Progress(console_.message);
+  (void)source_.AllocEnv();
+  if (source_.Connect(options_.dataSource, options_.userName, options_.password) < 0) {
+    console_.Progress("Failed");
+    console_.ReportError(source_.ErrorText());
+    return -1;
+  }
+  console_.Progress("Ok");
+  console_.message = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
+                            source_.dbmsName.c_str(), source_.dbmsVersion.c_str());
+  console_.LogText(console_.message);
+  return 0;
+}
+
+void MigrationTool::DisconnectSource() {
+  (void)source_.Disconnect();
+  console_.message = Format("\nDisconnected from %s.\n", options_.dataSource.c_str());
+  console_.Progress(console_.message);
+  (void)source_.FreeEnv();
+}
+
+}  // namespace tavro

@@ -1,0 +1,47 @@
+// The application object: owns everything for the run and walks the run sequence
+// (options, connection, statement or table loop, views, disconnection).
+#pragma once
+
+#include <string>
+
+#include "core/name_list.h"
+#include "core/table_state.h"
+#include "options/cmd_line.h"
+#include "options/console.h"
+#include "options/run_options.h"
+#include "options/settings.h"
+#include "source/odbc_source.h"
+#include "source/run_context.h"
+#include "tables/table_list.h"
+
+namespace tavro {
+
+class MigrationTool {
+ public:
+  // Prints the banner, joins the arguments and notes the start time.
+  MigrationTool(int argc, const char* const* argv);
+  virtual ~MigrationTool();
+  MigrationTool(const MigrationTool&) = delete;
+  MigrationTool& operator=(const MigrationTool&) = delete;
+
+  // 0 success, -1 failure, 1 when /NSTOP carried the run past a failed table.
+  [[nodiscard]] int Run();
+
+ private:
+  [[nodiscard]] int ConnectSource();
+  void DisconnectSource();
+
+  // Declared in the order they are needed; destroyed in reverse.
+  RunOptions options_;
+  Console console_;
+  CmdLine cmdLine_;
+  Settings settings_;
+  OdbcSource source_;
+  NameList tables_;
+  TableState table_;
+  RunState run_;
+  TableList tableList_;
+  RunContext ctx_;
+};
+
+}  // namespace tavro

@@ -1,0 +1,3 @@
+list(APPEND TAVRO_SOURCES
+  src/app/migration_tool.cpp
+)

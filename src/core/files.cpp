@@ -1,0 +1,126 @@
+#include "core/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tavro {
+
+std::string MapPath(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
+std::string SafeNamePart(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  }
+  return out;
+}
+
+int MakeDirectory(std::string_view path) {
+  std::string mapped = MapPath(path);
+  while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();
+  if (mapped.empty()) return 0;
+  if (mkdir(mapped.c_str(), 0777) == 0) return 0;
+  if (errno == EEXIST) return 0;
+  return -1;
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = other.file_;
+    other.file_ = nullptr;
+  }
+  return *this;
+}
+
+int OutputFile::Create(std::string_view path, bool privateFile) {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  std::string mapped = MapPath(path);
+  int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
+  if (fd < 0) return -1;
+  if (privateFile) fchmod(fd, 0600);
+  file_ = fdopen(fd, "w");
+  if (file_ == nullptr) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return 0;
+}
+
+int OutputFile::Write(const void* bytes, size_t count) {
+  if (file_ == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  if (count == 0) return 0;
+  if (std::fwrite(bytes, 1, count, file_) != count) return -1;
+  return 0;
+}
+
+int OutputFile::Close() {
+  if (file_ == nullptr) return 0;
+  int rc = 0;
+  int saved = 0;
+  if (std::fflush(file_) != 0) {
+    rc = -1;
+    saved = errno;
+  }
+  if (std::fclose(file_) != 0 && rc == 0) {
+    rc = -1;
+    saved = errno;
+  }
+  file_ = nullptr;
+  if (rc != 0) errno = saved;
+  return rc;
+}
+
+void OutputFile::Flush() {
+  if (file_ != nullptr) std::fflush(file_);
+}
+
+void FoldCrLf(std::string& text) {
+  size_t w = 0;
+  for (size_t r = 0; r < text.size(); ++r) {
+    if (text[r] == '\r' && r + 1 < text.size() && text[r + 1] == '\n') continue;
+    text[w++] = text[r];
+  }
+  text.resize(w);
+}
+
+int ReadTextFile(std::string_view path, std::string& out) {
+  std::string mapped = MapPath(path);
+  std::FILE* f = std::fopen(mapped.c_str(), "rb");
+  if (f == nullptr) return -1;
+  out.clear();
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
+  int failed = std::ferror(f);
+  int saved = errno;
+  std::fclose(f);
+  if (failed) {
+    errno = saved;
+    return -1;
+  }
+  FoldCrLf(out);
+  return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,51 @@
+// Files and paths: the backslash paths of the system mapped onto this file system, safe file
+// name parts from catalog names, and an owned output file whose Close() reports write errors.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+// Maps every "\" to "/" at the moment a path is opened or created.
+std::string MapPath(std::string_view path);
+
+// A catalog name made safe as part of a file name: "/", "\" and NUL become "_".
+std::string SafeNamePart(std::string_view name);
+
+// Creates one directory (path as the system writes it); an existing one is fine.
+// Returns 0, or -1 with errno set.
+int MakeDirectory(std::string_view path);
+
+// An owned stdio file. Write and Close return 0 / -1 and leave errno from the failed call.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+  OutputFile& operator=(OutputFile&& other) noexcept;
+
+  // Creates or truncates the file for writing; mode 0600 when privateFile is set.
+  [[nodiscard]] int Create(std::string_view path, bool privateFile = false);
+  [[nodiscard]] int Write(const void* bytes, size_t count);
+  [[nodiscard]] int Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // Flushes and closes; a full disk shows up here.
+  [[nodiscard]] int Close();
+  // Flushes the stdio buffer without closing.
+  void Flush();
+  bool isOpen() const { return file_ != nullptr; }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// Reads a whole text-mode input file (CR LF read as LF). Returns 0, or -1 with errno set.
+[[nodiscard]] int ReadTextFile(std::string_view path, std::string& out);
+
+// Converts CR LF pairs to LF in place.
+void FoldCrLf(std::string& text);
+
+}  // namespace tavro

@@ -1,0 +1,44 @@
+// State of the run that the export, DDL and loader writers share: the per-table names and
+// counters that NextTable clears, and the few run-wide values that outlive a table.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "core/name_list.h"
+
+namespace tavro {
+
+// Per-table state; cleared by NextTable as noted per field.
+struct TableState {
+  std::string currentTable;      // table being processed, as given; empty when none is left
+  std::string sourceOwner;       // owner part of the output name text, upper-cased; cleared
+  std::string outSchema;         // owner written to the target; NOT cleared between tables
+  std::string outTable;          // output table name without owner
+  std::string outTableQualified; // outSchema.outTable, or outTable
+  std::string outFilesName;      // base name of every output file; /OFN for the first table; cleared
+  std::string tableComment;      // cleared
+  std::string primaryKeyColumns; // cleared
+  NameList uniqueKeyColumns;     // cleared
+  bool constraintsScriptWritten = false;  // cleared
+  long lobCounter = 0;           // LOB files made for this table; cleared
+  std::string lobFileName;       // text standing for the current LOB value in the data file
+  short lastColumn = 0;          // 1-based position of the last non-excluded column
+  short lastNonLobColumn = 0;    // 1-based position of the last non-excluded non-LOB column
+
+  // The output table name bare or qualified.
+  const std::string& OutputTableName(bool bare) const { return bare ? outTable : outTableQualified; }
+};
+
+// Run-wide values set while exporting and read by later writers and reports.
+struct RunState {
+  std::time_t startTime = 0;      // set when a row export starts
+  std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
+  long rowsExported = 0;          // rows written for the current table
+  bool failureSeen = false;       // a table failed while the non-stop option was set
+  bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
+  bool decodeNullChar = false;
+  bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
+};
+
+}  // namespace tavro

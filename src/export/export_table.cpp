@@ -1,0 +1,7 @@
+#include "export/export_table.h"
+
+namespace tavro {
+
+int ExportTable(RunContext&) { return 0; }
+
+}  // namespace tavro

@@ -1,0 +1,7 @@
+#include "loaders/loaders.h"
+
+namespace tavro {
+
+void WriteLoaderFiles(RunContext&) {}
+
+}  // namespace tavro

@@ -1,0 +1,53 @@
+// The console and the log of the run. Every component reports through Console: progress
+// lines, log-only texts, trace lines and error blocks. Texts are written unchanged, never
+// used as formats.
+#pragma once
+
+#include <string>
+
+#include "core/files.h"
+#include "core/os_error.h"
+#include "options/run_options.h"
+
+namespace tavro {
+
+class Console {
+ public:
+  // The options name the log (outDir + logName) and fill its header; they must outlive this.
+  explicit Console(const RunOptions& options) : options_(options) {}
+  virtual ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Console, flushed, then the log.
+  void Progress(const std::string& text);
+  // Log only; opens the log (with its header) on first use.
+  void LogText(const std::string& text);
+  // Log only and flushed, when tracing.
+  void TraceText(const std::string& text);
+  // "\n\nError: %s\n" through Progress.
+  void ReportError(const std::string& text);
+  // "Response: %s\n" on the console only.
+  void PrintResponse(const std::string& text);
+  // Console only, flushed (banner, usage, closing line).
+  void Print(const std::string& text);
+
+  // OS error text of errno (captured by the caller right after the failing call).
+  const std::string& OsErrorText(const std::string& context, int errorCode) {
+    return osError_.Text(context, errorCode);
+  }
+
+  bool logOpen() const { return log_.isOpen(); }
+  // Closes the log at the end of the run.
+  void CloseLog();
+
+  // Shared formatting buffer of the run.
+  std::string message;
+
+ private:
+  const RunOptions& options_;
+  OsError osError_;
+  OutputFile log_;
+};
+
+}  // namespace tavro

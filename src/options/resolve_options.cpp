@@ -1,0 +1,238 @@
+#include "options/resolve_options.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/files.h"
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+// The option's value when given, else the settings key.
+std::string OptionOrKey(const CmdLine& cmdLine, const Settings& settings, const char* option,
+                        const char* section, const char* key, size_t bufferSize = kTextKeyBuffer) {
+  if (const std::string* v = cmdLine.Value(option)) return *v;
+  return settings.Read(section, key, bufferSize);
+}
+
+std::optional<std::string> OptionalValue(const CmdLine& cmdLine, const char* option) {
+  if (const std::string* v = cmdLine.Value(option)) return *v;
+  return std::nullopt;
+}
+
+std::string WithBackslash(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+// Reads the /SF file into options.selectStatement; 0, or -1 after reporting.
+int ReadSelectFile(const std::string& path, RunOptions& options, Console& console) {
+  std::string mapped = MapPath(path);
+  int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    console.ReportError(console.OsErrorText("Open file containing query", err));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    close(fd);
+    console.ReportError("Invalid size of the file containing query");
+    return -1;
+  }
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      console.ReportError(console.OsErrorText("Read file containing query", err));
+      return -1;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  FoldCrLf(text);
+  // The statement is a C text: it ends at a NUL byte.
+  options.selectStatement = text.substr(0, text.find('\0'));
+  return 0;
+}
+
+void ResolveTarget(const std::string& value, RunOptions& options) {
+  static const struct {
+    const char* word;
+    DbmsKind kind;
+    const char* name;
+  } kTargets[] = {
+      {"DB2", kDbmsDb2, "IBM DB2"},
+      {"ORA", kDbmsOracle, "Oracle"},
+      {"Oracle", kDbmsOracle, "Oracle"},
+      {"MSSQL", kDbmsSqlServer, "Microsoft SQL Server"},
+      {"Sybase", kDbmsSybase, "Sybase"},
+      {"MySQL", kDbmsMySql, "MySQL"},
+  };
+  for (const auto& t : kTargets) {
+    if (EqualsNoCase(value, t.word)) {
+      options.target = t.kind;
+      options.targetName = t.name;
+      return;
+    }
+  }
+}
+
+void ResolveFormat(const std::string& value, RunOptions& options) {
+  static const struct {
+    const char* word;
+    OutFormat format;
+  } kFormats[] = {{"CSV", kFormatCsv}, {"FIX", kFormatFix}, {"TAB", kFormatTab}, {"AUTO", kFormatAuto}, {"INS", kFormatIns}};
+  for (const auto& f : kFormats) {
+    if (EqualsNoCase(value, f.word)) {
+      options.outFormat = f.format;
+      return;
+    }
+  }
+}
+
+// "%c" of a character; a NUL character gives nothing, as in a C text.
+std::string CharText(char c) { return c == '\0' ? std::string() : std::string(1, c); }
+
+}  // namespace
+
+int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Console& console) {
+  if (o.argCount == 1) {
+    PrintUsage();
+    return -1;
+  }
+  if (cmdLine.Parse() != 0) {
+    console.ReportError(cmdLine.error());
+    return -1;
+  }
+
+  if (const std::string* d = cmdLine.Value("/D")) {
+    o.dataSource = *d;
+  } else {
+    o.dataSource = settings.Read("common", "dsn");
+    if (o.dataSource.empty()) {
+      console.ReportError("Datasource name not defined.");
+      return -1;
+    }
+  }
+  o.userName = OptionOrKey(cmdLine, settings, "/U", "common", "user");
+  o.password = OptionOrKey(cmdLine, settings, "/P", "common", "pwd");
+
+  o.tableSpec = OptionalValue(cmdLine, "/T");
+  o.viewSpec = OptionalValue(cmdLine, "/V");
+  o.tableFileName = OptionalValue(cmdLine, "/TF");
+  o.selectStatement = OptionalValue(cmdLine, "/S");
+  o.selectFile = OptionalValue(cmdLine, "/SF");
+
+  if (!o.tableSpec && !o.tableFileName && !o.selectStatement && !o.viewSpec) {
+    if (!o.selectFile) {
+      console.ReportError("Table or query not defined.");
+      return -1;
+    }
+    if (ReadSelectFile(*o.selectFile, o, console) != 0) return -1;
+  }
+
+  o.excludeColumns = OptionalValue(cmdLine, "/EXC");
+  o.outDir = WithBackslash(OptionOrKey(cmdLine, settings, "/DIR", "common", "dir"));
+  o.lobDir = OptionOrKey(cmdLine, settings, "/LOBDIR", "common", "lobdir");
+  o.lobDir = o.lobDir.empty() ? o.outDir + "lobs\\" : WithBackslash(o.lobDir);
+
+  if (const std::string* v = cmdLine.Value("/OTN")) o.outTableName = *v;
+  if (const std::string* v = cmdLine.Value("/OFN")) o.outFilesName = *v;
+  o.outTextFile = OptionalValue(cmdLine, "/OTF");
+  o.outSchemaName = OptionOrKey(cmdLine, settings, "/OSN", "ddl", "outschema");
+
+  if (const std::string* v = cmdLine.Value("/SROW")) ParseLong(*v, o.startRow);
+  if (const std::string* v = cmdLine.Value("/CNROWS")) ParseLong(*v, o.rowCount);
+
+  {
+    const std::string* v = cmdLine.Value("/TARGET");
+    std::string target = v != nullptr ? *v : settings.Read("common", "target");
+    if (!target.empty()) ResolveTarget(target, o);
+  }
+  if (o.target == kDbmsSqlServer || o.target == kDbmsSybase || o.target == kDbmsMySql) o.outFormat = kFormatTab;
+  {
+    const std::string* v = cmdLine.Value("/OF");
+    std::string format = v != nullptr ? *v : settings.Read("common", "outformat");
+    if (!format.empty()) ResolveFormat(format, o);
+  }
+
+  o.emptySchema = cmdLine.Value("/EMPS") != nullptr || settings.ReadYesNoAuto("ddl", "empty_schema") == 0;
+  o.nonStop = cmdLine.Value("/NSTOP") != nullptr || settings.ReadYesNoAuto("common", "nonstop") == 0;
+  o.ddlOnly = cmdLine.Value("/DDL") != nullptr;
+
+  switch (o.outFormat) {
+    case kFormatCsv: {
+      std::string text = OptionOrKey(cmdLine, settings, "/CDEL", "data", "column_delimiter");
+      o.columnDelimiter = text.empty() ? ',' : ParseCharOption(text);
+      break;
+    }
+    case kFormatFix: o.columnDelimiter = ' '; break;
+    case kFormatTab: o.columnDelimiter = '\t'; break;
+    case kFormatIns: o.columnDelimiter = ','; break;
+    default: break;  // AUTO keeps the blank
+  }
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/DECPT", "data", "decimal_point");
+    if (!text.empty()) o.decimalPoint = ParseCharOption(text);
+  }
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/STDEL", "ddl", "statement_delimiter");
+    if (!text.empty()) {
+      o.statementDelimiter = ParseCharOption(text);
+      o.statementDelimiterDefault = false;
+    }
+  }
+  if (o.target == kDbmsSybase) {
+    o.statementTerminator = o.statementDelimiterDefault ? "\nGO" : "\n" + CharText(o.statementDelimiter);
+  } else {
+    o.statementTerminator = CharText(o.statementDelimiter);
+  }
+
+  o.listFileName = OptionalValue(cmdLine, "/TABLST");
+  if (const std::string* v = cmdLine.Value("/LOG"); v != nullptr && !v->empty()) o.logName = *v;
+
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);
+    if (!text.empty()) ParseLong(text, o.prefetchRows);
+  }
+  o.useConstraintNames = settings.ReadYesNoAuto("ddl", "use_constraint_names") == 0;
+  {
+    std::string text = settings.Read("ddl", "insert_commit_count", kShortKeyBuffer);
+    if (!text.empty()) ParseLong(text, o.insertCommitCount);
+  }
+  o.odbcFloatConversion = settings.ReadYesNoAuto("data", "odbc_float_conversion") != 1;
+  {
+    std::string text = settings.Read("data", "clob_conversion_type");
+    if (!text.empty()) o.clobConversionType = ToUpper(text);
+  }
+  o.lobsInFile = o.target == kDbmsSqlServer || o.target == kDbmsSybase || cmdLine.Value("/LOBIN") != nullptr ||
+                 settings.ReadYesNoAuto("data", "lobs_infile") == 0;
+  o.placeLobsToEnd = settings.ReadYesNoAuto("data", "place_lobs_to_end") != 1;
+  {
+    short db2 = settings.ReadYesNoAuto("db2", "short_timestamp");
+    o.db2ShortTimestamp = db2 == 0 || (o.target == kDbmsOracle && db2 == -1);
+    short mssql = settings.ReadYesNoAuto("mssql", "short_datetime");
+    o.mssqlShortDatetime = mssql == 0 || (o.target == kDbmsOracle && mssql == -1);
+  }
+  o.sqlplusExitCmd = settings.ReadYesNoAuto("oracle", "sqlplus_exit_cmd") != 1;
+  o.oneFileForDdl = settings.ReadYesNoAuto("ddl", "onefile_for_ddl") != 1;
+  o.trace = cmdLine.Value("/TRACE") != nullptr;
+
+  if ((o.tableFileName && o.listFileName) || (o.tableSpec && o.tableFileName)) {
+    console.ReportError("Incompatible parameters in the command prompt");
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace tavro

@@ -1,0 +1,59 @@
+// The resolved options of the run: plain data filled once by ResolveOptions. Each field
+// names the option and settings key that set it, and its default.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/kinds.h"
+
+namespace tavro {
+
+struct RunOptions {
+  int argCount = 0;                           // arguments, program name included
+  std::string dataSource;                     // /D, [common] dsn; required
+  std::string userName;                       // /U, [common] user
+  std::string password;                       // /P, [common] pwd; never shown or logged
+  std::optional<std::string> tableSpec;       // /T
+  std::optional<std::string> viewSpec;        // /V
+  std::optional<std::string> tableFileName;   // /TF
+  std::optional<std::string> selectStatement; // /S, or the text of the /SF file
+  std::optional<std::string> selectFile;      // /SF
+  std::optional<std::string> excludeColumns;  // /EXC
+  std::string outDir;                         // /DIR, [common] dir; ends in "\" when not empty
+  std::string lobDir;                         // /LOBDIR, [common] lobdir; default outDir + "lobs\"
+  bool ddlOnly = false;                       // /DDL
+  char columnDelimiter = ' ';                 // /CDEL, [data] column_delimiter, by format
+  char decimalPoint = 0;                      // /DECPT, [data] decimal_point; 0 keeps the period
+  char statementDelimiter = ';';              // /STDEL, [ddl] statement_delimiter
+  bool statementDelimiterDefault = true;      // no statement delimiter was set
+  std::string statementTerminator;            // written after each generated statement
+  std::optional<std::string> listFileName;    // /TABLST (may be empty); set means list-only mode
+  long prefetchRows = 1000;                   // /R, [common] prefetchrows
+  std::string outTableName;                   // /OTN
+  std::string outFilesName;                   // /OFN (first table only)
+  std::optional<std::string> outTextFile;     // /OTF
+  std::string outSchemaName;                  // /OSN, [ddl] outschema
+  bool emptySchema = false;                   // /EMPS, [ddl] empty_schema
+  bool oneFileForDdl = true;                  // [ddl] onefile_for_ddl
+  bool useConstraintNames = false;            // [ddl] use_constraint_names
+  bool nonStop = false;                       // /NSTOP, [common] nonstop
+  bool trace = false;                         // /TRACE
+  OutFormat outFormat = kFormatCsv;           // /OF, [common] outformat; AUTO resolved at first export
+  DbmsKind target = kDbmsUndefined;           // /TARGET, [common] target
+  std::string targetName;                     // display name of the target
+  bool odbcFloatConversion = true;            // [data] odbc_float_conversion
+  std::string clobConversionType;             // [data] clob_conversion_type, upper-cased
+  bool lobsInFile = false;                    // /LOBIN, [data] lobs_infile, SQL Server/Sybase target
+  bool placeLobsToEnd = true;                 // [data] place_lobs_to_end
+  bool db2ShortTimestamp = false;             // [db2] short_timestamp
+  bool mssqlShortDatetime = false;            // [mssql] short_datetime
+  bool sqlplusExitCmd = true;                 // [oracle] sqlplus_exit_cmd
+  long startRow = 1;                          // /SROW
+  long rowCount = -1;                         // /CNROWS; -1 all rows
+  long insertCommitCount = 0;                 // [ddl] insert_commit_count
+  std::string logName = "tavro.log";          // /LOG
+  std::string settingsPath;                   // current directory + "\tavro.ini"
+};
+
+}  // namespace tavro

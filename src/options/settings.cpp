@@ -1,0 +1,99 @@
+#include "options/settings.h"
+
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+// Largest settings file read; the rest of a larger one is ignored.
+constexpr size_t kSettingsFileLimit = 16u << 20;
+
+std::string Trim(std::string_view text) {
+  size_t b = 0;
+  size_t e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+}  // namespace
+
+void Settings::Load() const {
+  loaded_ = true;
+  std::string text;
+  if (ReadTextFile(path_, text) != 0) return;
+  if (text.size() > kSettingsFileLimit) text.resize(kSettingsFileLimit);
+  std::string section;
+  bool inSection = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    std::string line = Trim(std::string_view(text).substr(pos, eol - pos));
+    pos = eol + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      if (close == std::string::npos) continue;
+      section = Trim(std::string_view(line).substr(1, close - 1));
+      inSection = true;
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (!inSection || eq == std::string::npos) continue;
+    std::string key = Trim(std::string_view(line).substr(0, eq));
+    std::string value = Trim(std::string_view(line).substr(eq + 1));
+    if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
+                              (value.front() == '\'' && value.back() == '\''))) {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (key.empty()) continue;
+    entries_.push_back({section, key, value});
+  }
+}
+
+std::string Settings::Read(const std::string& section, const std::string& key, size_t bufferSize) const {
+  if (!loaded_) Load();
+  for (const Entry& e : entries_) {
+    if (EqualsNoCase(e.section, section) && EqualsNoCase(e.key, key)) {
+      std::string value = e.value.substr(0, e.value.find('\0'));
+      if (bufferSize > 0 && value.size() > bufferSize - 1) value.resize(bufferSize - 1);
+      return value;
+    }
+  }
+  return "";
+}
+
+short Settings::ReadYesNoAuto(const std::string& section, const std::string& key) const {
+  std::string value = Read(section, key, kShortKeyBuffer);
+  if (value.empty()) return -1;
+  if (StartsWithNoCase(value, "YES")) return 0;
+  if (StartsWithNoCase(value, "NO")) return 1;
+  if (StartsWithNoCase(value, "AUTO")) return 2;
+  return -1;
+}
+
+std::string Settings::ReadBinDir(const std::string& section) const {
+  std::string dir = Read(section, "bin", kTextKeyBuffer);
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+char ParseCharOption(const std::string& text) {
+  if (text.empty()) return 0;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const char* digits = text.c_str() + 2;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(digits, &end, 16);
+    // "0x" with no hexadecimal digit: the text's first character.
+    if (end == digits || *digits == '-' || *digits == '+') return text[0];
+    return static_cast<char>(value & 0xFF);
+  }
+  return text[0];
+}
+
+}  // namespace tavro

@@ -1,0 +1,57 @@
+// Description and buffers of one result column of the export query; every writer of a table
+// reads the same array.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+namespace tavro {
+
+// DB2 driver's large-object type codes.
+constexpr SQLSMALLINT kSqlBlob = -98;
+constexpr SQLSMALLINT kSqlClob = -99;
+
+// Size of a LOB chunk buffer.
+constexpr size_t kLobChunkSize = 65536;
+// Room for a described column name; a longer one makes the description fail.
+constexpr SQLSMALLINT kColumnNameLimit = 128;
+
+struct ColumnDesc {
+  std::string name;              // column name as the driver reports it
+  SQLSMALLINT nameLength = 0;    // length reported with the name
+  SQLSMALLINT sqlType = 0;       // ODBC SQL type code
+  SQLULEN columnSize = 0;        // column size (precision for numbers)
+  SQLSMALLINT decimalDigits = 0; // scale
+  SQLULEN bufferLength = 0;      // width of the value as text (bound buffer less terminator)
+  SQLSMALLINT nullable = 0;      // 0 no nulls, 1 nullable, 2 unknown
+  SQLLEN indicator = 0;          // fetched length; SQL_NULL_DATA for NULL
+  std::string defaultText;       // column default (catalog); empty
+  SQLLEN defaultLength = -1;     // -1 none
+  std::string commentText;       // column comment (catalog)
+  bool isLob = false;            // exported as a large object
+  short lobKind = 1;             // 1 character LOB, 2 binary LOB
+  bool excluded = false;         // left out of every output
+  std::vector<char> buffer;      // bound value buffer or LOB chunk buffer
+  double doubleValue = 0;        // bound value of a float column formatted by the system
+  std::string floatFormat;       // "%.15g" or "%.7g" for such a column
+
+  // The fetched value: bound text, read by its length indicator.
+  const char* data() const { return buffer.data(); }
+};
+
+inline bool IsCharType(SQLSMALLINT t) {
+  return t == SQL_CHAR || t == SQL_WCHAR || t == SQL_VARCHAR || t == SQL_WVARCHAR;
+}
+inline bool IsLongCharType(SQLSMALLINT t) { return t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR; }
+inline bool IsFloatType(SQLSMALLINT t) { return t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE; }
+inline bool IsTimestampType(SQLSMALLINT t) { return t == SQL_TIMESTAMP || t == SQL_TYPE_TIMESTAMP; }
+inline bool IsDateType(SQLSMALLINT t) { return t == SQL_DATE || t == SQL_TYPE_DATE; }
+inline bool IsTimeType(SQLSMALLINT t) { return t == SQL_TIME || t == SQL_TYPE_TIME; }
+inline bool IsBinaryType(SQLSMALLINT t) {
+  return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+}  // namespace tavro

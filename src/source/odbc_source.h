@@ -1,0 +1,144 @@
+// The only door to the source database: the ODBC environment, the connection, one statement
+// per purpose, the description of the export query's columns, the detected source DBMS and
+// the text of the last failure. Names, quoting and catalog rows that depend on the source
+// kind live here too; callers print errors, this class only keeps their text.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "core/kinds.h"
+#include "source/column_desc.h"
+#include "source/odbc_handle.h"
+
+namespace tavro {
+
+// Limit of errorText and of a driver message taken into it.
+constexpr size_t kErrorTextLimit = 416;
+constexpr SQLSMALLINT kDiagMessageBuffer = 316;
+
+// Which ODBC results count as success for a step.
+inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS; }
+inline bool SucceededWithInfo(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Bound row of the table catalog query; each text bound with buffer length 128.
+struct TableCatalogRow {
+  char owner[129] = {};
+  char name[129] = {};
+  char type[130] = {};
+  SQLLEN ownerLength = 0;
+  SQLLEN nameLength = 0;
+  SQLLEN typeLength = 0;
+};
+
+// Bound row of the view query; the text is bound with buffer length 3999.
+constexpr SQLLEN kViewTextBuffer = 3999;
+struct ViewRow {
+  char owner[129] = {};
+  char name[129] = {};
+  char text[4002] = {};
+  SQLLEN ownerLength = 0;
+  SQLLEN nameLength = 0;
+  SQLLEN textLength = 0;
+};
+
+class OdbcSource {
+ public:
+  OdbcSource() = default;
+  virtual ~OdbcSource();
+  OdbcSource(const OdbcSource&) = delete;
+  OdbcSource& operator=(const OdbcSource&) = delete;
+
+  // --- connection ---------------------------------------------------------------------
+  SQLRETURN AllocEnv();
+  SQLRETURN FreeEnv();
+  // Connects and detects the source DBMS; negative on failure (errorText set).
+  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password);
+  // CloseStatement, ReleaseColumns, SQLDisconnect; frees the connection when that succeeds.
+  SQLRETURN Disconnect();
+
+  // --- the export statement -----------------------------------------------------------
+  // Allocates stmt and runs the text; only SQL_SUCCESS is success (then stmtOpen).
+  SQLRETURN Execute(const std::string& sql);
+  // Builds columns for the executed stmt; targetKind takes part in LOB detection;
+  // tableName is the source table as given (empty for a free query).
+  SQLRETURN DescribeColumns(DbmsKind targetKind, const std::string& tableName);
+  // Drops stmt when stmtOpen.
+  void CloseStatement();
+  void FreeStatement(StmtHandle& handle) { handle.Drop(); }
+  // Frees the columns when stmtOpen; always clears errorText, columnCount and the flags.
+  void ReleaseColumns();
+  // First column whose name equals name exactly, or null.
+  ColumnDesc* FindColumn(const std::string& name);
+
+  // --- binding and fetching -----------------------------------------------------------
+  // Binds every column of the description; excluded columns are skipped.
+  SQLRETURN BindColumns(const std::string* excludeList, bool convertFloats);
+  // 0 a row, SQL_NO_DATA no more rows, anything else a failure (errorText set).
+  SQLRETURN Fetch();
+  // Next chunk of LOB column index (from 0) into its buffer; cType -1 means the column's own
+  // kind. 0 last chunk, 1 more follows, other values a failure.
+  SQLRETURN GetLobChunk(int index, SQLSMALLINT cType);
+
+  // --- table and view catalog ---------------------------------------------------------
+  SQLRETURN QueryTables(const std::string& templ, TableCatalogRow& row);
+  SQLRETURN FetchTable();
+  // 100 when the source has no view query (nothing executed).
+  SQLRETURN QueryViews(const std::string& templ, ViewRow& row);
+  SQLRETURN FetchView();
+  StmtHandle& viewStatement() { return viewStmt; }
+
+  // --- names ----------------------------------------------------------------------------
+  // Splits at the first dot; both parts upper-cased unless the source is MySQL.
+  void SplitQualifiedName(const std::string& qualified, std::string& owner, std::string& name) const;
+  // As SplitQualifiedName; a missing owner becomes the user (upper-cased) for DB2, Oracle
+  // and SQL Server sources.
+  void SplitWithDefaultOwner(const std::string& qualified, std::string& owner, std::string& name) const;
+  // 0 when the catalog row names the same table; trims the fields in place.
+  int MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
+                           SQLLEN ownerIndicator, SQLLEN nameIndicator) const;
+
+  // --- diagnostics ----------------------------------------------------------------------
+  // Handle kind 1 environment, 2 connection, 3 statement.
+  void CaptureDiagnostics(int handleKind, SQLHANDLE handle);
+  void SetErrorText(const std::string& text);
+  const std::string& ErrorText() const { return errorText; }
+  void PrefixErrorText(const std::string& prefix);
+
+  // --- state read by the writers ------------------------------------------------------
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  StmtHandle stmt;           // export query of the current table
+  StmtHandle tableListStmt;  // table listing by template
+  StmtHandle viewStmt;       // view-definition query
+  StmtHandle indexStmt;      // index catalog query
+  StmtHandle catalogStmt;    // keys, constraints, defaults, comments; MySQL column sizes
+  std::string errorText;
+  std::string userName;
+  bool stmtOpen = false;
+  std::vector<ColumnDesc> columns;
+  SQLSMALLINT columnCount = 0;
+  bool hasLob = false;
+  bool lobBeforeNonLob = false;
+  bool floatsFormatted = false;
+  DbmsKind sourceKind = kDbmsUndefined;
+  std::string databaseName;
+  std::string dbmsName;
+  std::string dbmsVersion;
+
+ private:
+  SQLRETURN MySqlColumnSizePass(const std::string& tableName);
+  void DecideLobAndBufferLength(DbmsKind targetKind);
+  bool connected_ = false;
+};
+
+// Detects the DBMS kind from the driver's DBMS name (first match wins).
+DbmsKind DetectDbmsKind(const std::string& dbmsName);
+
+// True when name is one of the items of the exclusion list (commas and blanks), ignoring case.
+bool IsExcludedColumn(const std::string* list, const std::string& name);
+
+}  // namespace tavro

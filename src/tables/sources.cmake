@@ -1,0 +1,4 @@
+list(APPEND TAVRO_SOURCES
+  src/tables/table_list.cpp
+  src/tables/views.cpp
+)

@@ -1,0 +1,42 @@
+// Which tables a run processes: /T names, lists and templates, /TF list files, and the
+// list-only mode that writes a table-list file.
+#pragma once
+
+#include <string>
+
+#include "core/files.h"
+#include "source/run_context.h"
+
+namespace tavro {
+
+class TableList {
+ public:
+  TableList() = default;
+  virtual ~TableList() = default;
+  TableList(const TableList&) = delete;
+  TableList& operator=(const TableList&) = delete;
+
+  // Fills ctx.tables and sets ctx.table.currentTable to the first entry; a failure has been
+  // reported and leaves currentTable empty.
+  void BuildTableList(RunContext& ctx);
+  // Writes currentTable into the list file, creating it first; 0 or -1.
+  [[nodiscard]] int SaveListEntry(RunContext& ctx);
+  // Clears the per-table state and selects the next table (currentTable empty at the end).
+  void NextTable(RunContext& ctx);
+  // Prints "Ok" (when ok) and closes the list file if it is open.
+  void FinishListFile(RunContext& ctx, bool ok);
+  bool listFileOpen() const { return listFile_.isOpen(); }
+
+ private:
+  [[nodiscard]] int AddTableItem(RunContext& ctx, const std::string& item);
+  [[nodiscard]] int ReadTableListFile(RunContext& ctx);
+  OutputFile listFile_;
+};
+
+// True when owner.name (or name) is among the selected tables, ignoring case.
+bool ContainsTable(const NameList& tables, const std::string* owner, const std::string& name);
+
+// Splits a /T or /V value at commas; blanks after a comma are skipped, blanks before kept.
+std::vector<std::string> SplitSpecItems(const std::string& spec);
+
+}  // namespace tavro
