@@ -1,0 +1,157 @@
+// The program as a user meets it: banner, usage, option errors, settings file, connection,
+// console and log.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace tavro::test {
+namespace {
+
+const char* const kBanner =
+    "\nTavro Pro 2.9.2 - Database migration and movement tool. Release on Dec 12, 2001\n";
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() : odbc_(dir_.path()) {
+    db_ = dir_.File("cli.db");
+    odbc_.AddSqliteDsn("cli_sqlite", db_);
+    OdbcSession s(odbc_, "cli_sqlite");
+    EXPECT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(s.Execute("create table people (id integer, name varchar(20))")) << s.error();
+  }
+  RunResult Run(const std::vector<std::string>& args) { return RunTavro(dir_.path(), args, odbc_.env()); }
+
+  TempDir dir_;
+  OdbcConfig odbc_;
+  std::string db_;
+};
+
+TEST_F(CliTest, NoArgumentsShowsUsageAndWaitsForNothingWithoutTerminal) {
+  RunResult r = Run({});
+  EXPECT_EQ(255, r.status);
+  EXPECT_EQ(0u, r.out.find(kBanner)) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n\nUsage: Tavro.exe /D=DataSourceName [/U=UserName][/P=Password]\n"));
+  EXPECT_NE(std::string::npos, r.out.find("\t/LOG    - Logging information file name (default tavro.log)\n"));
+  EXPECT_EQ(std::string::npos, r.out.find("/TRACE"));
+  const std::string prompt = "\nPress any key to continue...";
+  EXPECT_EQ(r.out.size() - prompt.size(), r.out.rfind(prompt));
+  EXPECT_FALSE(FileExists(dir_.File("tavro.log")));
+
+  RunResult keyed = RunTavro(dir_.path(), {}, odbc_.env(), "k");
+  EXPECT_EQ(255, keyed.status);
+}
+
+TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
+  WriteFile(dir_.File("empty.sql"), "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"/X=1"}, "Parameter /X is unknown."},
+      {{"/D=a", "/d=b"}, "Parameter is defined more than once - /d."},
+      {{"/D="}, "Command line parsing error."},
+      {{"/T=people"}, "Datasource name not defined."},
+      {{"/D=cli_sqlite"}, "Table or query not defined."},
+      {{"/D=cli_sqlite", "/SF=empty.sql"}, "Invalid size of the file containing query"},
+      {{"/D=cli_sqlite", "/SF=none.sql"}, "Open file containing query\nOS Error: No such file or directory\n"},
+      {{"/D=cli_sqlite", "/OPT=none.opt"}, "Cannot open options file - none.opt."},
+      {{"/D=x", std::string(300, 'a')}, "Command line is too long."},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run(c.args);
+    std::string block = "\n\nError: " + c.error + "\n";
+    EXPECT_EQ(255, r.status) << block;
+    EXPECT_NE(std::string::npos, r.out.find(block)) << r.out;
+    std::string log = ReadFile(dir_.File("tavro.log"));
+    EXPECT_NE(std::string::npos, log.find(block)) << log;
+    EXPECT_EQ(0u, log.find("Tavro Pro 2.9.2 - Database migration")) << log;
+    EXPECT_EQ(std::string::npos, r.out.find("Connecting to")) << r.out;
+  }
+}
+
+TEST_F(CliTest, LogHeaderNamesTheDataSourceAndTarget) {
+  RunResult r = Run({"/T=people"});
+  std::string log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_NE(std::string::npos, log.find("\n\nDatasource alias: \n\nError: Datasource name not defined.\n")) << log;
+
+  r = Run({"/D=cli_sqlite", "/T=people", "/TARGET=ora"});
+  log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_NE(std::string::npos, log.find("\n\nDatasource alias: cli_sqlite\nTarget database: Oracle\n\nConnecting to"))
+      << log;
+  r = Run({"/D=cli_sqlite", "/T=people", "/TARGET=oracle8"});
+  log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_EQ(std::string::npos, log.find("Target database")) << log;
+}
+
+TEST_F(CliTest, IncompatibleOptionsGoToTheFinalLogPath) {
+  RunTavro(dir_.path(), {"/D=cli_sqlite", "/T=people", "/TF=list.txt", "/DIR=.", "/LOG=job.log"}, odbc_.env());
+  RunResult r = Run({"/D=cli_sqlite", "/T=people", "/TF=list.txt", "/DIR=sub", "/LOG=job.log"});
+  EXPECT_EQ(255, r.status);
+  // sub does not exist: the log cannot be created and the console says so.
+  EXPECT_NE(std::string::npos,
+            r.out.find("\n\nError: Incompatible parameters in the command prompt\n\n\nError: Creating log file\nOS Error: "
+                       "No such file or directory\n"))
+      << r.out;
+  std::string log = ReadFile(dir_.File("job.log"));
+  EXPECT_NE(std::string::npos, log.find("\n\nError: Incompatible parameters in the command prompt\n")) << log;
+}
+
+TEST_F(CliTest, ConnectsThroughTheSettingsFileAndLogsTheSourceDatabase) {
+  WriteFile(dir_.File("tavro.ini"), "[common]\r\ndsn = cli_sqlite\r\n");
+  RunResult r = Run({"/T=people"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n\nConnecting to cli_sqlite...Ok")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nDisconnected from cli_sqlite.\nLog saved in tavro.log\n")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Source database")) << r.out;
+  std::string log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_NE(std::string::npos, log.find("\n\nConnecting to cli_sqlite...Ok\nSource database: ")) << log;
+  EXPECT_NE(std::string::npos, log.find(" - SQLite 3.")) << log;
+  EXPECT_NE(std::string::npos, log.find("\nDisconnected from cli_sqlite.\n")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Log saved")) << log;
+}
+
+TEST_F(CliTest, UnknownDataSourceFailsWithTheDriverManagerMessage) {
+  RunResult r = Run({"/D=no%s_such%d", "/T=people"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_NE(std::string::npos,
+            r.out.find("\n\nConnecting to no%s_such%d...Failed\n\nError: [unixODBC][Driver Manager]Data source name "
+                       "not found"))
+      << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Log saved")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Disconnected")) << r.out;
+}
+
+TEST_F(CliTest, RefusedLoginNeverShowsThePassword) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  WriteFile(dir_.File("tavro.ini"), "[common]\npwd=IniSecret42\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/D=tavro_pg", "/U=tavro", "/P=CmdSecret42", "/T=people"},
+        std::vector<std::string>{"/D=tavro_pg", "/U=tavro", "/T=people"},
+        std::vector<std::string>{"/D=tavro_maria", "/U=tavro", "/P=CmdSecret42", "/T=people"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(255, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("...Failed\n\nError: ")) << r.out;
+    std::string log = ReadFile(dir_.File("tavro.log"));
+    for (const std::string& text : {r.out, log}) {
+      EXPECT_EQ(std::string::npos, text.find("CmdSecret42")) << text;
+      EXPECT_EQ(std::string::npos, text.find("IniSecret42")) << text;
+    }
+  }
+}
+
+TEST_F(CliTest, OptionsFileCarriesLongValues) {
+  // A long SELECT statement in an options file; the run then fails on the statement, not on
+  // the options.
+  std::string select = "select id from people where name <> '" + std::string(2000, 'x') + "'";
+  WriteFile(dir_.File("job.opt"), "/D=cli_sqlite /S=\"" + select + "\"");
+  RunResult r = Run({"/OPT=job.opt"});
+  EXPECT_NE(std::string::npos, r.out.find("\n\nConnecting to cli_sqlite...Ok")) << r.out;
+}
+
+}  // namespace
+}  // namespace tavro::test
