@@ -1,6 +1,7 @@
 #include "app/migration_tool.h"
 
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <unistd.h>
 
@@ -14,13 +15,6 @@ namespace tavro {
 
 namespace {
 
-// The banner opens every run, before anything is parsed.
-int PrintBanner() {
-  std::printf("\n%s - %s", kProductName, kProductDescription);
-  std::fflush(stdout);
-  return 0;
-}
-
 std::string SettingsPathOfCurrentDirectory() {
   std::string dir;
   char buf[PATH_MAX];
@@ -30,9 +24,14 @@ std::string SettingsPathOfCurrentDirectory() {
 
 }  // namespace
 
+MigrationTool::Banner::Banner() {
+  std::printf("\n%s - %s", kProductName, kProductDescription);
+  std::fflush(stdout);
+}
+
 MigrationTool::MigrationTool(int argc, const char* const* argv)
     : console_(options_),
-      cmdLine_((PrintBanner(), argc), argv, "/OPT", kOptionNames),
+      cmdLine_(argc, argv, "/OPT", kOptionNames),
       settings_(SettingsPathOfCurrentDirectory()),
       ctx_{options_, console_, source_, table_, run_, tables_, settings_} {
   options_.argCount = argc;

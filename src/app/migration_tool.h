@@ -31,7 +31,13 @@ class MigrationTool {
   [[nodiscard]] int ConnectSource();
   void DisconnectSource();
 
+  // Prints the banner when constructed, before anything is parsed.
+  struct Banner {
+    Banner();
+  };
+
   // Declared in the order they are needed; destroyed in reverse.
+  Banner banner_;
   RunOptions options_;
   Console console_;
   CmdLine cmdLine_;
