@@ -54,7 +54,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 std::string& TrimRight(std::string& text) {
   while (!text.empty()) {
     unsigned char c = static_cast<unsigned char>(text.back());
-    if (c == ' ' || !std::isprint(c)) {
+    // Bytes from 0x80 are parts of UTF-8 characters, not control characters.
+    if (c == ' ' || (c < 0x80 && !std::isprint(c))) {
       text.pop_back();
     } else {
       break;

@@ -1,20 +1,139 @@
+// Column binding, row fetching with the system's float formatting, and chunked LOB reads.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/text.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
 
-SQLRETURN OdbcSource::Execute(const std::string&) { SetErrorText("not built yet"); return SQL_ERROR; }
-SQLRETURN OdbcSource::DescribeColumns(DbmsKind, const std::string&) { return SQL_ERROR; }
-void OdbcSource::CloseStatement() { if (stmtOpen) stmt.Drop(); }
-void OdbcSource::ReleaseColumns() {
-  if (stmtOpen) { columns.clear(); stmtOpen = false; }
-  errorText.clear(); columnCount = 0; hasLob = lobBeforeNonLob = floatsFormatted = false;
+namespace {
+
+bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Bound as SQL_C_DOUBLE and turned into text by Fetch.
+bool IsFormattedFloat(const ColumnDesc& c) { return !c.excluded && !c.isLob && !c.floatFormat.empty(); }
+// Bound as SQL_C_CHAR into buffer.
+bool IsBoundText(const ColumnDesc& c) { return !c.excluded && !c.isLob && c.floatFormat.empty(); }
+
+}  // namespace
+
+bool IsExcludedColumn(const std::string* list, const std::string& name) {
+  if (list == nullptr || list->empty() || name.empty()) return false;
+  const std::string upperList = ToUpper(*list);
+  const std::string upperName = ToUpper(name);
+  // Every occurrence counts: in "XNAME,NAME" the name NAME is found inside XNAME first.
+  for (size_t at = upperList.find(upperName); at != std::string::npos;
+       at = upperList.find(upperName, at + 1)) {
+    size_t end = at + upperName.size();
+    bool startsItem = at == 0 || IsSeparator(upperList[at - 1]);
+    bool endsItem = end == upperList.size() || IsSeparator(upperList[end]);
+    if (startsItem && endsItem) return true;
+  }
+  return false;
 }
-ColumnDesc* OdbcSource::FindColumn(const std::string&) { return nullptr; }
-SQLRETURN OdbcSource::BindColumns(const std::string*, bool) { return SQL_ERROR; }
-SQLRETURN OdbcSource::Fetch() { return SQL_ERROR; }
-SQLRETURN OdbcSource::GetLobChunk(int, SQLSMALLINT) { return SQL_ERROR; }
-SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string&) { return SQL_ERROR; }
-void OdbcSource::DecideLobAndBufferLength(DbmsKind) {}
-bool IsExcludedColumn(const std::string*, const std::string&) { return false; }
+
+size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size) {
+  if (size == 0) return 0;
+  int precision = sqlType == SQL_REAL ? 7 : 15;
+  int n = std::snprintf(out, size, "%.*g", precision, value);
+  if (n < 0) {
+    out[0] = '\0';
+    return 0;
+  }
+  if (n == 1 && out[0] == '0' && size >= 4) {
+    out[1] = '.';
+    out[2] = '0';
+    out[3] = '\0';
+    return 3;
+  }
+  return std::min(static_cast<size_t>(n), size - 1);
+}
+
+SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFloats) {
+  for (SQLSMALLINT i = 0; i < columnCount; ++i) {
+    ColumnDesc& c = columns[static_cast<size_t>(i)];
+    c.excluded = false;
+    c.floatFormat.clear();
+    if (IsExcludedColumn(excludeList, c.name)) {
+      c.excluded = true;
+      continue;
+    }
+    if (c.isLob) {
+      c.buffer.assign(kLobChunkSize, '\0');
+      continue;
+    }
+    SQLRETURN rc;
+    if (convertFloats && IsFloatType(c.sqlType)) {
+      c.buffer.assign(std::max<size_t>(c.bufferLength * 2 + 1, kFloatTextMin), '\0');
+      rc = SQLBindCol(stmt.get(),
+                      /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
+                      /*TargetType=*/SQL_C_DOUBLE,
+                      /*TargetValuePtr=*/&c.doubleValue,
+                      /*BufferLength=*/sizeof c.doubleValue,
+                      /*StrLen_or_IndPtr=*/&c.indicator);
+      c.floatFormat = c.sqlType == SQL_REAL ? "%.7g" : "%.15g";
+      floatsFormatted = true;
+    } else {
+      c.buffer.assign(c.bufferLength + 1, '\0');
+      rc = SQLBindCol(stmt.get(),
+                      /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
+                      /*TargetType=*/SQL_C_CHAR,
+                      /*TargetValuePtr=*/c.buffer.data(),
+                      /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
+                      /*StrLen_or_IndPtr=*/&c.indicator);
+    }
+    if (rc != SQL_SUCCESS) {
+      CaptureDiagnostics(3, stmt.get());
+      return rc;
+    }
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN OdbcSource::Fetch() {
+  SQLRETURN rc = SQLFetch(stmt.get());
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) CaptureDiagnostics(3, stmt.get());
+
+  if (floatsFormatted) {
+    for (ColumnDesc& c : columns) {
+      if (!IsFormattedFloat(c) || c.indicator == SQL_NULL_DATA) continue;
+      c.indicator = static_cast<SQLLEN>(
+          FormatFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size()));
+    }
+  }
+
+  if (rc == SQL_SUCCESS) {
+    // Values are read by their length: one that did not fit must never pass as a row, even
+    // from a driver that cuts it without a warning.
+    for (const ColumnDesc& c : columns) {
+      if (!IsBoundText(c) || c.indicator == SQL_NULL_DATA) continue;
+      if (c.indicator < 0 || static_cast<SQLULEN>(c.indicator) > c.bufferLength) {
+        SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
+                            "its %lu characters",
+                            c.name.c_str(), static_cast<unsigned long>(c.bufferLength)));
+        return SQL_SUCCESS_WITH_INFO;
+      }
+    }
+  }
+  return rc;
+}
+
+SQLRETURN OdbcSource::GetLobChunk(int index, SQLSMALLINT cType) {
+  if (index < 0 || index >= columnCount || columns[static_cast<size_t>(index)].buffer.size() < kLobChunkSize) {
+    SetErrorText(Format("Column %d is not read in chunks", index + 1));
+    return SQL_ERROR;
+  }
+  ColumnDesc& c = columns[static_cast<size_t>(index)];
+  if (cType == -1) cType = c.lobKind == 2 ? SQL_C_BINARY : SQL_C_CHAR;
+  SQLRETURN rc = SQLGetData(stmt.get(),
+                            /*Col_or_Param_Num=*/static_cast<SQLUSMALLINT>(index + 1),
+                            /*TargetType=*/cType,
+                            /*TargetValuePtr=*/c.buffer.data(),
+                            /*BufferLength=*/static_cast<SQLLEN>(kLobChunkSize),
+                            /*StrLen_or_IndPtr=*/&c.indicator);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) CaptureDiagnostics(3, stmt.get());
+  return rc;
+}
 
 }  // namespace tavro

@@ -16,6 +16,8 @@ constexpr SQLSMALLINT kSqlClob = -99;
 
 // Size of a LOB chunk buffer.
 constexpr size_t kLobChunkSize = 65536;
+// Text width given to every LOB column (the reference written for it in the data file).
+constexpr SQLULEN kLobBufferLength = 130;
 // Room for a described column name; a longer one makes the description fail.
 constexpr SQLSMALLINT kColumnNameLimit = 128;
 

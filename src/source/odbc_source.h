@@ -32,6 +32,9 @@ struct TableCatalogRow {
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
   SQLLEN typeLength = 0;
+  // TABLE_CAT: the owner of a MySQL-family row, whose drivers report no schema.
+  char catalog[129] = {};
+  SQLLEN catalogLength = 0;
 };
 
 // Bound row of the view query; the text is bound with buffer length 3999.
@@ -84,10 +87,17 @@ class OdbcSource {
   SQLRETURN GetLobChunk(int index, SQLSMALLINT cType);
 
   // --- table and view catalog ---------------------------------------------------------
+  // The row is bound and must outlive the fetch loop. Negative on failure (errorText set,
+  // nothing left allocated). For a MySQL source the owner goes as the catalog argument.
   SQLRETURN QueryTables(const std::string& templ, TableCatalogRow& row);
+  // 0 or 1 a row (texts terminated, cut at 127 characters; a MySQL row without schema
+  // gets its catalog as owner), 100 the end, negative a failure (errorText set); the
+  // statement is dropped at the end or on failure.
   SQLRETURN FetchTable();
-  // 100 when the source has no view query (nothing executed).
+  // 100 when the source has no view query (nothing executed); the row must outlive the
+  // fetch loop.
   SQLRETURN QueryViews(const std::string& templ, ViewRow& row);
+  // As FetchTable; the text is cut at 3998 characters.
   SQLRETURN FetchView();
   StmtHandle& viewStatement() { return viewStmt; }
 
@@ -133,10 +143,22 @@ class OdbcSource {
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
   void DecideLobAndBufferLength(DbmsKind targetKind);
   bool connected_ = false;
+  TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
+  ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
 };
 
 // Detects the DBMS kind from the driver's DBMS name (first match wins).
 DbmsKind DetectDbmsKind(const std::string& dbmsName);
+
+// Decides for one described column whether it is a LOB (and of which kind) and the width of
+// its value as text; an Oracle NUMBER without precision gets columnSize 38 too.
+void ClassifyColumn(ColumnDesc& column, DbmsKind sourceKind, DbmsKind targetKind);
+
+// Writes a float value as the system formats it ("%.7g" for SQL_REAL, else "%.15g"; a lone
+// 0 becomes 0.0) into out, terminated; returns the text's length. out must hold
+// kFloatTextMin bytes or more.
+constexpr size_t kFloatTextMin = 32;
+size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size);
 
 // True when name is one of the items of the exclusion list (commas and blanks), ignoring case.
 bool IsExcludedColumn(const std::string* list, const std::string& name);

@@ -1,0 +1,241 @@
+// The export statement: execution, the description of its result columns (LOB detection and
+// text widths), the MySQL column-size pass, and the release of statement and columns.
+#include <cstring>
+
+#include "core/text.h"
+#include "source/odbc_source.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr SQLULEN kLobSizeThreshold = 0x10000;
+constexpr SQLULEN kOracleLongCharLimit = 4000;
+constexpr SQLULEN kOracleDefaultPrecision = 38;
+constexpr SQLULEN kSqlServerTimestampWidth = 23;
+// "hh:mm:ss" and "yyyy-mm-dd hh:mm:ss": the texts before the fraction of the seconds.
+constexpr SQLULEN kTimeWithoutFraction = 8;
+constexpr SQLULEN kTimestampWithoutFraction = 19;
+
+bool IsIntegerType(SQLSMALLINT t) {
+  return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT;
+}
+bool IsExactNumericType(SQLSMALLINT t) { return t == SQL_NUMERIC || t == SQL_DECIMAL; }
+
+// A time or timestamp with fractional seconds whose size leaves no room for them.
+bool IsFractionShort(const ColumnDesc& c) {
+  if (c.decimalDigits <= 0) return false;
+  SQLULEN full = static_cast<SQLULEN>(c.decimalDigits) + 1;
+  if (IsTimeType(c.sqlType)) return c.columnSize < kTimeWithoutFraction + full;
+  if (IsTimestampType(c.sqlType)) return c.columnSize < kTimestampWithoutFraction + full;
+  return false;
+}
+
+bool IsLobColumn(const ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
+  if (c.columnSize >= kLobSizeThreshold) return true;
+  if (sourceKind == kDbmsDb2 && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
+  if (targetKind == kDbmsOracle && IsLongCharType(c.sqlType) && c.columnSize > kOracleLongCharLimit) {
+    return true;
+  }
+  return IsBinaryType(c.sqlType);
+}
+
+// A name that fills the name buffer may have been cut silently (the SQLite3 driver does
+// so): ask again with room to spare and see whether it is longer.
+bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
+  if (std::strlen(name) < static_cast<size_t>(kColumnNameLimit)) return false;
+  char longer[4 * kColumnNameLimit] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLDescribeCol(stmt,
+                                /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
+                                /*ColumnName=*/reinterpret_cast<SQLCHAR*>(longer),
+                                /*BufferLength=*/sizeof longer,
+                                /*NameLengthPtr=*/&length,
+                                /*DataTypePtr=*/nullptr,
+                                /*ColumnSizePtr=*/nullptr,
+                                /*DecimalDigitsPtr=*/nullptr,
+                                /*NullablePtr=*/nullptr);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
+  longer[sizeof longer - 1] = '\0';
+  return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
+}
+
+}  // namespace
+
+void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
+  c.isLob = IsLobColumn(c, sourceKind, targetKind);
+  if (c.isLob && (IsBinaryType(c.sqlType) || (sourceKind == kDbmsDb2 && c.sqlType == kSqlBlob))) {
+    c.lobKind = 2;
+  }
+
+  c.bufferLength = c.columnSize;
+  if (IsIntegerType(c.sqlType)) c.bufferLength = c.columnSize + 1;
+  // Some drivers (and the MySQL catalog) give a time or timestamp with fractional seconds
+  // the size of the text without the fraction; the text needs room for the point and the
+  // digits too.
+  if (IsFractionShort(c)) c.bufferLength = c.columnSize + static_cast<SQLULEN>(c.decimalDigits) + 1;
+  // Oracle describes NUMBER without precision with size 0.
+  if (sourceKind == kDbmsOracle && IsExactNumericType(c.sqlType) && c.columnSize == 0) {
+    c.columnSize = kOracleDefaultPrecision;
+    c.bufferLength = kOracleDefaultPrecision;
+  }
+  if (IsExactNumericType(c.sqlType)) c.bufferLength += c.decimalDigits != 0 ? 2 : 1;
+  if (IsFloatType(c.sqlType)) c.bufferLength += 10;
+  if (c.isLob) c.bufferLength = kLobBufferLength;
+  // smalldatetime is described with size 16 but is read in the full datetime text.
+  if (sourceKind == kDbmsSqlServer && IsTimestampType(c.sqlType) &&
+      c.columnSize < kSqlServerTimestampWidth) {
+    c.bufferLength = kSqlServerTimestampWidth;
+  }
+}
+
+SQLRETURN OdbcSource::Execute(const std::string& sql) {
+  SQLRETURN rc = stmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
+  if (Succeeded(rc)) {
+    stmtOpen = true;
+    return SQL_SUCCESS;
+  }
+  // SQL_SUCCESS_WITH_INFO too: a statement that warns is not exported.
+  CaptureDiagnostics(3, stmt.get());
+  stmt.Drop();
+  return rc;
+}
+
+SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& tableName) {
+  SQLSMALLINT count = 0;
+  SQLRETURN rc = SQLNumResultCols(stmt.get(), &count);
+  if (rc != SQL_SUCCESS) {
+    CaptureDiagnostics(3, stmt.get());
+    return rc;
+  }
+  columnCount = count;
+  if (columnCount <= 0) {
+    columnCount = 0;
+    SetErrorText("There are no columns in the result set");
+    return SQL_ERROR;
+  }
+  columns.assign(static_cast<size_t>(columnCount), ColumnDesc{});
+
+  for (SQLSMALLINT i = 0; i < columnCount; ++i) {
+    ColumnDesc& c = columns[static_cast<size_t>(i)];
+    char name[kColumnNameLimit + 1] = {};
+    rc = SQLDescribeCol(stmt.get(),
+                        /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
+                        /*ColumnName=*/reinterpret_cast<SQLCHAR*>(name),
+                        /*BufferLength=*/sizeof name,
+                        /*NameLengthPtr=*/&c.nameLength,
+                        /*DataTypePtr=*/&c.sqlType,
+                        /*ColumnSizePtr=*/&c.columnSize,
+                        /*DecimalDigitsPtr=*/&c.decimalDigits,
+                        /*NullablePtr=*/&c.nullable);
+    if (rc != SQL_SUCCESS) {
+      // SQL_SUCCESS_WITH_INFO included: the name did not fit the name buffer.
+      CaptureDiagnostics(3, stmt.get());
+      return rc;
+    }
+    name[kColumnNameLimit] = '\0';
+    if (c.nameLength > kColumnNameLimit || NameMayBeCut(stmt.get(), i + 1, name)) {
+      // here the driver cut the name without saying so.
+      SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
+                          "%d characters",
+                          i + 1, static_cast<int>(kColumnNameLimit)));
+      return SQL_SUCCESS_WITH_INFO;
+    }
+    c.name = name;
+  }
+
+  SQLRETURN result = SQL_SUCCESS;
+  if (!tableName.empty() && sourceKind == kDbmsMySql) result = MySqlColumnSizePass(tableName);
+  DecideLobAndBufferLength(targetKind);
+  return result;
+}
+
+void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
+  for (ColumnDesc& c : columns) {
+    ClassifyColumn(c, sourceKind, targetKind);
+    if (c.isLob) {
+      hasLob = true;
+    } else if (hasLob) {
+      lobBeforeNonLob = true;
+    }
+  }
+}
+
+SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string table;
+  SplitQualifiedName(tableName, owner, table);
+
+  // The MySQL family's drivers know a database as a catalog, not a schema.
+  rc = SQLColumns(catalogStmt.get(),
+                  /*CatalogName=*/owner.empty() ? nullptr : (SQLCHAR*)owner.c_str(),
+                  /*NameLength1=*/owner.empty() ? 0 : SQL_NTS,
+                  /*SchemaName=*/nullptr, /*NameLength2=*/0,
+                  /*TableName=*/(SQLCHAR*)table.c_str(), /*NameLength3=*/SQL_NTS,
+                  /*ColumnName=*/nullptr, /*NameLength4=*/0);
+  if (rc < 0) {
+    CaptureDiagnostics(3, catalogStmt.get());
+    catalogStmt.Drop();
+    return rc;
+  }
+
+  char columnName[kColumnNameLimit + 1] = {};
+  SQLLEN columnNameLength = 0;
+  // 64 bits: a longtext's size (2^32 - 1) does not fit a signed 32-bit value.
+  SQLBIGINT columnSize = 0;
+  SQLLEN columnSizeLength = 0;
+  rc = SQLBindCol(catalogStmt.get(), 4, SQL_C_CHAR, columnName, sizeof columnName, &columnNameLength);
+  if (rc == SQL_SUCCESS) {
+    rc = SQLBindCol(catalogStmt.get(), 7, SQL_C_SBIGINT, &columnSize, sizeof columnSize,
+                    &columnSizeLength);
+  }
+  if (rc != SQL_SUCCESS) {
+    CaptureDiagnostics(3, catalogStmt.get());
+    catalogStmt.Drop();
+    return rc;
+  }
+
+  for (;;) {
+    rc = SQLFetch(catalogStmt.get());
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
+    if (columnNameLength != SQL_NULL_DATA && columnSizeLength != SQL_NULL_DATA && columnSize >= 0) {
+      ColumnDesc* c = FindColumn(columnName);
+      if (c != nullptr) c->columnSize = static_cast<SQLULEN>(columnSize);
+    }
+    // here rc is SQL_SUCCESS_WITH_INFO: the row is applied and ends the pass.
+    if (rc != SQL_SUCCESS) break;
+  }
+  if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) CaptureDiagnostics(3, catalogStmt.get());
+  catalogStmt.Drop();
+  return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
+}
+
+void OdbcSource::CloseStatement() {
+  if (stmtOpen) stmt.Drop();
+}
+
+void OdbcSource::ReleaseColumns() {
+  // The buffers go below; a statement still held must not write into them.
+  if (stmt) SQLFreeStmt(stmt.get(), SQL_UNBIND);
+  if (stmtOpen) stmtOpen = false;
+  columns.clear();
+  columns.shrink_to_fit();
+  errorText.clear();
+  columnCount = 0;
+  hasLob = false;
+  lobBeforeNonLob = false;
+  floatsFormatted = false;
+}
+
+ColumnDesc* OdbcSource::FindColumn(const std::string& name) {
+  for (ColumnDesc& c : columns) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace tavro

@@ -1,0 +1,360 @@
+// The rules of the source component that need no driver: DBMS detection, LOB detection and
+// text widths, float texts, exclusion lists, qualified names and quoting.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/text.h"
+#include "source/names.h"
+#include "source/odbc_source.h"
+
+namespace tavro {
+namespace {
+
+constexpr DbmsKind U = kDbmsUndefined;
+constexpr DbmsKind DB2 = kDbmsDb2;
+constexpr DbmsKind ORA = kDbmsOracle;
+constexpr DbmsKind MSS = kDbmsSqlServer;
+constexpr DbmsKind MY = kDbmsMySql;
+constexpr DbmsKind ADV = kDbmsAdvantage;
+
+TEST(DetectDbmsKind, FirstNameInTheFixedOrderWins) {
+  struct Case {
+    const char* dbmsName;
+    DbmsKind want;
+  };
+  const Case kCases[] = {
+      {"DB2/LINUXX8664", DB2},
+      {"DB2 for SQL Server", DB2},  // both names: DB2 comes first
+      {"Oracle", ORA},
+      {"Oracle MySQL", ORA},
+      {"Microsoft SQL Server", MSS},
+      {"microsoft sql server", MSS},
+      {"ACCESS", kDbmsAccess},
+      {"MySQL Access", kDbmsAccess},
+      {"MySQL", MY},
+      {"MariaDB", MY},
+      {"Advantage Database Server", ADV},
+      {"MariaDB Advantage", ADV},  // MariaDB is tried after every other name
+      {"Adaptive Server Enterprise", U},  // Sybase is never detected as a source
+      {"PostgreSQL", U},
+      {"SQLite", U},
+      {"", U},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.want, DetectDbmsKind(c.dbmsName)) << "DBMS name: " << c.dbmsName;
+}
+
+TEST(ClassifyColumn, LobFlagsAndTextWidthsPerTypeSourceAndTarget) {
+  struct Case {
+    DbmsKind source, target;
+    SQLSMALLINT type;
+    SQLULEN size;
+    SQLSMALLINT digits;
+    bool lob;
+    short lobKind;
+    SQLULEN wantSize, wantBuffer;
+  };
+  const Case kCases[] = {
+      {U, U, SQL_INTEGER, 10, 0, false, 1, 10, 11},
+      {U, U, SQL_TINYINT, 3, 0, false, 1, 3, 4},
+      {U, U, SQL_SMALLINT, 5, 0, false, 1, 5, 6},
+      {U, U, SQL_BIGINT, 19, 0, false, 1, 19, 20},
+      {U, U, SQL_DECIMAL, 10, 2, false, 1, 10, 12},
+      {U, U, SQL_NUMERIC, 10, 0, false, 1, 10, 11},
+      {U, U, SQL_DOUBLE, 15, 0, false, 1, 15, 25},
+      {U, U, SQL_FLOAT, 15, 0, false, 1, 15, 25},
+      {U, U, SQL_REAL, 7, 0, false, 1, 7, 17},
+      {U, U, SQL_CHAR, 10, 0, false, 1, 10, 10},
+      {U, U, SQL_DATE, 10, 0, false, 1, 10, 10},
+      // Oracle NUMBER without precision.
+      {ORA, U, SQL_DECIMAL, 0, 0, false, 1, 38, 39},
+      {ORA, U, SQL_NUMERIC, 0, 0, false, 1, 38, 39},
+      {U, U, SQL_DECIMAL, 0, 0, false, 1, 0, 1},
+      // SQL Server smalldatetime and datetime.
+      {MSS, U, SQL_TYPE_TIMESTAMP, 16, 0, false, 1, 16, 23},
+      {MSS, U, SQL_TIMESTAMP, 16, 0, false, 1, 16, 23},
+      {MSS, U, SQL_TYPE_TIMESTAMP, 23, 3, false, 1, 23, 23},
+      {U, U, SQL_TIMESTAMP, 16, 0, false, 1, 16, 16},
+      // Long character columns: by size for every target, above 4000 for Oracle.
+      {U, ORA, SQL_LONGVARCHAR, 5000, 0, true, 1, 5000, 130},
+      {U, ORA, SQL_WLONGVARCHAR, 5000, 0, true, 1, 5000, 130},
+      {U, MSS, SQL_LONGVARCHAR, 5000, 0, false, 1, 5000, 5000},
+      {U, ORA, SQL_LONGVARCHAR, 4000, 0, false, 1, 4000, 4000},
+      {U, ORA, SQL_LONGVARCHAR, 3000, 0, false, 1, 3000, 3000},
+      {U, ORA, SQL_VARCHAR, 5000, 0, false, 1, 5000, 5000},
+      {U, U, SQL_LONGVARCHAR, 70000, 0, true, 1, 70000, 130},
+      {U, U, SQL_VARCHAR, 65535, 0, false, 1, 65535, 65535},
+      {U, U, SQL_VARCHAR, 65536, 0, true, 1, 65536, 130},
+      // Binary types are binary LOBs at any size.
+      {U, U, SQL_VARBINARY, 16, 0, true, 2, 16, 130},
+      {U, U, SQL_BINARY, 255, 0, true, 2, 255, 130},
+      {U, U, SQL_LONGVARBINARY, 0, 0, true, 2, 0, 130},
+      // DB2's own LOB codes count only for a DB2 source.
+      {DB2, U, kSqlClob, 1000, 0, true, 1, 1000, 130},
+      {DB2, U, kSqlBlob, 1000, 0, true, 2, 1000, 130},
+      {U, U, kSqlBlob, 1000, 0, false, 1, 1000, 1000},
+      {U, U, kSqlBlob, 70000, 0, true, 1, 70000, 130},
+      // Fractional seconds that the size leaves out.
+      {U, U, SQL_TIME, 8, 6, false, 1, 8, 15},
+      {U, U, SQL_TYPE_TIME, 8, 3, false, 1, 8, 12},
+      {U, U, SQL_TIME, 15, 6, false, 1, 15, 15},
+      {U, U, SQL_TIME, 8, 0, false, 1, 8, 8},
+      {MY, U, SQL_TIMESTAMP, 19, 6, false, 1, 19, 26},
+      {U, U, SQL_TIMESTAMP, 26, 6, false, 1, 26, 26},
+  };
+  for (const Case& c : kCases) {
+    ColumnDesc col;
+    col.sqlType = c.type;
+    col.columnSize = c.size;
+    col.decimalDigits = c.digits;
+    ClassifyColumn(col, c.source, c.target);
+    std::string where = "source " + std::to_string(c.source) + ", target " + std::to_string(c.target) +
+                        ", type " + std::to_string(c.type) + ", size " + std::to_string(c.size) +
+                        ", digits " + std::to_string(c.digits);
+    EXPECT_EQ(c.lob, col.isLob) << where;
+    EXPECT_EQ(c.lobKind, col.lobKind) << where;
+    EXPECT_EQ(c.wantSize, col.columnSize) << where;
+    EXPECT_EQ(c.wantBuffer, col.bufferLength) << where;
+  }
+}
+
+TEST(FormatFloatText, PrecisionByTypeAndALoneZeroGetsADecimal) {
+  struct Case {
+    double value;
+    SQLSMALLINT type;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {0.0, SQL_DOUBLE, "0.0"},
+      {0.0, SQL_REAL, "0.0"},
+      {-0.0, SQL_DOUBLE, "-0"},
+      {1e-20, SQL_DOUBLE, "1e-20"},
+      {3.14159265, SQL_REAL, "3.141593"},
+      {3.14159265, SQL_DOUBLE, "3.14159265"},
+      {3.14159265, SQL_FLOAT, "3.14159265"},
+      {123456789.123456789, SQL_DOUBLE, "123456789.123457"},
+      {123456789012345.0, SQL_DOUBLE, "123456789012345"},
+      {1e15, SQL_DOUBLE, "1e+15"},
+      {1e300, SQL_DOUBLE, "1e+300"},
+      {-2.5, SQL_REAL, "-2.5"},
+      {100.0, SQL_DOUBLE, "100"},
+      {-1.2345678901234567e-308, SQL_DOUBLE, "-1.23456789012346e-308"},
+  };
+  for (const Case& c : kCases) {
+    char out[kFloatTextMin];
+    size_t n = FormatFloatText(c.value, c.type, out, sizeof out);
+    EXPECT_EQ(std::string(c.want), std::string(out, n)) << "value " << c.value << " type " << c.type;
+    EXPECT_EQ('\0', out[n]);
+  }
+}
+
+TEST(IsExcludedColumn, WholeItemsSeparatedByCommasAndBlanksIgnoringCase) {
+  const std::string longList = std::string(300, 'x') + ",TAIL";
+  struct Case {
+    std::string list;
+    const char* name;
+    bool want;
+  };
+  const Case kCases[] = {
+      {"NAME, PRICE", "NAME", true},
+      {"NAME, PRICE", "XNAME", false},
+      {"NAME, PRICE", "PRICE", true},
+      {"XNAME,NAME", "XNAME", true},
+      {"XNAME,NAME", "NAME", true},
+      {"name price", "NAME", true},
+      {"  ,Name,, ", "NAME", true},
+      {"NAMES", "NAME", false},
+      {"NAME", "NAMES", false},
+      {"PRICE", "PRICE2", false},
+      {"", "NAME", false},
+      {"NAME", "", false},
+      {longList, "TAIL", true},
+      {longList, "TAI", false},
+      // A name with a blank is found as written in the list.
+      {"Unit Price, QTY", "UNIT PRICE", true},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(c.want, IsExcludedColumn(&c.list, c.name)) << "list: " << c.list << " name: " << c.name;
+  }
+  EXPECT_FALSE(IsExcludedColumn(nullptr, "NAME"));
+}
+
+// A source of the given kind with a user, not connected: the name rules read only these.
+struct SourceOf {
+  OdbcSource source;
+  SourceOf(DbmsKind kind, const std::string& user) {
+    source.sourceKind = kind;
+    source.userName = user;
+  }
+};
+
+TEST(SplitQualifiedName, FirstDotSeparatesAndCaseFollowsTheSource) {
+  const std::string longPart(200, 'q');
+  struct Case {
+    DbmsKind kind;
+    std::string in, owner, name;
+  };
+  const Case kCases[] = {
+      {ORA, "a.b.c", "A", "B.C"},
+      {MY, "a.b.c", "a", "b.c"},
+      {ORA, "emp", "", "EMP"},
+      {U, "scott.emp", "SCOTT", "EMP"},
+      {MY, "Scott.Emp", "Scott", "Emp"},
+      {MSS, "dbo.Order Details", "DBO", "ORDER DETAILS"},
+      {ORA, ".emp", "", "EMP"},
+      {ORA, "scott.", "SCOTT", ""},
+      // Parts of any length are kept whole.
+      {MY, longPart + "." + longPart, longPart, longPart},
+  };
+  for (const Case& c : kCases) {
+    SourceOf s(c.kind, "");
+    std::string owner = "stale", name = "stale";
+    s.source.SplitQualifiedName(c.in, owner, name);
+    EXPECT_EQ(c.owner, owner) << "kind " << c.kind << " in " << c.in;
+    EXPECT_EQ(c.name, name) << "kind " << c.kind << " in " << c.in;
+  }
+}
+
+TEST(SplitWithDefaultOwner, UserBecomesOwnerForDb2OracleAndSqlServer) {
+  struct Case {
+    DbmsKind kind;
+    const char* user;
+    const char* in;
+    const char* owner;
+  };
+  const Case kCases[] = {
+      {ORA, "scott", "emp", "SCOTT"}, {DB2, "scott", "emp", "SCOTT"}, {MSS, "scott", "emp", "SCOTT"},
+      {MY, "scott", "emp", ""},       {U, "scott", "emp", ""},        {ADV, "scott", "emp", ""},
+      {ORA, "scott", "hr.emp", "HR"}, {ORA, "", "emp", ""},
+  };
+  for (const Case& c : kCases) {
+    SourceOf s(c.kind, c.user);
+    std::string owner, name;
+    s.source.SplitWithDefaultOwner(c.in, owner, name);
+    EXPECT_EQ(c.owner, owner) << "kind " << c.kind << " user " << c.user << " in " << c.in;
+  }
+}
+
+TEST(MatchesQualifiedName, CatalogRowsOfTheSameTable) {
+  struct Case {
+    DbmsKind kind;
+    const char* qualified;
+    const char* ownerField;  // null: the catalog gave NULL
+    const char* nameField;
+    bool match;
+  };
+  const Case kCases[] = {
+      {ORA, "emp", "SCOTT   ", "EMP", true},  // the user with trailing blanks
+      {ORA, "emp", "HR", "EMP", false},
+      {ORA, "hr.emp", "hr", "emp \t", true},
+      {ORA, "hr.emp", nullptr, "EMP", true},
+      {ORA, "hr.emp", "HR", nullptr, true},
+      {ORA, "hr.emp", "HR", "DEPT", false},
+      {ORA, "hr.emp", "HR", "EMPLOYEES", false},
+      {MY, "tavro_test.people", "tavro_test", "people", true},
+      {MY, "other.people", "tavro_test", "people", false},
+      // A bare name on a source without an owner per user accepts the source's default.
+      {U, "emp", "public", "emp", true},
+      {U, "hr.emp", "public", "emp", false},
+  };
+  for (const Case& c : kCases) {
+    SourceOf s(c.kind, "scott");
+    char owner[132] = {};
+    char name[132] = {};
+    if (c.ownerField != nullptr) std::snprintf(owner, sizeof owner, "%s", c.ownerField);
+    if (c.nameField != nullptr) std::snprintf(name, sizeof name, "%s", c.nameField);
+    int diff = s.source.MatchesQualifiedName(c.qualified, owner, name, c.ownerField ? 5 : SQL_NULL_DATA,
+                                             c.nameField ? 5 : SQL_NULL_DATA);
+    EXPECT_EQ(c.match, diff == 0) << "kind " << c.kind << " name " << c.qualified << " row "
+                                  << (c.ownerField ? c.ownerField : "(null)") << "."
+                                  << (c.nameField ? c.nameField : "(null)");
+  }
+  // The fields are trimmed in the caller's buffers.
+  SourceOf s(ORA, "scott");
+  char owner[] = "SCOTT  ";
+  char name[] = "EMP\r";
+  EXPECT_EQ(0, s.source.MatchesQualifiedName("emp", owner, name, 7, 4));
+  EXPECT_STREQ("SCOTT", owner);
+  EXPECT_STREQ("EMP", name);
+}
+
+TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
+  struct Case {
+    DbmsKind kind;
+    const char* name;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {ORA, "ORDER", "\"ORDER\""},
+      {ORA, "order", "\"order\""},
+      {DB2, "ORDER", "ORDER"},
+      {MSS, "ORDER", "ORDER"},
+      {ADV, "date", "\"date\""},
+      {MSS, "Unit Price", "[Unit Price]"},
+      {MSS, "[Unit Price]", "[Unit Price]"},
+      {ORA, "Unit Price", "\"Unit Price\""},
+      {ORA, "\"Unit Price\"", "\"Unit Price\""},
+      {MY, "Unit Price", "\"Unit Price\""},
+      {U, "Unit Price", "\"Unit Price\""},
+      {ORA, "my-col", "my-col"},
+      {ORA, "1abc", "1abc"},
+      {ORA, "Mixed", "Mixed"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.want, QuoteIdentifier(c.name, c.kind)) << "kind " << c.kind << " name " << c.name;
+}
+
+TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
+  struct Case {
+    DbmsKind source, kind;
+    const char* name;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {MSS, MSS, "dbo.Order Details", "[DBO].[ORDER DETAILS]"},
+      {MY, ORA, "dbo.Order Details", "\"dbo\".\"Order Details\""},
+      {ORA, ORA, "SCOTT.DATE", "SCOTT.DATE"},
+      {ORA, ORA, "scott.emp", "scott.emp"},
+      {MSS, MSS, "Order Details", "[ORDER DETAILS]"},
+      {MSS, MSS, "[dbo].[Order Details]", "[DBO].[ORDER DETAILS]"},
+      {ORA, ORA, "My Schema.emp", "\"MY SCHEMA\".\"EMP\""},
+      {MY, MSS, "a.b c.d", "[a].[b c.d]"},
+  };
+  for (const Case& c : kCases) {
+    SourceOf s(c.source, "");
+    EXPECT_EQ(c.want, QuoteQualifiedName(s.source, c.name, c.kind))
+        << "source " << c.source << " kind " << c.kind << " name " << c.name;
+  }
+}
+
+TEST(IsReservedWord, FifteenWordsForOracleAndAdvantageOnly) {
+  const char* kWords[] = {"DESC",    "GROUP", "KEY",   "TYPE",  "ORDER",  "DATE",  "USER", "DEFAULT",
+                          "COMMENT", "FILE",  "INDEX", "TABLE", "UNIQUE", "START", "MODE"};
+  for (const char* w : kWords) {
+    EXPECT_TRUE(IsReservedWord(w, ORA)) << w;
+    EXPECT_TRUE(IsReservedWord(ToLower(w), ADV)) << w;
+    for (DbmsKind k : {U, DB2, MSS, kDbmsAccess, MY, kDbmsSybase}) EXPECT_FALSE(IsReservedWord(w, k)) << w << " " << k;
+  }
+  for (const char* w : {"SELECT", "DESCR", "ORDERS", "", "USER "}) EXPECT_FALSE(IsReservedWord(w, ORA)) << w;
+}
+
+TEST(TextHelpers, TrimRightReplaceCharDoubleChar) {
+  struct Trim {
+    std::string in, want;
+  };
+  const Trim kTrims[] = {
+      {"   ", ""}, {"ABC\t \r", "ABC"}, {"a b ", "a b"}, {"", ""}, {"x\n\x01", "x"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // UTF-8 bytes are text, not control characters
+  };
+  for (const Trim& t : kTrims) {
+    std::string text = t.in;
+    EXPECT_EQ(t.want, TrimRight(text)) << "input: " << t.in;
+  }
+  std::string name = "order details x";
+  EXPECT_EQ("order_details_x", ReplaceChar(name, ' ', '_'));
+  EXPECT_EQ("C:\\\\out\\\\", DoubleChar("C:\\out\\", '\\'));
+  EXPECT_EQ("", DoubleChar("", '\\'));
+}
+
+}  // namespace
+}  // namespace tavro
