@@ -11,6 +11,15 @@ namespace {
 
 bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Character sizes count characters; a UTF-8 character takes up to four bytes.
+constexpr size_t kMaxBytesPerChar = 4;
+
+// Bytes a value bound as text may take: the text width, times four for character data.
+size_t TextRoom(const ColumnDesc& c) {
+  bool character = IsCharType(c.sqlType) || IsLongCharType(c.sqlType);
+  return character ? c.bufferLength * kMaxBytesPerChar : c.bufferLength;
+}
+
 // Bound as SQL_C_DOUBLE and turned into text by Fetch.
 bool IsFormattedFloat(const ColumnDesc& c) { return !c.excluded && !c.isLob && !c.floatFormat.empty(); }
 // Bound as SQL_C_CHAR into buffer.
@@ -75,7 +84,7 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
       c.floatFormat = c.sqlType == SQL_REAL ? "%.7g" : "%.15g";
       floatsFormatted = true;
     } else {
-      c.buffer.assign(c.bufferLength + 1, '\0');
+      c.buffer.assign(TextRoom(c) + 1, '\0');
       rc = SQLBindCol(stmt.get(),
                       /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
                       /*TargetType=*/SQL_C_CHAR,
@@ -108,10 +117,10 @@ SQLRETURN OdbcSource::Fetch() {
     // from a driver that cuts it without a warning.
     for (const ColumnDesc& c : columns) {
       if (!IsBoundText(c) || c.indicator == SQL_NULL_DATA) continue;
-      if (c.indicator < 0 || static_cast<SQLULEN>(c.indicator) > c.bufferLength) {
+      if (c.indicator < 0 || static_cast<size_t>(c.indicator) >= c.buffer.size()) {
         SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
-                            "its %lu characters",
-                            c.name.c_str(), static_cast<unsigned long>(c.bufferLength)));
+                            "its %lu bytes",
+                            c.name.c_str(), static_cast<unsigned long>(c.buffer.size() - 1)));
         return SQL_SUCCESS_WITH_INFO;
       }
     }

@@ -358,14 +358,20 @@ TEST_P(RealSource, FloatsFormattedByTheSystemOrByTheDriver) {
 }
 
 TEST_P(RealSource, AValueThatDoesNotFitFailsTheFetch) {
-  // SQLite3 keeps 8 characters in a varchar(5); PostgreSQL's text is described as 8190;
-  // MariaDB's sizes count characters while the buffer holds bytes.
+  // Character columns keep four bytes per declared character: SQLite3 keeps 21 characters
+  // in a varchar(5), PostgreSQL's text is described as 8190, and MariaDB's full varchar(4)
+  // of two-byte characters fits.
   const std::string fits = kind() == Kind::Sqlite ? "abcde" : kind() == Kind::Pg ? std::string(8190, 'a') : "abcd";
   ASSERT_TRUE(Open("select id, v from src_fit order by id"));
   ASSERT_EQ(SQL_SUCCESS, source().BindColumns(nullptr, false));
   ASSERT_EQ(SQL_SUCCESS, source().Fetch()) << source().ErrorText();
   EXPECT_EQ(fits, Value(source().columns[1]));
   SQLRETURN rc = source().Fetch();
+  if (kind() == Kind::Maria) {
+    ASSERT_EQ(SQL_SUCCESS, rc) << source().ErrorText();
+    EXPECT_EQ("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", Value(source().columns[1]));
+    return;
+  }
   EXPECT_NE(SQL_SUCCESS, rc);
   EXPECT_NE(SQL_NO_DATA, rc);
   EXPECT_NE("", source().ErrorText());
