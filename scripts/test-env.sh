@@ -37,6 +37,14 @@ is_root() { [ "$(id -u)" -eq 0 ]; }
 
 alive() { [ -n "${1:-}" ] && kill -0 "$1" 2>/dev/null; }
 
+# True when the recorded pid is still the server we started (and not a reused pid).
+is_server() {
+  local pid=$1 name=$2
+  alive "$pid" || return 1
+  [ -r "/proc/$pid/cmdline" ] || return 0
+  tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q -- "$name"
+}
+
 # Prints the last lines of a server log, for a failure message.
 show_log() {
   local file=$1
@@ -59,8 +67,11 @@ pg_bindir() {
     return
   fi
   local d
+  # shellcheck disable=SC2012
   d=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-  [ -n "$d" ] && [ -x "$d/postgres" ] || die "no PostgreSQL server found under /usr/lib/postgresql"
+  if [ -z "$d" ] || [ ! -x "$d/postgres" ]; then
+    die "no PostgreSQL server found under /usr/lib/postgresql"
+  fi
   echo "$d"
 }
 
@@ -68,9 +79,9 @@ pg_bindir() {
 fixtures_of() {
   local kind=$1
   local f
-  for f in $(ls "$FIXTURES/$kind"/*.sql 2>/dev/null | LC_ALL=C sort); do
-    echo "$f"
-  done
+  for f in "$FIXTURES/$kind"/*.sql; do
+    if [ -f "$f" ]; then echo "$f"; fi
+  done | LC_ALL=C sort
 }
 
 # A TCP port on 127.0.0.1 that nobody listens on right now.
@@ -155,62 +166,51 @@ start_pg() {
     log "PostgreSQL files in $root ($DIR is not reachable for $PG_OS_USER)"
   fi
   local data=$root/data
-  local sock
-  sock=$(socket_dir pg-sock)
-  local logf=$DIR/pg.log
+  local sock logf
+  if [ "$root" = "$DIR/pg" ]; then
+    sock=$(socket_dir pg-sock)
+    logf=$DIR/pg.log
+  else
+    sock=$root/sock
+    logf=$root/server.log
+    mkdir -p "$sock"
+  fi
   rm -rf "$data"
   : >"$logf"
   if is_root; then chown "$PG_OS_USER" "$root" "$sock" "$logf"; fi
-  chmod 700 "$root"
+  chmod 711 "$root"
   chmod 755 "$sock"
-
-  local pwfile=$root/pw
-  echo "$PG_PASSWORD" >"$pwfile"
-  if is_root; then chown "$PG_OS_USER" "$pwfile"; fi
-  chmod 600 "$pwfile"
 
   as_pg "$bin/initdb" -D "$data" -U postgres -E UTF8 --locale=C --no-sync \
     --auth-local=trust --auth-host=scram-sha-256 >>"$logf" 2>&1 \
     || { show_log "$logf"; die "initdb failed"; }
-  rm -f "$pwfile"
 
-  local attempt port pid=""
-  for attempt in 1 2 3 4 5; do
+  local port pid="" mark
+  for _ in 1 2 3 4 5; do
     port=$(free_port)
-    as_pg "$bin/pg_ctl" -D "$data" -l "$logf" -s \
+    mark=$(wc -l <"$logf")
+    # pg_ctl -w waits (bounded by -t) until the server accepts connections, and fails
+    # at once when the postmaster exits, e.g. because the port was taken meanwhile.
+    # shellcheck disable=SC2094
+    if as_pg "$bin/pg_ctl" -D "$data" -l "$logf" -s -w -t "$WAIT_SECONDS" \
       -o "-c listen_addresses=127.0.0.1 -p $port -k $sock -c fsync=off -c full_page_writes=off -c synchronous_commit=off" \
-      start -W >/dev/null 2>&1 || true
-    # Wait for the postmaster to write its pid, then for it to accept connections.
-    local waited=0 ready=0
-    while [ $waited -lt $((WAIT_SECONDS * 2)) ]; do
-      if [ -z "$pid" ] && [ -f "$data/postmaster.pid" ]; then
-        pid=$(head -n 1 "$data/postmaster.pid" 2>/dev/null || true)
-        [ -n "$pid" ] && echo "$pid" >"$DIR/pg.pid"
-      fi
-      if [ -n "$pid" ] && "$bin/pg_isready" -q -h "$sock" -p "$port" -d postgres -U postgres; then
-        ready=1
+      start >>"$logf" 2>&1; then
+      pid=$(head -n 1 "$data/postmaster.pid")
+      echo "$pid" >"$DIR/pg.pid"
+      if alive "$pid" && "$bin/pg_isready" -q -h "$sock" -p "$port" -d postgres -U postgres; then
+        PG_PORT=$port
         break
       fi
-      if [ -n "$pid" ] && ! alive "$pid"; then break; fi
-      if [ -z "$pid" ] && [ $waited -gt 20 ] && ! pgrep -u "$PG_OS_USER" -f -- "-D $data" >/dev/null 2>&1; then
-        break
-      fi
-      sleep 0.5
-      waited=$((waited + 1))
-    done
-    if [ $ready -eq 1 ]; then
-      PG_PORT=$port
-      PG_SOCK=$sock
-      PG_BIN=$bin
-      break
+      show_log "$logf"
+      die "PostgreSQL started but does not answer"
     fi
-    if [ -n "$pid" ] && alive "$pid"; then
+    pid=$(head -n 1 "$data/postmaster.pid" 2>/dev/null || true)
+    if alive "$pid"; then
+      echo "$pid" >"$DIR/pg.pid"
       show_log "$logf"
       die "PostgreSQL (pid $pid) did not accept connections within ${WAIT_SECONDS}s"
     fi
-    pid=""
-    rm -f "$DIR/pg.pid"
-    if grep -q -e "could not bind" -e "Address already in use" "$logf"; then
+    if tail -n +"$((mark + 1))" "$logf" | grep -q -e "could not bind" -e "Address already in use"; then
       log "port $port taken, trying another"
       continue
     fi
@@ -236,7 +236,7 @@ SQL
 stop_pg() {
   local pid
   pid=$(cat "$DIR/pg.pid" 2>/dev/null || true)
-  if alive "$pid"; then
+  if is_server "$pid" postgres; then
     # SIGINT is the server's fast shutdown.
     kill -INT "$pid" 2>/dev/null || true
     wait_gone "$pid" PostgreSQL
@@ -294,6 +294,14 @@ start_maria() {
     waited=$((waited + 1))
   done
 
+  # The server's own pid file names the process to stop (it is $! unless setsid forked).
+  local filepid
+  filepid=$(cat "$root/mariadbd.pid" 2>/dev/null || true)
+  if [ -n "$filepid" ] && [ "$filepid" != "$pid" ] && alive "$filepid"; then
+    pid=$filepid
+    echo "$pid" >"$DIR/maria.pid"
+  fi
+
   maria_client -u root >>"$logf" 2>&1 <<SQL || { show_log "$logf"; die "creating the MariaDB user and database failed"; }
 CREATE DATABASE $MARIA_DB CHARACTER SET utf8mb4;
 CREATE USER '$MARIA_USER'@'localhost' IDENTIFIED BY '$MARIA_PASSWORD';
@@ -311,7 +319,7 @@ SQL
 stop_maria() {
   local pid
   pid=$(cat "$DIR/maria.pid" 2>/dev/null || true)
-  if alive "$pid"; then
+  if is_server "$pid" mariadbd; then
     kill -TERM "$pid" 2>/dev/null || true
     wait_gone "$pid" MariaDB
   fi
@@ -452,6 +460,7 @@ cmd_start() {
   cmd_stop
   rm -f "$DIR/env.sh"
   # A failed start leaves nothing running.
+  # shellcheck disable=SC2154
   trap 'rc=$?; if [ $rc -ne 0 ]; then log "start failed, stopping what was started"; cmd_stop; fi' EXIT
   start_sqlite
   start_pg
