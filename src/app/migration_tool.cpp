@@ -61,7 +61,8 @@ int MigrationTool::Run() {
       tableList_.NextTable(ctx_);
     }
   }
-  if (options_.listFileName) tableList_.FinishListFile(ctx_, result == 0);
+  // A list file that cannot be completed fails the run.
+  if (options_.listFileName && tableList_.FinishListFile(ctx_, result == 0) != 0) result = -1;
   if (result == 0) result = ExportViews(ctx_);
   DisconnectSource();
 

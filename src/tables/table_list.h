@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "source/run_context.h"
@@ -23,8 +24,9 @@ class TableList {
   [[nodiscard]] int SaveListEntry(RunContext& ctx);
   // Clears the per-table state and selects the next table (currentTable empty at the end).
   void NextTable(RunContext& ctx);
-  // Prints "Ok" (when ok) and closes the list file if it is open.
-  void FinishListFile(RunContext& ctx, bool ok);
+  // Closes the list file if it is open, printing "Ok" when ok. Returns -1 when closing
+  // fails (a full disk: the list is incomplete, reported here), else 0.
+  [[nodiscard]] int FinishListFile(RunContext& ctx, bool ok);
   bool listFileOpen() const { return listFile_.isOpen(); }
 
  private:
@@ -37,6 +39,7 @@ class TableList {
 bool ContainsTable(const NameList& tables, const std::string* owner, const std::string& name);
 
 // Splits a /T or /V value at commas; blanks after a comma are skipped, blanks before kept.
+// Empty items are left out: an empty name selects nothing and must not end the list.
 std::vector<std::string> SplitSpecItems(const std::string& spec);
 
 }  // namespace tavro

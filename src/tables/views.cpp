@@ -1,8 +1,95 @@
 #include "tables/views.h"
 
+#include <cerrno>
+
+#include "core/files.h"
+#include "core/kinds.h"
+#include "core/text.h"
+#include "tables/table_list.h"
+
 namespace tavro {
 
-int ExportViews(RunContext&) { return 0; }
-int ExportViewTemplate(RunContext&, const std::string&) { return 0; }
+namespace {
+
+// Where a view's script goes: owner_name.sql in lower case (the owner trimmed), or the
+// name as it is when the row has no owner. Catalog names never lead out of the directory.
+std::string ViewFilePath(const std::string& outDir, const ViewRow& row) {
+  if (row.ownerLength == SQL_NULL_DATA) return outDir + SafeNamePart(row.name) + ".sql";
+  std::string owner = row.owner;
+  TrimRight(owner);
+  return outDir + SafeNamePart(ToLower(owner)) + "_" + SafeNamePart(ToLower(row.name)) + ".sql";
+}
+
+std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
+  std::string script = "-- View definition script\n";
+  script += Format("-- %s\n", kProductName);
+  script += Format("-- Timestamp: %s\n", CtimeText(ctx.run.runTimestamp).c_str());
+  // Oracle keeps only the query of a view; the others keep the whole statement.
+  if (ctx.source.sourceKind == kDbmsOracle) {
+    if (row.ownerLength == SQL_NULL_DATA) {
+      script += Format("CREATE VIEW %s AS\n", row.name);
+    } else {
+      std::string owner = row.owner;
+      TrimRight(owner);
+      script += Format("CREATE VIEW %s.%s AS\n", ToLower(owner).c_str(), ToLower(row.name).c_str());
+    }
+  }
+  script += row.text;
+  script += ctx.options.statementTerminator;
+  return script;
+}
+
+// Ends a template on a file error: the statement goes, the error is shown.
+int FailTemplate(RunContext& ctx, const char* context, int err) {
+  ctx.console.Progress("Failed");
+  ctx.source.FreeStatement(ctx.source.viewStatement());
+  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  return -1;
+}
+
+}  // namespace
+
+int ExportViews(RunContext& ctx) {
+  if (!ctx.options.viewSpec) return 0;
+  for (const std::string& item : SplitSpecItems(*ctx.options.viewSpec)) {
+    // A failed template has been reported; the next one is tried all the same.
+    (void)ExportViewTemplate(ctx, item);
+  }
+  return 0;
+}
+
+int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
+  std::string pattern = templ;
+  ReplaceChar(pattern, '*', '%');
+  Console& console = ctx.console;
+  OdbcSource& source = ctx.source;
+  console.message = Format("\nExtracting of view definitions (template %s)...", pattern.c_str());
+  console.Progress(console.message);
+
+  ViewRow row;
+  SQLRETURN rc = source.QueryViews(pattern, row);
+  // here rc 100 means the source has no view query: nothing ran, so nothing is fetched
+  int count = 0;
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchView();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    ++count;
+    if (row.textLength == SQL_NULL_DATA) continue;
+    std::string path = ViewFilePath(ctx.options.outDir, row);
+    OutputFile file;
+    if (file.Create(path) != 0) return FailTemplate(ctx, "Creating view file", errno);
+    if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0) {
+      return FailTemplate(ctx, "Writing view file", errno);
+    }
+  }
+  if (rc == SQL_NO_DATA) {
+    console.message = Format("Ok (%d views)", count);
+    console.Progress(console.message);
+    return 0;
+  }
+  console.Progress("Failed");
+  console.ReportError(source.ErrorText());
+  return -1;
+}
 
 }  // namespace tavro

@@ -1,0 +1,323 @@
+// The table loop as a user runs it: templates expanded by the real SQLite3, PostgreSQL and
+// MariaDB drivers, list files written with /TABLST and read back with /TF, and runs with a
+// failing table in each position, with and without /NSTOP. The scripted driver shows what
+// the real drivers cannot: a SQL Server catalog, and a catalog that fails half way.
+// Fixture tables: tests/fixtures/<source>/40_tables.sql, tests/tables/fixtures/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+#include "tables/tables_helpers.h"
+
+namespace tavro::test {
+namespace {
+
+constexpr const char* kOwnSqlite = "tables_sqlite";
+
+// One ODBC configuration for the whole program: a SQLite3 database of our own made from the
+// project's fixtures (always there), the real sources when they run, the scripted driver.
+struct Setup {
+  TempDir dir;
+  OdbcConfig config{dir.path()};
+  std::string error;
+
+  Setup() {
+    std::string db = dir.File("tables.db");
+    for (const char* f : {"00_base.sql", "40_tables.sql"}) {
+      std::string command = "sqlite3 -bail '" + db + "' < '" TAVRO_SOURCE_DIR "/tests/fixtures/sqlite/" +
+                            f + "' 2>&1";
+      if (std::system(command.c_str()) != 0) error = "cannot load the fixture: " + command;
+    }
+    config.AddSqliteDsn(kOwnSqlite, db);
+    config.AddRealDsns();
+    config.AddTestDsn("tables_mssql", TABLES_FIXTURES "/mssql_catalog.fixture");
+  }
+};
+
+Setup& Shared() {
+  static Setup setup;
+  return setup;
+}
+
+std::vector<std::string> Connect(const RealSource& s) {
+  std::vector<std::string> args = {"/D=" + s.dsn};
+  if (!s.user.empty()) args.push_back("/U=" + s.user);
+  if (!s.password.empty()) args.push_back("/P=" + s.password);
+  return args;
+}
+
+RealSource SourceNamed(const std::string& dsn) {
+  if (dsn == kOwnSqlite || dsn == "tables_mssql") return {dsn, "", ""};
+  for (const RealSource& s : RealSources()) {
+    if (s.dsn == dsn) return s;
+  }
+  ADD_FAILURE() << "no real source " << dsn;
+  return {dsn, "", ""};
+}
+
+RunResult Tavro(const TempDir& cwd, const std::string& dsn, std::vector<std::string> args) {
+  std::vector<std::string> all = Connect(SourceNamed(dsn));
+  all.insert(all.end(), args.begin(), args.end());
+  return RunTavro(cwd.path(), all, Shared().config.env());
+}
+
+std::string Lines(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += n + "\n";
+  return out;
+}
+
+struct TemplateCase {
+  std::string dsn;
+  std::string spec;
+  std::vector<std::string> progress;  // "template (count)" per template item, in order
+  std::vector<std::string> names;     // the list file's names
+};
+
+// Lists the tables of the case into a list file, checks console and file bytes, then reads
+// the file back with /TF (which cannot be combined with /TABLST): the same tables export.
+void CheckTemplates(const TemplateCase& c) {
+  SCOPED_TRACE(c.dsn + " /T=" + c.spec);
+  TempDir cwd;
+  RunResult r = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=first.lst"});
+  EXPECT_EQ(0, r.status) << r.out;
+  size_t from = 0;
+  for (const std::string& p : c.progress) {
+    size_t at = r.out.find("\nRetrieving the list of tables (" + p + ")\n", from);
+    EXPECT_NE(std::string::npos, at) << p << "\n" << r.out;
+    if (at != std::string::npos) from = at + 1;
+  }
+  EXPECT_TRUE(Contains(r.out, "\nSaving the list of tables (first.lst)...Ok\nDisconnected from " +
+                                  c.dsn + ".\nLog saved in tavro.log\n"))
+      << r.out;
+  EXPECT_EQ(";List of tables by template: " + c.spec + "\n;Tavro Pro 2.9.2\n;Timestamp: T\n\n" +
+                Lines(c.names),
+            WithoutTimestamp(ReadFile(cwd.File("first.lst")), ";"));
+  // List-only mode writes nothing but the list and the log.
+  EXPECT_EQ((std::vector<std::string>{"first.lst", "tavro.log"}), ListDir(cwd.path()));
+
+  // Read back with /TF, the same tables are exported in the same order.
+  RunResult back = Tavro(cwd, c.dsn, {"/TF=first.lst"});
+  EXPECT_EQ(0, back.status) << back.out;
+  from = back.out.find("\nReading the list of tables (first.lst)...\nExecuting query (");
+  EXPECT_NE(std::string::npos, from) << back.out;
+  for (const std::string& n : c.names) {
+    size_t at = back.out.find("\nExecuting query (" + n + ")...Ok", from);
+    EXPECT_NE(std::string::npos, at) << n << "\n" << back.out;
+    from = at == std::string::npos ? from : at + 1;
+  }
+  size_t queries = 0;
+  for (size_t at = back.out.find("Executing query ("); at != std::string::npos;
+       at = back.out.find("Executing query (", at + 1)) {
+    ++queries;
+  }
+  EXPECT_EQ(c.names.size(), queries) << back.out;
+}
+
+TEST(TableTemplates, SqliteNamesComeBareAndViewsAreLeftOut) {
+  ASSERT_EQ("", Shared().error);
+  const TemplateCase cases[] = {
+      {kOwnSqlite, "tl_*", {"template tl_%)...Ok (3 tables"}, {"tl_alpha", "tl_beta", "tl_gamma"}},
+      // Template names are upper-cased for the catalog; an item with % keeps its *.
+      {kOwnSqlite,
+       "people,TL_B*, tl_g%,tl_*%",
+       {"template TL_B%)...Ok (1 tables", "template tl_g%)...Ok (1 tables",
+        "template tl_*%)...Ok (0 tables"},
+       {"people", "tl_beta", "tl_gamma"}},
+  };
+  for (const TemplateCase& c : cases) CheckTemplates(c);
+}
+
+TEST(TableTemplates, PostgresAndMariaDbNameTheOwner) {
+  REQUIRE_REAL_SOURCES();
+  const std::string db = EnvValue("TAVRO_MARIA_DB");
+  const TemplateCase cases[] = {
+      {kPgDsn, "tl_*", {"template tl_%)...Ok (3 tables"},
+       {"public.tl_alpha", "public.tl_beta", "public.tl_gamma"}},
+      {kPgDsn, "tl_schema.*,public.tl_b*",
+       {"template tl_schema.%)...Ok (1 tables", "template public.tl_b%)...Ok (1 tables"},
+       {"tl_schema.tl_delta", "public.tl_beta"}},
+      // The database is the owner: passed as the catalog, read back from TABLE_CAT.
+      {kMariaDsn, db + ".tl_*", {"template " + db + ".tl_%)...Ok (3 tables"},
+       {db + ".tl_alpha", db + ".tl_beta", db + ".tl_gamma"}},
+      // Without an owner the driver lists every database.
+      {kMariaDsn, "tavro_tl.*,tl_b*",
+       {"template tavro_tl.%)...Ok (1 tables", "template tl_b%)...Ok (1 tables"},
+       {"tavro_tl.tl_delta", db + ".tl_beta"}},
+  };
+  for (const TemplateCase& c : cases) CheckTemplates(c);
+}
+
+TEST(TableTemplates, PostgresAndMariaDbExportTheListedTables) {
+  REQUIRE_REAL_SOURCES();
+  for (const char* dsn : {kPgDsn, kMariaDsn}) {
+    SCOPED_TRACE(dsn);
+    TempDir cwd;
+    RunResult r = Tavro(cwd, dsn, {"/T=tl_b*"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Exporting rows...Ok (1 rows exported)")) << r.out;
+    bool found = false;
+    for (const std::string& f : ListDir(cwd.path())) {
+      if (f.size() > 4 && f.compare(f.size() - 4, 4, ".txt") == 0) {
+        found = true;
+        EXPECT_TRUE(Contains(ReadFile(cwd.File(f)), "two")) << f;
+      }
+    }
+    EXPECT_TRUE(found) << r.out;
+  }
+}
+
+TEST(TableListFile, DrivesTheExportOfItsTables) {
+  ASSERT_EQ("", Shared().error);
+  TempDir cwd;
+  WriteFile(cwd.File("list.lst"), ";List of tables by template: x\r\n;comment\r\n\r\n   people\r\ndept\r\n");
+  RunResult r = Tavro(cwd, kOwnSqlite, {"/TF=list.lst"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nReading the list of tables (list.lst)...\nExecuting query (people)...Ok"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nExecuting query (dept)...Ok")) << r.out;
+  EXPECT_TRUE(FileExists(cwd.File("people.txt")));
+  EXPECT_TRUE(FileExists(cwd.File("dept.txt")));
+
+  // A name given with /OFN is the first table's only.
+  TempDir other;
+  WriteFile(other.File("list.lst"), "people\ndept\n");
+  RunResult named = Tavro(other, kOwnSqlite, {"/TF=list.lst", "/OFN=first"});
+  EXPECT_EQ(0, named.status) << named.out;
+  EXPECT_TRUE(FileExists(other.File("first.txt")));
+  EXPECT_TRUE(FileExists(other.File("dept.txt")));
+  EXPECT_FALSE(FileExists(other.File("people.txt")));
+}
+
+// Three tables, the failing one in every position, with and without /NSTOP.
+TEST(TableLoop, ExitStatusClosingLineAndFilesForAFailingTable) {
+  ASSERT_EQ("", Shared().error);
+  const std::string kFailure = "\nExecuting query (nosuch)...Failed\n\nError: ";
+  const std::string kViews = "\nExtracting of view definitions (template v)...Ok (0 views)";
+  struct Case {
+    const char* tables;
+    bool nonStop;
+    int status;
+    bool logSaved;
+    std::vector<std::string> processed;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"people,dept,tl_alpha", false, 0, true, {"people", "dept", "tl_alpha"}, {"people", "dept", "tl_alpha"}},
+      {"nosuch,people,dept", false, 255, true, {"nosuch"}, {}},
+      {"people,nosuch,dept", false, 255, true, {"people", "nosuch"}, {"people"}},
+      {"people,dept,nosuch", false, 255, true, {"people", "dept", "nosuch"}, {"people", "dept"}},
+      {"nosuch,people,dept", true, 1, false, {"nosuch", "people", "dept"}, {"people", "dept"}},
+      {"people,nosuch,dept", true, 1, false, {"people", "nosuch", "dept"}, {"people", "dept"}},
+      {"people,dept,nosuch", true, 255, true, {"people", "dept", "nosuch"}, {"people", "dept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tables) + (c.nonStop ? " /NSTOP" : ""));
+    TempDir cwd;
+    std::vector<std::string> args = {std::string("/T=") + c.tables, "/V=v"};
+    if (c.nonStop) args.push_back("/NSTOP");
+    RunResult r = Tavro(cwd, kOwnSqlite, args);
+    EXPECT_EQ(c.status, r.status) << r.out;
+    for (const char* t : {"people", "dept", "tl_alpha", "nosuch"}) {
+      bool want = false;
+      for (const std::string& p : c.processed) want = want || p == t;
+      EXPECT_EQ(want, Contains(r.out, std::string("\nExecuting query (") + t + ")...")) << t << "\n" << r.out;
+      bool wantFile = false;
+      for (const std::string& f : c.files) wantFile = wantFile || f == t;
+      EXPECT_EQ(wantFile, FileExists(cwd.File(std::string(t) + ".txt"))) << t;
+    }
+    bool failed = c.processed.size() != c.files.size();
+    EXPECT_EQ(failed, Contains(r.out, kFailure)) << r.out;
+    // Views are extracted only when the tables ended without failure.
+    bool viewsRun = c.status != 255;
+    EXPECT_EQ(viewsRun, Contains(r.out, kViews)) << r.out;
+    const std::string closing = "\nDisconnected from " + std::string(kOwnSqlite) + ".\n";
+    EXPECT_TRUE(Contains(r.out, closing + (c.logSaved ? "Log saved in tavro.log\n" : ""))) << r.out;
+    EXPECT_EQ(c.logSaved, Contains(r.out, "Log saved in")) << r.out;
+    // The log is complete on disk whether the run closed it or the destructor did.
+    std::string log = ReadFile(cwd.File("tavro.log"));
+    EXPECT_EQ(log.size() - closing.size(), log.rfind(closing)) << log;
+    EXPECT_EQ(failed, Contains(log, kFailure)) << log;
+    EXPECT_EQ(viewsRun, Contains(log, kViews)) << log;
+    EXPECT_FALSE(Contains(log, "Log saved in")) << log;
+  }
+}
+
+TEST(TableListFile, ACreationFailureFailsEachTable) {
+  ASSERT_EQ("", Shared().error);
+  const std::string kFailure =
+      "\nSaving the list of tables (nodir\\x.lst)...Failed\n\nError: Creating the table list "
+      "file\nOS Error: No such file or directory\n\n";
+  for (bool nonStop : {false, true}) {
+    SCOPED_TRACE(nonStop ? "/NSTOP" : "");
+    TempDir cwd;
+    std::vector<std::string> args = {"/T=people,dept", "/TABLST=nodir\\x.lst", "/V=v"};
+    if (nonStop) args.push_back("/NSTOP");
+    RunResult r = Tavro(cwd, kOwnSqlite, args);
+    // Under /NSTOP the next table tries again and fails too: the last table decides.
+    EXPECT_EQ(255, r.status) << r.out;
+    size_t first = r.out.find(kFailure);
+    EXPECT_NE(std::string::npos, first) << r.out;
+    EXPECT_EQ(nonStop, r.out.find(kFailure, first + 1) != std::string::npos) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Extracting of view definitions")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
+    EXPECT_EQ((std::vector<std::string>{"tavro.log"}), ListDir(cwd.path()));
+  }
+}
+
+TEST(TableListFile, AListThatCannotBeWrittenOutFailsTheRun) {
+  ASSERT_EQ("", Shared().error);
+  TempDir cwd;
+  RunResult r = Tavro(cwd, kOwnSqlite, {"/T=people", "/TABLST=\"/dev/full\""});
+  EXPECT_TRUE(Contains(r.out, "\nSaving the list of tables (/dev/full)...Failed\n\nError: Writing the "
+                              "table list file\nOS Error: No space left on device\n\n"))
+      << r.out;
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
+}
+
+// SQL Server catalog rows through the scripted driver (list-only, so nothing is exported).
+TEST(TableTemplates, SqlServerCatalogRowsAndFailures) {
+  struct Case {
+    const char* spec;
+    int status;
+    std::string console;  // expected part of the console
+    bool listWritten;
+    std::string names;
+  };
+  const Case cases[] = {
+      // dbo.dtproperties is neither listed nor counted; rows without an owner give bare names.
+      {"dbo.*", 0, "\nRetrieving the list of tables (template dbo.%)...Ok (4 tables)\nSaving", true,
+       "dbo.Orders\nLoose\nBlank\ndbo.Items\n"},
+      // A fetch failing half way: the driver's own text, and no table of the run is processed.
+      {"first,bad.*,last", 0,
+       "\nRetrieving the list of tables (template bad.%)...Failed\n\nError: the catalog "
+       "connection was lost\n\nExtracting of view definitions (template v)...Ok (0 views)\n",
+       false, ""},
+      {"gone*", 0,
+       "\nRetrieving the list of tables (template gone%)...Failed\n\nError: the catalog is not "
+       "available\n\nExtracting",
+       false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    TempDir cwd;
+    RunResult r = Tavro(cwd, "tables_mssql", {std::string("/T=") + c.spec, "/TABLST", "/V=v"});
+    EXPECT_EQ(c.status, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.console)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
+    EXPECT_EQ(c.listWritten, FileExists(cwd.File("tavro.lst")));
+    if (c.listWritten) {
+      EXPECT_EQ(";List of tables by template: " + std::string(c.spec) +
+                    "\n;Tavro Pro 2.9.2\n;Timestamp: T\n\n" + c.names,
+                WithoutTimestamp(ReadFile(cwd.File("tavro.lst")), ";"));
+    }
+    EXPECT_FALSE(Contains(r.out, "Saving the list of tables") && !c.listWritten) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test
