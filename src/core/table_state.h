@@ -39,6 +39,7 @@ struct RunState {
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
+  unsigned long rowBufferSize = 0;  // bytes of the last table's output buffer (first the row width)
 };
 
 }  // namespace tavro

@@ -1,7 +1,176 @@
 #include "export/export_table.h"
 
+#include <cctype>
+
+#include "core/files.h"
+#include "core/text.h"
+#include "ddl/ddl.h"
+#include "export/data_file.h"
+#include "export/export_report.h"
+#include "loaders/loaders.h"
+#include "source/names.h"
+
 namespace tavro {
 
-int ExportTable(RunContext&) { return 0; }
+namespace {
+
+// Executes and describes one statement; reports a failure on the progress line.
+int RunStatement(RunContext& ctx, const std::string& sql) {
+  OdbcSource& source = ctx.source;
+  if (source.Execute(sql) != SQL_SUCCESS ||
+      source.DescribeColumns(ctx.options.target, ctx.table.currentTable) != SQL_SUCCESS) {
+    ctx.console.Progress("Failed");
+    ctx.console.ReportError(source.ErrorText());
+    return -1;
+  }
+  return 0;
+}
+
+// A table that ends early gives back its statement and columns at once, so that a run
+// going on under /NSTOP starts the next table clean.
+int Abandon(RunContext& ctx) {
+  ctx.source.CloseStatement();
+  ctx.source.ReleaseColumns();
+  return -1;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string QueryTableName(std::string_view query) {
+  std::string lower = ToLower(query);
+  size_t at = lower.find("from");
+  if (at == std::string::npos) return "unknown";
+  size_t i = at + 4;
+  // A statement file may break the line after "from".
+  while (i < query.size() && IsBlank(query[i])) ++i;
+  if (i < query.size() && query[i] == '[') {
+    size_t close = query.find(']', i + 1);
+    if (close == std::string_view::npos) return std::string(query.substr(i)) + "]";
+    return std::string(query.substr(i, close - i + 1));
+  }
+  size_t end = i;
+  while (end < query.size()) {
+    unsigned char c = static_cast<unsigned char>(query[end]);
+    if (c == ',' || c == ' ' || std::iscntrl(c)) break;
+    ++end;
+  }
+  return std::string(query.substr(i, end - i));
+}
+
+std::string BuildLobLastSelect(const RunContext& ctx) {
+  const OdbcSource& source = ctx.source;
+  std::string sql = "select ";
+  for (const ColumnDesc& column : source.columns) {
+    if (column.isLob) continue;
+    sql += QuoteIdentifier(column.name, source.sourceKind);
+    sql += ", ";
+  }
+  bool first = true;
+  for (const ColumnDesc& column : source.columns) {
+    if (!column.isLob) continue;
+    if (!first) sql += ", ";
+    sql += QuoteIdentifier(column.name, source.sourceKind);
+    first = false;
+  }
+  sql += " from ";
+  sql += QuoteQualifiedName(source, ctx.table.currentTable, source.sourceKind);
+  return sql;
+}
+
+int ExecuteQuery(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  const std::string& table = ctx.table.currentTable;
+  std::string text = "\nExecuting query";
+  std::string sql;
+  if (!table.empty()) {
+    text += Format(" (%s)", table.c_str());
+    sql = "select * from " + QuoteQualifiedName(source, table, source.sourceKind);
+  } else if (ctx.options.selectStatement) {
+    sql = *ctx.options.selectStatement;
+  }
+  text += "...";
+  ctx.console.Progress(text);
+
+  if (RunStatement(ctx, sql) != 0) return -1;
+  if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {
+    std::string lobLast = BuildLobLastSelect(ctx);
+    source.CloseStatement();
+    source.ReleaseColumns();
+    if (RunStatement(ctx, lobLast) != 0) return -1;
+  }
+  ctx.console.Progress("Ok");
+  return 0;
+}
+
+void ResolveOutputNames(RunContext& ctx) {
+  const RunOptions& options = ctx.options;
+  TableState& table = ctx.table;
+  std::string nameText;
+  if (!options.outTableName.empty()) {
+    nameText = options.outTableName;
+  } else if (!table.currentTable.empty()) {
+    nameText = table.currentTable;
+  } else {
+    nameText = QueryTableName(options.selectStatement ? *options.selectStatement : std::string());
+  }
+
+  size_t dot = nameText.find('.');
+  std::string tablePart = nameText;
+  if (dot != std::string::npos) {
+    table.sourceOwner = ToUpper(nameText.substr(0, dot));
+    tablePart = nameText.substr(dot + 1);
+  }
+  if (options.emptySchema) {
+    table.outSchema.clear();
+  } else if (!options.outSchemaName.empty()) {
+    table.outSchema = options.outSchemaName;
+  } else if (dot != std::string::npos) {
+    table.outSchema = table.sourceOwner;
+  }
+  // Otherwise outSchema keeps the previous table's owner.
+  table.outTable = tablePart;
+  table.outTableQualified = table.outSchema.empty() ? table.outTable : table.outSchema + "." + table.outTable;
+}
+
+void DataFileBaseName(TableState& table) {
+  if (!table.outFilesName.empty()) return;
+  std::string base = table.outSchema.empty() ? table.outTable : table.outSchema + "_" + table.outTable;
+  base = ToLower(base);
+  ReplaceChar(base, ' ', '_');
+  // The names come from the source: they must not lead out of the output directory.
+  table.outFilesName = SafeNamePart(base);
+}
+
+int ExportTable(RunContext& ctx) {
+  RunOptions& options = ctx.options;
+  OdbcSource& source = ctx.source;
+
+  if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
+  ResolveOutputNames(ctx);
+  DataFileBaseName(ctx.table);
+
+  RowBuffer rows;
+  if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);
+  if (!options.ddlOnly) {
+    if (options.outFormat == kFormatAuto) {
+      // Resolved once, for the rest of the run; the delimiter stays the blank AUTO was given.
+      options.outFormat = options.target == kDbmsOracle && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
+    }
+    if (ExportRows(ctx, rows) != 0) {
+      if (!options.nonStop) return Abandon(ctx);
+      ctx.run.failureSeen = true;
+    }
+  }
+  source.CloseStatement();
+  rows = RowBuffer();
+
+  int result = GenerateDDL(ctx);
+  WriteLoaderFiles(ctx);
+  WriteExportReport(ctx);
+  source.ReleaseColumns();
+  return result;
+}
 
 }  // namespace tavro

@@ -2,6 +2,9 @@
 // loader files and the export report.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "source/run_context.h"
 
 namespace tavro {
@@ -9,5 +12,22 @@ namespace tavro {
 // 0 when all went well; -1 when the query, binding or (without /NSTOP) the data export
 // failed; otherwise the result of GenerateDDL.
 [[nodiscard]] int ExportTable(RunContext& ctx);
+
+// Runs the export query of the current table (or the free query) and describes it, again
+// with the LOB columns last when a LOB comes before other columns. -1 after the report.
+[[nodiscard]] int ExecuteQuery(RunContext& ctx);
+
+// "select <non-LOB columns>, <LOB columns> from <table>" from the current description.
+std::string BuildLobLastSelect(const RunContext& ctx);
+
+// sourceOwner, outSchema, outTable and outTableQualified from /OTN, the current table or
+// the free query.
+void ResolveOutputNames(RunContext& ctx);
+
+// The table name a free query reads from: the word after the first "from", or "unknown".
+std::string QueryTableName(std::string_view query);
+
+// outFilesName from the output names unless /OFN gave it: lower case, blanks as "_".
+void DataFileBaseName(TableState& table);
 
 }  // namespace tavro

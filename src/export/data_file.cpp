@@ -1,0 +1,734 @@
+#include "export/data_file.h"
+
+#include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "core/text.h"
+#include "export/export_report.h"
+#include "export/lob_output.h"
+#include "options/settings.h"
+#include "source/names.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr size_t kShortTimestampWidth = 19;  // date and time to the second
+constexpr size_t kLobFieldWidth = 130;
+constexpr long kInsertValueReserve = 16;
+constexpr size_t kInsertRoomPerColumn = 16;
+constexpr size_t kNullTextWidth = 4;
+constexpr SQLULEN kOracleLongVarcharWidth = 2000;
+constexpr SQLULEN kOracleLongVarcharLimit = 4000;
+constexpr char kEmptyCsvValue[] = "\" \"";
+constexpr char kRowEnd[] = "\r\n";
+constexpr size_t kWriteBlock = size_t{1} << 20;
+
+// What a byte means for the value rules of a table; each column keeps the classes that
+// apply to it.
+constexpr uint8_t kDelimiterByte = 1;    // CSV: the column delimiter
+constexpr uint8_t kDoubleQuoteByte = 2;  // CSV: a double quote, written twice inside quotes
+constexpr uint8_t kLineBreakByte = 4;    // CR or LF, written as a blank
+constexpr uint8_t kSingleQuoteByte = 8;  // INS: a single quote, written twice
+constexpr uint8_t kPointByte = 16;       // float: "." or ",", written as the decimal point
+
+// Ways of writing a value: the general one, and two short ones for the common cases that
+// need no character rule beyond quoting.
+enum class ValuePath { kAny, kDigits, kCsvText };
+
+// How one column's values are written, decided once before the first row.
+struct ColumnPlan {
+  const ColumnDesc* column = nullptr;
+  ValuePath path = ValuePath::kAny;
+  int index = 0;            // from 0, as the source numbers LOB columns
+  bool lob = false;
+  bool lobInline = false;   // into the data file rather than a LOB file
+  bool trimBlanks = false;  // character types outside FIX lose their trailing blanks
+  bool shortTimestamp = false;
+  bool csvText = false;     // CSV quoting applies
+  char quote = 0;           // quote around a non-NULL value
+  uint8_t mask = 0;         // byte classes that matter for the column
+  uint8_t doubleMask = 0;   // byte classes written twice
+  size_t fieldWidth = 0;    // bufferLength, 19 for short timestamps, 130 for LOBs
+  bool last = false;        // the column at lastColumn
+};
+
+// Types whose text is digits, signs, points, blanks and date or time separators.
+bool HoldsPlainDigits(SQLSMALLINT t) {
+  switch (t) {
+    case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT:
+    case SQL_REAL: case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
+      return true;
+    default:
+      return IsDateType(t) || IsTimeType(t) || IsTimestampType(t);
+  }
+}
+
+bool Quoted(SQLSMALLINT t) {
+  return IsCharType(t) || IsLongCharType(t) || IsTimestampType(t) || IsDateType(t) || IsTimeType(t);
+}
+
+// Adds with a check; false when the sum does not fit.
+bool AddChecked(uint64_t& total, uint64_t value) { return !__builtin_add_overflow(total, value, &total); }
+bool MulChecked(uint64_t& total, uint64_t value) { return !__builtin_mul_overflow(total, value, &total); }
+
+// A buffer larger than the machine's memory cannot be used even where the system would
+// promise it.
+uint64_t PhysicalMemory() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return UINT64_MAX;
+  uint64_t bytes = static_cast<uint64_t>(pages);
+  if (!MulChecked(bytes, static_cast<uint64_t>(pageSize))) return UINT64_MAX;
+  return bytes;
+}
+
+// The output buffer for prefetchRows rows of width bytes; false when the size overflows or
+// the memory is not there.
+bool AllocateRowBuffer(long prefetchRows, uint64_t width, RowBuffer& rows) {
+  if (prefetchRows < 0) return false;
+  uint64_t size = static_cast<uint64_t>(prefetchRows);
+  if (!MulChecked(size, width) || size > PhysicalMemory() || size > SIZE_MAX) return false;
+  // Not cleared: only the part the rows fill is ever touched.
+  rows.data.reset(new (std::nothrow) char[size == 0 ? 1 : size]);
+  if (!rows.data) return false;
+  rows.size = static_cast<size_t>(size);
+  return true;
+}
+
+bool DecodeNullCharSetting(const Settings& settings) {
+  return StartsWithNoCase(settings.Read("oracle", "fixfmt_decode_nullchar", kShortKeyBuffer), "YES");
+}
+
+// Writes the rows of one table; the state of ExportRows.
+class DataFileWriter {
+ public:
+  DataFileWriter(RunContext& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
+  DataFileWriter(const DataFileWriter&) = delete;
+  DataFileWriter& operator=(const DataFileWriter&) = delete;
+
+  int Run();
+
+ private:
+  // Results of writing a value: the failed step has reported itself.
+  enum Status { kOk = 0, kWriteFailed = -1, kLobFailed = -2 };
+
+  std::string DataFilePath() const;
+  void PlanColumns();
+  Status WriteRow();
+  Status WriteValue(const ColumnPlan& plan);
+  Status WriteAnyValue(const ColumnPlan& plan);
+  Status WriteDigits(const ColumnPlan& plan);
+  Status WriteCsvText(const ColumnPlan& plan);
+  int MakeRoom(size_t fieldWidth, size_t need);
+  uint8_t ScanCsvText(const char* src, size_t n) const;
+  Status Append(const char* bytes, size_t count);
+  char* CopyTransformed(const char* src, size_t n, char* d, const ColumnPlan& plan) const;
+  char* WriteRowEnd(char* d);
+  size_t ValueLength(const ColumnDesc& column) const;
+  uint8_t ScanClasses(const char* src, size_t n) const;
+  [[nodiscard]] int Flush();
+  int FetchFailed();
+  int EndedAfterFailure(Status status);
+  void CloseQuietly();
+
+  RunContext& ctx_;
+  RowBuffer& rows_;
+  OutputFile file_;
+  bool ins_ = false;
+  bool fix_ = false;
+  char delimiter_ = ',';
+  uint8_t classes_[256] = {};
+  uint8_t csvQuoteMask_ = 0;  // classes that make a CSV value need quotes
+  std::vector<ColumnPlan> plans_;
+  size_t pending_ = 0;        // bytes formed in the buffer, not yet written
+  size_t rowStart_ = 0;       // where the current row begins in the buffer; 0 once it was split
+  size_t rowEndRoom_ = 0;     // the most bytes a row end takes
+  bool commitPending_ = false;  // the last row ended with a COMMIT
+  std::string commitText_;      // "\r\nCOMMIT" and the statement terminator
+  std::string scratch_;         // a value larger than the whole buffer is formed here
+  std::vector<char> hexBuffer_; // encoded chunks of binary LOBs written inline
+};
+
+std::string DataFileWriter::DataFilePath() const {
+  const RunOptions& options = ctx_.options;
+  if (options.outTextFile && !options.outTextFile->empty()) return options.outDir + *options.outTextFile;
+  return options.outDir + ctx_.table.outFilesName + (ins_ ? ".sql" : ".txt");
+}
+
+void DataFileWriter::PlanColumns() {
+  const RunOptions& options = ctx_.options;
+  const OdbcSource& source = ctx_.source;
+  bool csv = options.outFormat == kFormatCsv;
+  bool replaceBreaks = options.target != kDbmsSqlServer;
+  bool shortTimestamps = (options.db2ShortTimestamp && source.sourceKind == kDbmsDb2) ||
+                         (options.mssqlShortDatetime && source.sourceKind == kDbmsSqlServer);
+
+  if (csv) {
+    classes_[static_cast<uint8_t>(delimiter_)] |= kDelimiterByte;
+    classes_[static_cast<uint8_t>('"')] |= kDoubleQuoteByte;
+  }
+  if (replaceBreaks) {
+    classes_[static_cast<uint8_t>('\r')] |= kLineBreakByte;
+    classes_[static_cast<uint8_t>('\n')] |= kLineBreakByte;
+  }
+  if (ins_) classes_[static_cast<uint8_t>('\'')] |= kSingleQuoteByte;
+  if (options.decimalPoint != 0) {
+    classes_[static_cast<uint8_t>('.')] |= kPointByte;
+    classes_[static_cast<uint8_t>(',')] |= kPointByte;
+  }
+  csvQuoteMask_ = kDelimiterByte | kDoubleQuoteByte;
+  // A line break becomes a blank: with a blank delimiter it must not split the value.
+  if (delimiter_ == ' ' && replaceBreaks) csvQuoteMask_ |= kLineBreakByte;
+
+  plans_.clear();
+  for (int i = 0; i < ctx_.table.lastColumn && i < source.columnCount; ++i) {
+    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    if (column.excluded) continue;
+    ColumnPlan plan;
+    plan.column = &column;
+    plan.index = i;
+    plan.last = i + 1 == ctx_.table.lastColumn;
+    SQLSMALLINT type = column.sqlType;
+    if (column.isLob) {
+      plan.lob = true;
+      plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
+      plan.fieldWidth = kLobFieldWidth;
+      plans_.push_back(plan);
+      continue;
+    }
+    plan.trimBlanks = !fix_ && IsCharType(type);
+    plan.shortTimestamp = shortTimestamps && IsTimestampType(type);
+    plan.fieldWidth = plan.shortTimestamp ? kShortTimestampWidth : static_cast<size_t>(column.bufferLength);
+    // Numbers, dates and times come from the driver as plain digits and signs: only text
+    // can hold a line break.
+    if (replaceBreaks && !HoldsPlainDigits(type)) plan.mask |= kLineBreakByte;
+    if (csv && (IsCharType(type) || IsLongCharType(type))) {
+      plan.csvText = true;
+      plan.mask |= kDelimiterByte | kDoubleQuoteByte;
+      plan.doubleMask = kDoubleQuoteByte;
+    } else if (csv && IsTimestampType(type) && options.target != kDbmsSqlServer) {
+      plan.quote = '"';
+    } else if (ins_ && Quoted(type)) {
+      plan.quote = '\'';
+      plan.mask |= kSingleQuoteByte;
+      plan.doubleMask = kSingleQuoteByte;
+    }
+    bool point = options.decimalPoint != 0 && IsFloatType(type);
+    if (point) plan.mask |= kPointByte;
+    if (plan.csvText) {
+      plan.path = ValuePath::kCsvText;
+    } else if (!ins_ && !fix_ && HoldsPlainDigits(type) && !plan.shortTimestamp && !point) {
+      plan.path = ValuePath::kDigits;
+    }
+    plans_.push_back(plan);
+  }
+
+  const std::string& terminator = options.statementTerminator;
+  commitText_ = "\r\nCOMMIT" + terminator;
+  rowEndRoom_ = sizeof kRowEnd - 1;
+  if (ins_) rowEndRoom_ += 1 + terminator.size() + commitText_.size();
+}
+
+size_t DataFileWriter::ValueLength(const ColumnDesc& column) const {
+  if (column.indicator <= 0 || column.buffer.empty()) return 0;
+  size_t length = static_cast<size_t>(column.indicator);
+  size_t room = column.buffer.size() - 1;  // less the terminator
+  return length < room ? length : room;
+}
+
+// The classes of all bytes of a value, OR-ed; four lanes keep the loads independent.
+uint8_t DataFileWriter::ScanClasses(const char* src, size_t n) const {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  uint8_t a = 0, b = 0, c = 0, d = 0;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    a |= classes_[p[i]];
+    b |= classes_[p[i + 1]];
+    c |= classes_[p[i + 2]];
+    d |= classes_[p[i + 3]];
+  }
+  for (; i < n; ++i) a |= classes_[p[i]];
+  return static_cast<uint8_t>(a | b | c | d);
+}
+
+// The classes of a CSV character value: the delimiter, or any other byte that matters.
+uint8_t DataFileWriter::ScanCsvText(const char* src, size_t n) const {
+  size_t i = 0;
+  uint8_t found = 0;
+#ifdef __SSE2__
+  const __m128i delimiter = _mm_set1_epi8(delimiter_);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  int delimiters = 0;
+  int others = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    delimiters |= _mm_movemask_epi8(_mm_cmpeq_epi8(x, delimiter));
+    others |= _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
+  }
+  if (delimiters != 0) found |= kDelimiterByte;
+  // A line break that is not replaced, or a blank delimiter, is sorted out by the table.
+  if (others != 0) found |= ScanClasses(src, i) & ~kDelimiterByte;
+#endif
+  return found | ScanClasses(src + i, n - i);
+}
+
+int DataFileWriter::Flush() {
+  if (pending_ == 0) return 0;
+  size_t count = pending_;
+  pending_ = 0;
+  rowStart_ = 0;
+  return WriteBlock(ctx_, file_, rows_.data.get(), count);
+}
+
+// Bytes that do not come from a value (INSERT head, final COMMIT): through the buffer, or
+// straight to the file when they are larger than it.
+DataFileWriter::Status DataFileWriter::Append(const char* bytes, size_t count) {
+  if (pending_ + count > rows_.size && Flush() != 0) return kWriteFailed;
+  if (count > rows_.size) return WriteBlock(ctx_, file_, bytes, count) == 0 ? kOk : kWriteFailed;
+  std::memcpy(rows_.data.get() + pending_, bytes, count);
+  pending_ += count;
+  return kOk;
+}
+
+char* DataFileWriter::CopyTransformed(const char* src, size_t n, char* d, const ColumnPlan& plan) const {
+  char point = ctx_.options.decimalPoint;
+  for (size_t i = 0; i < n; ++i) {
+    char c = src[i];
+    uint8_t k = classes_[static_cast<uint8_t>(c)] & plan.mask;
+    if (k != 0) {
+      if (k & kLineBreakByte) {
+        c = ' ';
+      } else if (k & kPointByte) {
+        c = point;
+      } else if (k & plan.doubleMask) {
+        *d++ = c;
+      }
+    }
+    *d++ = c;
+  }
+  return d;
+}
+
+char* DataFileWriter::WriteRowEnd(char* d) {
+  if (ins_) {
+    const std::string& terminator = ctx_.options.statementTerminator;
+    *d++ = ')';
+    std::memcpy(d, terminator.data(), terminator.size());
+    d += terminator.size();
+    long every = ctx_.options.insertCommitCount;
+    commitPending_ = every != 0 && every != -1 && (ctx_.run.rowsExported + 1) % every == 0;
+    if (commitPending_) {
+      std::memcpy(d, commitText_.data(), commitText_.size());
+      d += commitText_.size();
+    }
+  }
+  std::memcpy(d, kRowEnd, sizeof kRowEnd - 1);
+  return d + sizeof kRowEnd - 1;
+}
+
+DataFileWriter::Status DataFileWriter::WriteValue(const ColumnPlan& plan) {
+  switch (plan.path) {
+    case ValuePath::kDigits: return WriteDigits(plan);
+    case ValuePath::kCsvText: return WriteCsvText(plan);
+    default: return WriteAnyValue(plan);
+  }
+}
+
+// 0 when need bytes fit after the pending ones (written out first when the room the buffer
+// keeps for a value of this width is not there), 1 when they are more than the whole
+// buffer, -1 when writing out failed.
+int DataFileWriter::MakeRoom(size_t fieldWidth, size_t need) {
+  bool reserveReached = static_cast<size_t>(rows_.valueReserve) + fieldWidth + pending_ + 3 >= rows_.size;
+  if ((reserveReached || pending_ + need > rows_.size) && Flush() != 0) return -1;
+  return need > rows_.size ? 1 : 0;
+}
+
+// A number, date or time as the driver gives it: copied, quoted when the column says so.
+DataFileWriter::Status DataFileWriter::WriteDigits(const ColumnPlan& plan) {
+  const ColumnDesc& column = *plan.column;
+  bool isNull = column.indicator == SQL_NULL_DATA;
+  size_t n = isNull ? 0 : ValueLength(column);
+  char quote = isNull ? 0 : plan.quote;
+  size_t need = n + (quote != 0 ? 2 : 0) + (plan.last ? rowEndRoom_ : 1);
+  int room = MakeRoom(plan.fieldWidth, need);
+  if (room < 0) return kWriteFailed;
+  if (room > 0) return WriteAnyValue(plan);
+  char* d = rows_.data.get() + pending_;
+  if (quote != 0) *d++ = quote;
+  std::memcpy(d, column.buffer.data(), n);
+  d += n;
+  if (quote != 0) *d++ = quote;
+  if (plan.last) {
+    d = WriteRowEnd(d);
+  } else {
+    *d++ = delimiter_;
+  }
+  pending_ = static_cast<size_t>(d - rows_.data.get());
+  return kOk;
+}
+
+// A CSV character value that needs at most its enclosing quotes; anything else (an empty
+// value, quotes to double, line breaks) takes the general way.
+DataFileWriter::Status DataFileWriter::WriteCsvText(const ColumnPlan& plan) {
+  const ColumnDesc& column = *plan.column;
+  const char* src = column.buffer.data();
+  size_t n = 0;
+  uint8_t found = 0;
+  if (column.indicator != SQL_NULL_DATA) {
+    n = ValueLength(column);
+    if (plan.trimBlanks) {
+      while (n > 0 && src[n - 1] == ' ') --n;
+    }
+    if (n == 0) return WriteAnyValue(plan);
+    found = ScanCsvText(src, n) & plan.mask;
+    if ((found & ~kDelimiterByte) != 0) return WriteAnyValue(plan);
+  }
+  size_t quotes = found != 0 ? 2 : 0;
+  size_t need = n + quotes + (plan.last ? rowEndRoom_ : 1);
+  int room = MakeRoom(n + quotes, need);
+  if (room < 0) return kWriteFailed;
+  if (room > 0) return WriteAnyValue(plan);
+  char* d = rows_.data.get() + pending_;
+  if (quotes != 0) *d++ = '"';
+  std::memcpy(d, src, n);
+  d += n;
+  if (quotes != 0) *d++ = '"';
+  if (plan.last) {
+    d = WriteRowEnd(d);
+  } else {
+    *d++ = delimiter_;
+  }
+  pending_ = static_cast<size_t>(d - rows_.data.get());
+  return kOk;
+}
+
+DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
+  const ColumnDesc& column = *plan.column;
+  const char* src = "";
+  size_t n = 0;
+  bool isNull = false;
+  size_t fieldWidth = plan.fieldWidth;
+
+  if (plan.lob) {
+    const std::string* reference;
+    if (plan.lobInline) {
+      if (Flush() != 0) return kWriteFailed;
+      reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
+    } else {
+      reference = WriteLobFile(ctx_, column, plan.index);
+    }
+    if (reference == nullptr) return kLobFailed;
+    src = reference->data();
+    n = reference->size();
+  } else if (column.indicator == SQL_NULL_DATA) {
+    isNull = true;
+    if (ins_) {
+      src = "NULL";
+      n = kNullTextWidth;
+      if (fieldWidth < kNullTextWidth) fieldWidth = kNullTextWidth;
+    }
+  } else {
+    src = column.buffer.data();
+    n = ValueLength(column);
+    if (plan.trimBlanks) {
+      while (n > 0 && src[n - 1] == ' ') --n;
+    }
+    if (plan.shortTimestamp && n > kShortTimestampWidth) n = kShortTimestampWidth;
+  }
+
+  uint8_t found = 0;
+  if (!isNull && plan.mask != 0) found = ScanClasses(src, n) & plan.mask;
+  size_t doubled = 0;
+  if (found & plan.doubleMask) {
+    for (size_t i = 0; i < n; ++i) doubled += (classes_[static_cast<uint8_t>(src[i])] & plan.doubleMask) != 0;
+  }
+
+  char quote = isNull ? 0 : plan.quote;
+  const char* literal = nullptr;
+  if (plan.csvText) {
+    if (isNull) {
+      fieldWidth = 0;
+    } else if (n == 0) {
+      literal = kEmptyCsvValue;
+      fieldWidth = sizeof kEmptyCsvValue - 1;
+    } else if (found & csvQuoteMask_) {
+      quote = '"';
+      fieldWidth = n + doubled + 2;
+    } else {
+      fieldWidth = n;
+    }
+  }
+
+  // The exact size of what this value writes: a value whose doubled quotes or reference
+  // outgrow the room kept for its width still goes whole, after the pending bytes; one
+  // larger than the whole buffer is formed apart and written directly.
+  size_t body = literal != nullptr ? sizeof kEmptyCsvValue - 1 : n + doubled;
+  size_t padding = fix_ && body < fieldWidth ? fieldWidth - body : 0;
+  size_t need = (quote != 0 ? 2 : 0) + body + padding + (plan.last ? rowEndRoom_ : 1);
+  int room = MakeRoom(fieldWidth, need);
+  if (room < 0) return kWriteFailed;
+  bool apart = room > 0;
+  if (apart) scratch_.resize(need);
+  char* start = apart ? scratch_.data() : rows_.data.get() + pending_;
+  char* d = start;
+
+  if (quote != 0) *d++ = quote;
+  if (literal != nullptr) {
+    std::memcpy(d, literal, body);
+    d += body;
+  } else if ((found & (kLineBreakByte | kPointByte | plan.doubleMask)) == 0) {
+    // Nothing to replace or double (a delimiter only makes the quotes).
+    if (n != 0) std::memcpy(d, src, n);
+    d += n;
+  } else {
+    d = CopyTransformed(src, n, d, plan);
+  }
+  if (quote != 0) *d++ = quote;
+  if (padding != 0) {
+    std::memset(d, ' ', padding);
+    d += padding;
+  }
+  if (plan.last) {
+    d = WriteRowEnd(d);
+  } else {
+    *d++ = delimiter_;
+  }
+
+  size_t written = static_cast<size_t>(d - start);
+  if (apart) return WriteBlock(ctx_, file_, start, written) == 0 ? kOk : kWriteFailed;
+  pending_ += written;
+  return kOk;
+}
+
+DataFileWriter::Status DataFileWriter::WriteRow() {
+  if (ins_) {
+    const std::string& prefix = rows_.insertPrefix;
+    if (prefix.size() + pending_ + 1 >= rows_.size && Flush() != 0) return kWriteFailed;
+    Status status = Append(prefix.data(), prefix.size());
+    if (status != kOk) return status;
+  }
+  for (const ColumnPlan& plan : plans_) {
+    Status status = WriteValue(plan);
+    if (status != kOk) return status;
+  }
+  return kOk;
+}
+
+void DataFileWriter::CloseQuietly() { (void)file_.Close(); }
+
+// The fetch failed between rows: the whole rows formed so far still reach the file.
+int DataFileWriter::FetchFailed() {
+  Console& console = ctx_.console;
+  console.Progress("Failed");
+  console.ReportError(ctx_.source.ErrorText());
+  WriteColumnTrace(ctx_);
+  (void)file_.Write(rows_.data.get(), pending_);
+  CloseQuietly();
+  return -1;
+}
+
+// A value could not be written: the file keeps the whole rows before the failed one.
+int DataFileWriter::EndedAfterFailure(Status status) {
+  if (status == kLobFailed) (void)file_.Write(rows_.data.get(), rowStart_);
+  CloseQuietly();
+  ctx_.run.runTimestamp = std::time(nullptr);
+  return -1;
+}
+
+int DataFileWriter::Run() {
+  const RunOptions& options = ctx_.options;
+  Console& console = ctx_.console;
+  RunState& run = ctx_.run;
+
+  console.Progress("\nExporting rows...");
+  ins_ = options.outFormat == kFormatIns;
+  fix_ = options.outFormat == kFormatFix;
+  delimiter_ = options.columnDelimiter;
+  std::string path = DataFilePath();
+  if (ins_ && ctx_.source.hasLob) {
+    console.Progress("Failed");
+    console.ReportError("Cannot generate INSERT statements for the LOB columns");
+    return -1;
+  }
+  (void)MakeDirectory(options.outDir);
+  if (file_.Create(path) != 0) {
+    int err = errno;
+    console.Progress("Failed");
+    console.ReportError(console.OsErrorText("Creating text file", err));
+    return -1;
+  }
+  PlanColumns();
+
+  pending_ = 0;
+  rowStart_ = 0;
+  run.rowsExported = 0;
+  long skipped = 0;
+  commitPending_ = false;
+  run.startTime = std::time(nullptr);
+
+  for (;;) {
+    SQLRETURN rc = ctx_.source.Fetch();
+    if (rc == SQL_NO_DATA) break;
+    if (rc != SQL_SUCCESS) return FetchFailed();
+    if (skipped + 1 < options.startRow) {
+      ++skipped;
+      continue;
+    }
+    if (options.rowCount != -1 && run.rowsExported == options.rowCount) break;
+    Status status = WriteRow();
+    if (status != kOk) return EndedAfterFailure(status);
+    ++run.rowsExported;
+    rowStart_ = pending_;
+    // Whole rows go out in blocks of a few megabytes: the buffer keeps its room for the
+    // widest rows, but only its first blocks are ever touched, and they stay in the cache.
+    if (pending_ >= kWriteBlock) {
+      if (Flush() != 0) return EndedAfterFailure(kWriteFailed);
+    }
+  }
+
+  long every = options.insertCommitCount;
+  if (ins_ && run.rowsExported != 0 && !commitPending_ && every != 0 && every != -1) {
+    std::string commit = "COMMIT" + options.statementTerminator;
+    if (Append(commit.data(), commit.size()) != kOk) {
+      CloseQuietly();
+      return -1;
+    }
+  }
+  if (Flush() != 0) {
+    CloseQuietly();
+    return -1;
+  }
+  if (file_.Close() != 0) {
+    int err = errno;
+    console.Progress("Failed");
+    console.ReportError(console.OsErrorText("Writing to the text file", err));
+    return -1;
+  }
+  run.runTimestamp = std::time(nullptr);
+  console.message = Format("Ok (%ld rows exported)", run.rowsExported);
+  console.Progress(console.message);
+  return 0;
+}
+
+}  // namespace
+
+void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::string& out) {
+  out.clear();
+  if (isNull) return;
+  if (text.empty()) {
+    out = kEmptyCsvValue;
+    return;
+  }
+  if (text.find(delimiter) == std::string_view::npos && text.find('"') == std::string_view::npos) {
+    out = text;
+    return;
+  }
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += c;
+  }
+  out += '"';
+}
+
+int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count) {
+  if (file.Write(bytes, count) == 0) return 0;
+  int err = errno;
+  ctx.console.Progress("Failed");
+  ctx.console.ReportError(ctx.console.OsErrorText("Writing to the text file", err));
+  return -1;
+}
+
+std::string BuildInsertPrefix(const RunContext& ctx) {
+  std::string prefix = Format("INSERT INTO %s (", ctx.table.OutputTableName(false).c_str());
+  const OdbcSource& source = ctx.source;
+  for (int i = 0; i < ctx.table.lastColumn && i < source.columnCount; ++i) {
+    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    if (column.excluded) continue;
+    prefix += QuoteIdentifier(column.name, ctx.options.target);
+    prefix += i + 1 == ctx.table.lastColumn ? ")\n   VALUES (" : ", ";
+  }
+  return prefix;
+}
+
+int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
+  RunOptions& options = ctx.options;
+  OdbcSource& source = ctx.source;
+  RunState& run = ctx.run;
+
+  SQLRETURN rc = source.BindColumns(options.excludeColumns ? &*options.excludeColumns : nullptr,
+                                    !options.odbcFloatConversion);
+  if (rc != SQL_SUCCESS) {
+    ctx.console.ReportError(source.ErrorText());
+    return -1;
+  }
+
+  uint64_t width = 0;
+  bool widthOverflow = false;
+  short lastColumn = 0;
+  short lastNonLobColumn = 0;
+  for (int i = 0; i < source.columnCount; ++i) {
+    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    if (column.excluded) continue;
+    short position = static_cast<short>(i + 1);
+    if (!column.isLob) {
+      widthOverflow |= !AddChecked(width, column.bufferLength);
+      lastNonLobColumn = position;
+    }
+    if (options.target == kDbmsOracle) {
+      bool fixed = options.outFormat == kFormatFix || options.outFormat == kFormatAuto;
+      if (fixed && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
+          !run.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {
+        run.decodeNullCharDirect = true;
+        run.decodeNullChar = true;
+      }
+      bool longText = column.sqlType == SQL_VARCHAR ||
+                      (column.sqlType == SQL_LONGVARCHAR && column.columnSize < kOracleLongVarcharLimit);
+      if (longText && column.columnSize > kOracleLongVarcharWidth) run.longVarcharSeen = true;
+    }
+    lastColumn = position;
+  }
+  ctx.table.lastColumn = lastColumn;
+  ctx.table.lastNonLobColumn = lastNonLobColumn;
+  run.rowBufferSize = static_cast<unsigned long>(width);
+  if (options.ddlOnly) return 0;
+
+  uint64_t columnCount = static_cast<uint64_t>(source.columnCount);
+  widthOverflow |= !MulChecked(width, 2) || !AddChecked(width, columnCount + 1);
+  rows.insertPrefix.clear();
+  rows.valueReserve = 0;
+  if (options.outFormat == kFormatIns) {
+    rows.insertPrefix = BuildInsertPrefix(ctx);
+    rows.valueReserve = kInsertValueReserve;
+    widthOverflow |= !AddChecked(width, rows.insertPrefix.size()) ||
+                     !AddChecked(width, columnCount * kInsertRoomPerColumn);
+  }
+  if (widthOverflow || !AllocateRowBuffer(options.prefetchRows, width, rows)) {
+    ctx.console.ReportError(ctx.console.OsErrorText("Data buffer allocation failed.", ENOMEM));
+    ctx.console.PrintResponse("Possibly row prefetch count is very large.");
+    return -1;
+  }
+  run.rowBufferSize = static_cast<unsigned long>(rows.size);
+  return 0;
+}
+
+int ExportRows(RunContext& ctx, RowBuffer& rows) {
+  DataFileWriter writer(ctx, rows);
+  return writer.Run();
+}
+
+}  // namespace tavro

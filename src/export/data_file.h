@@ -1,0 +1,44 @@
+// The data file writer: binds the export query's columns, sizes the output buffer, and
+// writes the rows as CSV, FIX, TAB or INSERT statements. LOB values go through lob_output.h.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/files.h"
+#include "source/run_context.h"
+
+namespace tavro {
+
+// The output buffer of one table and the INSERT head; lives from PrepareRowBuffer to the end
+// of the table's row export.
+struct RowBuffer {
+  std::unique_ptr<char[]> data;  // rowBuffer; none in DDL-only mode
+  size_t size = 0;               // rowBufferSize
+  std::string insertPrefix;      // INSERT head of every row (INS only)
+  long valueReserve = 0;         // extra room kept free per value: 16 for INS, else 0
+};
+
+// Binds the columns and, unless only DDL is wanted, allocates the output buffer. Sets
+// lastColumn and lastNonLobColumn. -1 after reporting a binding or allocation failure.
+[[nodiscard]] int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows);
+
+// Writes the data file of the table; -1 after reporting a failure (the file is closed with
+// the whole rows fetched before it).
+[[nodiscard]] int ExportRows(RunContext& ctx, RowBuffer& rows);
+
+// "INSERT INTO <table> (<columns>)\n   VALUES (" for the non-excluded columns up to
+// lastColumn, the names quoted for the target.
+std::string BuildInsertPrefix(const RunContext& ctx);
+
+// The CSV form of a character value: an empty value is `" "`, a value holding the delimiter
+// or a double quote is enclosed in double quotes with inner ones doubled, a NULL is nothing.
+// The result is written to out (replaced).
+void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::string& out);
+
+// One write to the data file; on failure "Failed" and the "Writing to the text file" error.
+[[nodiscard]] int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count);
+
+}  // namespace tavro

@@ -1,0 +1,14 @@
+// The per-table export report and the column trace of a failed fetch; both go to the log only.
+#pragma once
+
+#include "source/run_context.h"
+
+namespace tavro {
+
+// Source, output table, excluded columns, format, data file, times and row count.
+void WriteExportReport(RunContext& ctx);
+
+// The description of every result column, excluded ones included.
+void WriteColumnTrace(RunContext& ctx);
+
+}  // namespace tavro

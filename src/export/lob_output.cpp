@@ -1,0 +1,143 @@
+#include "export/lob_output.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/text.h"
+
+namespace tavro {
+
+namespace {
+
+// A chunk that reports more data: character data fills the buffer but for its terminator,
+// binary data fills it whole.
+constexpr size_t kFullCharChunk = kLobChunkSize - 1;
+constexpr size_t kFullBinaryChunk = kLobChunkSize;
+// How many leading bytes decide whether a chunk is hexadecimal text already.
+constexpr size_t kHexProbeLength = 7;
+
+// Bytes of the chunk just read: the length of the last chunk, or a full chunk.
+size_t ChunkBytes(const ColumnDesc& column, SQLRETURN rc, size_t fullChunk) {
+  if (rc == SQL_SUCCESS_WITH_INFO) return fullChunk;
+  if (column.indicator <= 0) return 0;
+  size_t count = static_cast<size_t>(column.indicator);
+  return count < fullChunk ? count : fullChunk;
+}
+
+void ReportChunkFailure(RunContext& ctx) {
+  ctx.console.Progress("Failed");
+  ctx.source.PrefixErrorText("Retrieving LOB data");
+  ctx.console.ReportError(ctx.source.ErrorText());
+}
+
+void ReportOsFailure(RunContext& ctx, const char* context, int errorCode) {
+  ctx.console.Progress("Failed");
+  ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
+}
+
+// The reference of a NULL value; a column that may not hold NULLs keeps the file name.
+void SetNullReference(RunContext& ctx, const ColumnDesc& column) {
+  if (column.nullable != SQL_NULLABLE) return;
+  if (ctx.options.target == kDbmsOracle && ctx.options.outFormat == kFormatCsv) {
+    ctx.table.lobFileName = "\" \"";
+  } else {
+    ctx.table.lobFileName.clear();
+  }
+}
+
+}  // namespace
+
+bool IsHexText(const char* bytes, size_t count) {
+  if (count > kHexProbeLength) count = kHexProbeLength;
+  for (size_t i = 0; i < count; ++i) {
+    char c = bytes[i];
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+void HexEncode(const unsigned char* source, char* destination, size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  if (source == nullptr || destination == nullptr || count == 0) return;
+  for (size_t i = 0; i < count; ++i) {
+    destination[2 * i] = kDigits[source[i] >> 4];
+    destination[2 * i + 1] = kDigits[source[i] & 0x0F];
+  }
+}
+
+const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index) {
+  const RunOptions& options = ctx.options;
+  TableState& table = ctx.table;
+  if (table.lobCounter == 0 && ctx.source.hasLob && !options.lobsInFile) {
+    (void)MakeDirectory(options.lobDir);
+  }
+  std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
+  std::string path = options.lobDir + name;
+  table.lobFileName = options.target == kDbmsOracle ? path : name;
+
+  OutputFile file;
+  if (file.Create(path) != 0) {
+    ReportOsFailure(ctx, "Writing to the LOB file", errno);
+    return nullptr;
+  }
+  size_t fullChunk = column.lobKind == 2 ? kFullBinaryChunk : kFullCharChunk;
+  for (;;) {
+    SQLRETURN rc = ctx.source.GetLobChunk(index, -1);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      ReportChunkFailure(ctx);
+      return nullptr;
+    }
+    if (column.indicator == SQL_NULL_DATA) {
+      SetNullReference(ctx, column);
+      break;
+    }
+    size_t count = ChunkBytes(column, rc, fullChunk);
+    if (file.Write(column.buffer.data(), count) != 0) {
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+      return nullptr;
+    }
+    if (rc == SQL_SUCCESS) break;
+  }
+  if (file.Close() != 0) {
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+    return nullptr;
+  }
+  ++table.lobCounter;
+  return &table.lobFileName;
+}
+
+const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
+                                  int index, std::vector<char>& hexBuffer) {
+  // Binary data is read as bytes and always encoded here: read as characters, drivers give
+  // hexadecimal text, raw bytes or a quoted literal, and no look at the first bytes tells
+  // them apart for certain.
+  bool binary = column.lobKind == 2;
+  SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
+  size_t fullChunk = binary ? kFullBinaryChunk : kFullCharChunk;
+  for (;;) {
+    SQLRETURN rc = ctx.source.GetLobChunk(index, cType);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      ReportChunkFailure(ctx);
+      return nullptr;
+    }
+    if (column.indicator == SQL_NULL_DATA) break;
+    size_t count = ChunkBytes(column, rc, fullChunk);
+    const char* bytes = column.buffer.data();
+    if (binary) {
+      if (hexBuffer.size() < 2 * count) hexBuffer.resize(2 * kLobChunkSize);
+      HexEncode(reinterpret_cast<const unsigned char*>(bytes), hexBuffer.data(), count);
+      bytes = hexBuffer.data();
+      count *= 2;
+    }
+    if (dataFile.Write(bytes, count) != 0) {
+      ReportOsFailure(ctx, "Writing the LOB to the text file", errno);
+      return nullptr;
+    }
+    if (rc == SQL_SUCCESS) break;
+  }
+  ctx.table.lobFileName.clear();
+  return &ctx.table.lobFileName;
+}
+
+}  // namespace tavro

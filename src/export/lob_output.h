@@ -1,0 +1,34 @@
+// LOB values of the data file: each one to a numbered file of its own in the LOB directory
+// (the data file holds a reference), or straight into the data file (hexadecimal for binary).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/files.h"
+#include "source/run_context.h"
+
+namespace tavro {
+
+// Writes the current row's value of LOB column index (from 0) to the next LOB file and
+// returns the text that stands for it in the data file (table.lobFileName). Null after
+// reporting a failure; the LOB file is closed on every way out.
+const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index);
+
+// Writes the current row's value of LOB column index straight into the data file: the
+// characters of a character LOB, a binary LOB as upper-case hexadecimal text. The caller has
+// written out its pending buffer. hexBuffer is scratch room for encoded chunks, kept by the
+// caller for the whole table. Returns the empty table.lobFileName, or null after reporting a
+// failure.
+const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
+                                  int index, std::vector<char>& hexBuffer);
+
+// True when the first count bytes, at most 7, are hexadecimal digits; true for count 0.
+bool IsHexText(const char* bytes, size_t count);
+
+// Each source byte becomes two characters of "0123456789ABCDEF", high half first. Nothing
+// happens for null pointers or count 0.
+void HexEncode(const unsigned char* source, char* destination, size_t count);
+
+}  // namespace tavro

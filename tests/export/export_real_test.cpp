@@ -1,0 +1,259 @@
+// Data files, LOB files and the export report as tavro writes them from the real SQLite3,
+// PostgreSQL and MariaDB sources (tables of tests/fixtures/*/50_export.sql).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "export/export_run.h"
+#include "support/harness.h"
+
+namespace tavro::test {
+namespace {
+
+class ExportRealTest : public ::testing::Test {
+ protected:
+  ExportRealTest() : odbc_(dir_.path()) {}
+
+  void SetUp() override {
+    REQUIRE_REAL_SOURCES();
+    ASSERT_TRUE(odbc_.AddRealDsns());
+  }
+
+  // Runs tavro on the source with the arguments, writing into dir_/outDir.
+  RunResult Export(const RealSource& source, const std::string& outDir, const std::vector<std::string>& args) {
+    // The output directory exists, so the log opens with the first progress line.
+    mkdir(dir_.File(outDir).c_str(), 0777);
+    return RunTavro(dir_.path(), Join(Join(ConnectArgs(source), {"/DIR=" + outDir}), args), odbc_.env());
+  }
+  std::string Out(const std::string& outDir, const std::string& name) { return dir_.File(outDir + "/" + name); }
+
+  TempDir dir_;
+  OdbcConfig odbc_;
+};
+
+std::string Pad(const std::string& value, size_t width) {
+  return value.size() < width ? value + std::string(width - value.size(), ' ') : value;
+}
+
+const std::string kMemo = "begin," + [] {
+  std::string ab;
+  for (int i = 0; i < 1400; ++i) ab += "AB";
+  return ab;
+}() + "\"end\"";
+
+TEST_F(ExportRealTest, CharacterValuesFollowTheRulesOfEachFormat) {
+  struct Case {
+    std::string format;
+    std::string file;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"CSV", "exp_text.txt",
+       CrLfRows({"1,plain,ab", "2,\"a,b\",cd", "3,\"say \"\"hi\"\"\",", "4,O'Brien,x", "5,\" \",\" \"", "6,,n",
+                 "7,trail,ef", "8,\" \",gh", "9,l1 l2,ij", "10,c1  c2,kl", "11,tab\tx,mn", "12,a b,op"})},
+      {"TAB", "exp_text.txt",
+       CrLfRows({"1\tplain\tab", "2\ta,b\tcd", "3\tsay \"hi\"\t", "4\tO'Brien\tx", "5\t\t", "6\t\tn", "7\ttrail\tef",
+                 "8\t\tgh", "9\tl1 l2\tij", "10\tc1  c2\tkl", "11\ttab\tx\tmn", "12\ta b\top"})},
+      // Widths: INTEGER 10 + 1, VARCHAR(20), CHAR(4); NULLs are blanks, blanks are kept.
+      {"FIX", "exp_text.txt",
+       CrLfRows({"1           plain                ab  ", "2           a,b                  cd  ",
+                 "3           say \"hi\"                 ", "4           O'Brien              x   ",
+                 "5                                    ", "6                                n   ",
+                 "7           trail                ef  ", "8                                gh  ",
+                 "9           l1 l2                ij  ", "10          c1  c2               kl  ",
+                 "11          tab\tx                mn  ", "12          a b                  op  "})},
+      // AUTO without an Oracle target is CSV with the blank AUTO gives as delimiter: a value
+      // with a blank, or a line break that becomes one, is quoted.
+      {"AUTO", "exp_text.txt",
+       CrLfRows({"1 plain ab", "2 a,b cd", "3 \"say \"\"hi\"\"\" ", "4 O'Brien x", "5 \" \" \" \"", "6  n",
+                 "7 trail ef", "8 \" \" gh", "9 \"l1 l2\" ij", "10 \"c1  c2\" kl", "11 tab\tx mn", "12 \"a b\" op"})},
+      {"INS", "exp_text.sql", [] {
+         const char* values[] = {"1,'plain','ab'",    "2,'a,b','cd'",   "3,'say \"hi\"',NULL", "4,'O''Brien','x'",
+                                 "5,'',''",           "6,NULL,'n'",     "7,'trail','ef'",      "8,'','gh'",
+                                 "9,'l1 l2','ij'",    "10,'c1  c2','kl'", "11,'tab\tx','mn'",  "12,'a b','op'"};
+         std::string all;
+         for (const char* v : values) all += std::string("INSERT INTO exp_text (id, name, code)\n   VALUES (") + v + ");\r\n";
+         return all;
+       }()},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      std::string outDir = "text_" + c.format;
+      RunResult r = Export(source, outDir, {"/S=select * from exp_text order by id", "/OF=" + c.format});
+      EXPECT_EQ(0, r.status) << source.dsn << " " << c.format << "\n" << r.out;
+      EXPECT_TRUE(Contains(r.out, "\nExecuting query...Ok\nExporting rows...Ok (12 rows exported)")) << r.out;
+      EXPECT_EQ(c.want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.format;
+    }
+  }
+}
+
+TEST_F(ExportRealTest, DatesTimestampsFloatsAndLongTextKeepTheirForm) {
+  const std::string csv = CrLfRows({"1,\"2001-12-12 10:11:12\",2001-12-12,2.5,x", "2,,,,",
+                                    "3,\"1999-01-02 03:04:05\",1999-01-02,-0.125,\"begin," + kMemo.substr(6, 2800) +
+                                        "\"\"end\"\"\""});
+  std::string ins;
+  for (const char* v : {"1,'2001-12-12 10:11:12','2001-12-12',2.5,'x'", "2,NULL,NULL,NULL,NULL"}) {
+    ins += std::string("INSERT INTO exp_types (id, born, day, ratio, memo)\n   VALUES (") + v + ");\r\n";
+  }
+  ins += "INSERT INTO exp_types (id, born, day, ratio, memo)\n   VALUES (3,'1999-01-02 03:04:05','1999-01-02',-0.125,'" +
+         kMemo + "');\r\n";
+  // Field widths of the timestamp and the double differ by driver.
+  const std::map<std::string, std::pair<size_t, size_t>> fixWidths = {
+      {kSqliteDsn, {32, 64}}, {kPgDsn, {26, 27}}, {kMariaDsn, {19, 25}}};
+
+  for (const RealSource& source : RealSources()) {
+    RunResult r = Export(source, "csv", {"/S=select * from exp_types order by id"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(csv, ReadFile(Out("csv", "exp_types.txt"))) << source.dsn;
+
+    r = Export(source, "ins", {"/S=select * from exp_types order by id", "/OF=INS"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(ins, ReadFile(Out("ins", "exp_types.sql"))) << source.dsn;
+
+    auto [born, ratio] = fixWidths.at(source.dsn);
+    std::string fix = CrLfRows({Pad("1", 11) + " " + Pad("2001-12-12 10:11:12", born) + " 2001-12-12 " +
+                                    Pad("2.5", ratio) + " " + Pad("x", 3000),
+                                Pad("2", 11) + " " + Pad("", born) + " " + Pad("", 10) + " " + Pad("", ratio) + " " +
+                                    Pad("", 3000),
+                                Pad("3", 11) + " " + Pad("1999-01-02 03:04:05", born) + " 1999-01-02 " +
+                                    Pad("-0.125", ratio) + " " + Pad(kMemo, 3000)});
+    r = Export(source, "fix", {"/S=select * from exp_types order by id", "/OF=FIX"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(fix, ReadFile(Out("fix", "exp_types.txt"))) << source.dsn;
+  }
+}
+
+TEST_F(ExportRealTest, BinaryLobsGoToNumberedFilesOrInlineAsHex) {
+  const std::string big(70000, '\0');
+  for (const RealSource& source : RealSources()) {
+    RunResult r = Export(source, "files", {"/S=select id, pic, tag from exp_lob order by id"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(CrLfRows({"1,exp_lob.0,one", "2,,two", "3,exp_lob.2,three", "4,exp_lob.3,four"}),
+              ReadFile(Out("files", "exp_lob.txt")))
+        << source.dsn;
+    // A NULL in a nullable column still makes its (empty) file and takes its number.
+    EXPECT_EQ((std::vector<std::string>{"exp_lob.0", "exp_lob.1", "exp_lob.2", "exp_lob.3"}),
+              ListDir(Out("files", "lobs")));
+    EXPECT_EQ(std::string("\x00\xff\x10", 3), ReadFile(Out("files", "lobs/exp_lob.0"))) << source.dsn;
+    EXPECT_EQ("", ReadFile(Out("files", "lobs/exp_lob.1")));
+    EXPECT_EQ("A", ReadFile(Out("files", "lobs/exp_lob.2")));
+    EXPECT_EQ(big, ReadFile(Out("files", "lobs/exp_lob.3"))) << source.dsn;
+
+    r = Export(source, "inline", {"/S=select id, pic, tag from exp_lob order by id", "/LOBIN"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(CrLfRows({"1,00FF10,one", "2,,two", "3,41,three", "4," + std::string(140000, '0') + ",four"}),
+              ReadFile(Out("inline", "exp_lob.txt")))
+        << source.dsn;
+    EXPECT_FALSE(FileExists(Out("inline", "lobs")));
+  }
+}
+
+TEST_F(ExportRealTest, ATableIsReadWithItsLobColumnsLast) {
+  for (const RealSource& source : RealSources()) {
+    RunResult r = Export(source, "last", {"/T=exp_lob"});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nExecuting query (exp_lob)...Ok\nExporting rows...Ok (4 rows exported)")) << r.out;
+    EXPECT_EQ(CrLfRows({"1,one,exp_lob.0", "2,two,", "3,three,exp_lob.2", "4,four,exp_lob.3"}),
+              ReadFile(Out("last", "exp_lob.txt")))
+        << source.dsn;
+    EXPECT_TRUE(Contains(ReadFile(Out("last", "tavro.log")), "\nSource table:     exp_lob\nOutput table:     exp_lob"));
+  }
+  WriteFile(dir_.File("tavro.ini"), "[data]\nplace_lobs_to_end=NO\n");
+  RunResult r = Export(RealSources().front(), "kept", {"/T=exp_lob"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(CrLfRows({"1,exp_lob.0,one", "2,,two", "3,exp_lob.2,three", "4,exp_lob.3,four"}),
+            ReadFile(Out("kept", "exp_lob.txt")));
+}
+
+TEST_F(ExportRealTest, RowWindowExclusionsAndFileNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    std::string want;
+    std::string console;
+  };
+  const std::string query = "/S=select * from exp_text order by id";
+  const std::vector<Case> cases = {
+      {{query, "/SROW=3", "/CNROWS=2"}, "exp_text.txt", CrLfRows({"3,\"say \"\"hi\"\"\",", "4,O'Brien,x"}),
+       "Ok (2 rows exported)"},
+      {{query, "/SROW=12"}, "exp_text.txt", CrLfRows({"12,a b,op"}), "Ok (1 rows exported)"},
+      {{query, "/CNROWS=0"}, "exp_text.txt", "", "Ok (0 rows exported)"},
+      {{query, "/CNROWS=0", "/OF=INS"}, "exp_text.sql", "", "Ok (0 rows exported)"},
+      {{query, "/EXC=code", "/CNROWS=2"}, "exp_text.txt", CrLfRows({"1,plain", "2,\"a,b\""}), "Ok (2 rows exported)"},
+      {{query, "/EXC=ID NAME", "/CNROWS=2"}, "exp_text.txt", CrLfRows({"ab", "cd"}), "Ok (2 rows exported)"},
+      {{query, "/CNROWS=1", "/OTF=plain.csv"}, "plain.csv", CrLfRows({"1,plain,ab"}), "Ok (1 rows exported)"},
+      {{query, "/CNROWS=1", "/OFN=Mine Here"}, "Mine Here.txt", CrLfRows({"1,plain,ab"}), "Ok (1 rows exported)"},
+      {{query, "/CNROWS=1", "/OF=CSV", "/CDEL=0x7C"}, "exp_text.txt", CrLfRows({"1|plain|ab"}), "Ok (1 rows exported)"},
+      {{"/S=select id, ratio from exp_types order by id", "/OF=TAB", "/DECPT=0x2C"}, "exp_types.txt",
+       CrLfRows({"1\t2,5", "2\t", "3\t-0,125"}), "Ok (3 rows exported)"},
+      {{"/S=select a.id from exp_text a where a.id < 3 order by a.id", "/OSN=Sales"}, "sales_exp_text.txt",
+       CrLfRows({"1", "2"}), "Ok (2 rows exported)"},
+      // AUTO for Oracle with a character column over 2000 becomes FIX.
+      {{"/S=select id, memo from exp_types where id = 1", "/OF=AUTO", "/TARGET=ORA"}, "exp_types.txt",
+       CrLfRows({Pad("1", 11) + " " + Pad("x", 3000)}), "Ok (1 rows exported)"},
+  };
+  int n = 0;
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      std::string outDir = "w" + std::to_string(n++);
+      RunResult r = Export(source, outDir, c.args);
+      EXPECT_EQ(0, r.status) << source.dsn << " " << c.args[1] << "\n" << r.out;
+      EXPECT_TRUE(Contains(r.out, c.console)) << r.out;
+      EXPECT_EQ(c.want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.args[1];
+    }
+  }
+}
+
+TEST_F(ExportRealTest, TheLogReceivesTheExportReport) {
+  RealSource source = RealSources().front();
+  WriteFile(dir_.File("query.sql"), "select id, name\nfrom\n  exp_text\nwhere id < 4");
+  RunResult r = Export(source, "rep", {"/SF=query.sql", "/EXC=nothing", "/OF=FIX"});
+  ASSERT_EQ(0, r.status) << r.out;
+  std::string log = ReadFile(Out("rep", "tavro.log"));
+  EXPECT_TRUE(Contains(log, "\nExecuting query...Ok\nExporting rows...Ok (3 rows exported)")) << log;
+  EXPECT_TRUE(Contains(log, "\nSELECT statement: see the file query.sql"
+                            "\nOutput table:     exp_text"
+                            "\nExcluded columns: nothing"
+                            "\nOutput format:    FIX (fixed length)"
+                            "\nOutput data file: rep\\exp_text.txt"
+                            "\nTimestamp:        "))
+      << log;
+  EXPECT_TRUE(Contains(log, "\nStatistics:\n3 rows exported.\nExporting began on ")) << log;
+  size_t ended = log.find("Exporting ended on ");
+  ASSERT_NE(std::string::npos, ended) << log;
+  // ctime text (24 characters and a line feed), then the blank line that ends the record.
+  EXPECT_EQ("\n\n", log.substr(ended + 19 + 24, 2)) << log;
+  // The report goes to the log only.
+  EXPECT_FALSE(Contains(r.out, "Output table:")) << r.out;
+
+  // Only DDL: the query is described, no data file is written, the report still comes, and
+  // an AUTO format that was never resolved reads as CSV.
+  r = Export(source, "ddl", {"/S=select * from exp_text", "/DDL", "/OF=AUTO"});
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_FALSE(Contains(r.out, "Exporting rows")) << r.out;
+  EXPECT_EQ((std::vector<std::string>{"tavro.log"}), ListDir(Out("ddl", "")));
+  log = ReadFile(Out("ddl", "tavro.log"));
+  EXPECT_TRUE(Contains(log, "\nOutput format:    CSV (comma delimited)\nOutput data file: ddl\\exp_text.txt\n"))
+      << log;
+  EXPECT_TRUE(Contains(log, "\nStatistics:\n0 rows exported.\n")) << log;
+}
+
+TEST_F(ExportRealTest, AHugeRowPrefetchTakesTheAllocationFailurePath) {
+  RealSource source = RealSources().front();
+  for (std::string rows : {"9223372036854775807", "4000000000000", "-5"}) {
+    RunResult r = Export(source, "huge", {"/S=select * from exp_text", "/R=" + rows});
+    EXPECT_EQ(255, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nExecuting query...Ok\n\nError: Data buffer allocation failed.\nOS Error: "
+                                "Cannot allocate memory\n\n"))
+        << rows << "\n" << r.out;
+    EXPECT_TRUE(Contains(r.out, "Response: Possibly row prefetch count is very large.\n")) << r.out;
+    EXPECT_FALSE(FileExists(Out("huge", "exp_text.txt")));
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test
