@@ -28,11 +28,7 @@ run() {
 say() { printf '\n== %s\n' "$*"; }
 
 say "1. packages"
-if [ -x "$REPO/scripts/install-deps.sh" ]; then
-  run "$REPO/scripts/install-deps.sh"
-else
-  echo "(scripts/install-deps.sh not found: using the packages already installed)"
-fi
+run bash "$REPO/scripts/install-deps.sh"
 
 say "2. build"
 run cmake -S "$REPO" -B "$REPO/build" -DCMAKE_BUILD_TYPE=Release
