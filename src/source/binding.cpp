@@ -14,16 +14,22 @@ bool IsSeparator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r'
 // Character sizes count characters; a UTF-8 character takes up to four bytes.
 constexpr size_t kMaxBytesPerChar = 4;
 
-// Bytes a value bound as text may take: the text width, times four for character data.
-size_t TextRoom(const ColumnDesc& c) {
-  bool character = IsCharType(c.sqlType) || IsLongCharType(c.sqlType);
-  return character ? c.bufferLength * kMaxBytesPerChar : c.bufferLength;
-}
+// The widest text of a 64-bit integer: "-9223372036854775808", "18446744073709551615".
+constexpr size_t kWidestIntegerText = 20;
+// A time can be a duration: MySQL's TIME runs from -838:59:59 to 838:59:59, a sign and a
+// third hour digit more than the size it is described with.
+constexpr size_t kTimeDurationExtra = 2;
 
-// Bound as SQL_C_DOUBLE and turned into text by Fetch.
-bool IsFormattedFloat(const ColumnDesc& c) { return !c.excluded && !c.isLob && !c.floatFormat.empty(); }
-// Bound as SQL_C_CHAR into buffer.
-bool IsBoundText(const ColumnDesc& c) { return !c.excluded && !c.isLob && c.floatFormat.empty(); }
+// Bytes a value bound as text may take. The text width (bufferLength) stays what the writers
+// lay out; the room only keeps values the driver describes too narrowly from failing the
+// fetch: four bytes per character for character data, any 64-bit integer (SQLite3 describes
+// every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), and durations.
+size_t TextRoom(const ColumnDesc& c) {
+  if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) return c.bufferLength * kMaxBytesPerChar;
+  if (IsIntegerType(c.sqlType)) return std::max<size_t>(c.bufferLength, kWidestIntegerText);
+  if (IsTimeType(c.sqlType)) return c.bufferLength + kTimeDurationExtra;
+  return c.bufferLength;
+}
 
 }  // namespace
 
@@ -59,7 +65,13 @@ size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size
   return std::min(static_cast<size_t>(n), size - 1);
 }
 
+void OdbcSource::ForgetBoundColumns() {
+  boundTextColumns_.clear();
+  formattedFloatColumns_.clear();
+}
+
 SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFloats) {
+  ForgetBoundColumns();
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
     c.excluded = false;
@@ -83,6 +95,7 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
                       /*StrLen_or_IndPtr=*/&c.indicator);
       c.floatFormat = c.sqlType == SQL_REAL ? "%.7g" : "%.15g";
       floatsFormatted = true;
+      formattedFloatColumns_.push_back(static_cast<size_t>(i));
     } else {
       c.buffer.assign(TextRoom(c) + 1, '\0');
       rc = SQLBindCol(stmt.get(),
@@ -91,6 +104,7 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
                       /*TargetValuePtr=*/c.buffer.data(),
                       /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
                       /*StrLen_or_IndPtr=*/&c.indicator);
+      boundTextColumns_.push_back(static_cast<size_t>(i));
     }
     if (rc != SQL_SUCCESS) {
       CaptureDiagnostics(3, stmt.get());
@@ -105,8 +119,9 @@ SQLRETURN OdbcSource::Fetch() {
   if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) CaptureDiagnostics(3, stmt.get());
 
   if (floatsFormatted) {
-    for (ColumnDesc& c : columns) {
-      if (!IsFormattedFloat(c) || c.indicator == SQL_NULL_DATA) continue;
+    for (size_t i : formattedFloatColumns_) {
+      ColumnDesc& c = columns[i];
+      if (c.indicator == SQL_NULL_DATA) continue;
       c.indicator = static_cast<SQLLEN>(
           FormatFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size()));
     }
@@ -115,8 +130,9 @@ SQLRETURN OdbcSource::Fetch() {
   if (rc == SQL_SUCCESS) {
     // Values are read by their length: one that did not fit must never pass as a row, even
     // from a driver that cuts it without a warning.
-    for (const ColumnDesc& c : columns) {
-      if (!IsBoundText(c) || c.indicator == SQL_NULL_DATA) continue;
+    for (size_t i : boundTextColumns_) {
+      const ColumnDesc& c = columns[i];
+      if (c.indicator == SQL_NULL_DATA) continue;
       if (c.indicator < 0 || static_cast<size_t>(c.indicator) >= c.buffer.size()) {
         SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
                             "its %lu bytes",

@@ -48,6 +48,9 @@ inline bool IsCharType(SQLSMALLINT t) {
   return t == SQL_CHAR || t == SQL_WCHAR || t == SQL_VARCHAR || t == SQL_WVARCHAR;
 }
 inline bool IsLongCharType(SQLSMALLINT t) { return t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR; }
+inline bool IsIntegerType(SQLSMALLINT t) {
+  return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT;
+}
 inline bool IsFloatType(SQLSMALLINT t) { return t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE; }
 inline bool IsTimestampType(SQLSMALLINT t) { return t == SQL_TIMESTAMP || t == SQL_TYPE_TIMESTAMP; }
 inline bool IsDateType(SQLSMALLINT t) { return t == SQL_DATE || t == SQL_TYPE_DATE; }

@@ -142,7 +142,13 @@ class OdbcSource {
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
   void DecideLobAndBufferLength(DbmsKind targetKind);
+  // Forgets the per-row work lists of the last binding.
+  void ForgetBoundColumns();
   bool connected_ = false;
+  // Decided once per binding, so a fetch touches only these columns: the ones bound as
+  // text (checked for values that did not fit) and the floats turned into text here.
+  std::vector<size_t> boundTextColumns_;
+  std::vector<size_t> formattedFloatColumns_;
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
 };

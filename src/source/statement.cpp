@@ -17,9 +17,6 @@ constexpr SQLULEN kSqlServerTimestampWidth = 23;
 constexpr SQLULEN kTimeWithoutFraction = 8;
 constexpr SQLULEN kTimestampWithoutFraction = 19;
 
-bool IsIntegerType(SQLSMALLINT t) {
-  return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT;
-}
 bool IsExactNumericType(SQLSMALLINT t) { return t == SQL_NUMERIC || t == SQL_DECIMAL; }
 
 // A time or timestamp with fractional seconds whose size leaves no room for them.
@@ -116,6 +113,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
     SetErrorText("There are no columns in the result set");
     return SQL_ERROR;
   }
+  ForgetBoundColumns();
   columns.assign(static_cast<size_t>(columnCount), ColumnDesc{});
 
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
@@ -222,6 +220,7 @@ void OdbcSource::ReleaseColumns() {
   // The buffers go below; a statement still held must not write into them.
   if (stmt) SQLFreeStmt(stmt.get(), SQL_UNBIND);
   if (stmtOpen) stmtOpen = false;
+  ForgetBoundColumns();
   columns.clear();
   columns.shrink_to_fit();
   errorText.clear();

@@ -10,6 +10,7 @@ namespace tavro {
 namespace {
 
 constexpr const char* kDefaultListFile = "tavro.lst";
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -125,7 +126,8 @@ int TableList::ReadTableListFile(RunContext& ctx) {
     ReportOsFailure(ctx, "Reading the table list file", errno);
     return -1;
   }
-  size_t pos = 0;
+  // A byte-order mark that an editor put before the first line is not part of a name.
+  size_t pos = text.compare(0, sizeof kUtf8Bom - 1, kUtf8Bom) == 0 ? sizeof kUtf8Bom - 1 : 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     if (eol == std::string::npos) eol = text.size();
@@ -134,8 +136,8 @@ int TableList::ReadTableListFile(RunContext& ctx) {
     while (start < eol && IsBlank(text[start])) ++start;
     if (start < eol && text[start] == ';') continue;
     // A lone carriage return also ends the name.
-    size_t cr = text.find('\r', start);
-    size_t end = cr != std::string::npos && cr < eol ? cr : eol;
+    size_t end = start;
+    while (end < eol && text[end] != '\r') ++end;
     if (end > start) ctx.tables.Append(text.substr(start, end - start));
   }
   return 0;

@@ -377,6 +377,38 @@ TEST_P(RealSource, AValueThatDoesNotFitFailsTheFetch) {
   EXPECT_NE("", source().ErrorText());
 }
 
+// Values wider than the drivers describe them still fit their bound room: SQLite3's 64-bit
+// integers in columns described as SQL_INTEGER of size 10, and MariaDB's TIME durations in
+// columns described with size 8 (the text width itself stays as described).
+TEST_P(RealSource, NarrowlyDescribedValuesFetchWhole) {
+  struct Want {
+    const char* sql;
+    SQLULEN bufferLength;
+    std::vector<std::string> values;
+  };
+  std::vector<Want> wants;
+  if (kind() == Kind::Sqlite) {
+    wants = {{"select i from src_wide order by id", 11, {"9223372036854775807", "-9223372036854775808"}}};
+  } else if (kind() == Kind::Maria) {
+    wants = {{"select t from src_wide order by id", 8, {"838:59:59", "-00:00:01"}},
+             {"select t3 from src_wide order by id", 12, {"-838:59:59.999", "100:00:00.500"}}};
+  } else {
+    GTEST_SKIP() << "PostgreSQL describes its integers and times wide enough";
+  }
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.sql);
+    ASSERT_TRUE(Open(w.sql));
+    EXPECT_EQ(w.bufferLength, source().columns[0].bufferLength);
+    ASSERT_EQ(SQL_SUCCESS, source().BindColumns(nullptr, false));
+    for (const std::string& value : w.values) {
+      ASSERT_EQ(SQL_SUCCESS, source().Fetch()) << source().ErrorText();
+      EXPECT_EQ(value, Value(source().columns[0]));
+    }
+    EXPECT_EQ(SQL_NO_DATA, source().Fetch());
+    Close();
+  }
+}
+
 TEST_P(RealSource, AStatementWithoutColumnsFailsTheDescription) {
   ASSERT_EQ(SQL_SUCCESS, source().Execute("CREATE TEMPORARY TABLE src_none (a INTEGER)")) << source().ErrorText();
   EXPECT_TRUE(source().stmtOpen);

@@ -173,7 +173,9 @@ TEST(TableTemplates, PostgresAndMariaDbExportTheListedTables) {
 TEST(TableListFile, DrivesTheExportOfItsTables) {
   ASSERT_EQ("", Shared().error);
   TempDir cwd;
-  WriteFile(cwd.File("list.lst"), ";List of tables by template: x\r\n;comment\r\n\r\n   people\r\ndept\r\n");
+  // An editor's byte-order mark before the first line belongs to no name.
+  WriteFile(cwd.File("list.lst"),
+            "\xEF\xBB\xBF;List of tables by template: x\r\n;comment\r\n\r\n   people\r\ndept\r\n");
   RunResult r = Tavro(cwd, kOwnSqlite, {"/TF=list.lst"});
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(Contains(r.out, "\nReading the list of tables (list.lst)...\nExecuting query (people)...Ok"))
