@@ -1,9 +1,29 @@
 // Entry point: one run of the tool, its result as the exit status.
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 #include "app/migration_tool.h"
 
+namespace {
+
+// A standard stream the caller closed is reopened on /dev/null. Otherwise the first file
+// the run opens (the settings file, the log) would take its descriptor, and console text
+// would be written into the log or a key read from a data file.
+void KeepStandardStreamsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      // open takes the lowest free descriptor, which is fd.
+      (void)open("/dev/null", O_RDWR);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  KeepStandardStreamsOpen();
   auto tool = std::make_unique<tavro::MigrationTool>(argc, argv);
   int result = tool->Run();
   tool.reset();

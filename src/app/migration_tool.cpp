@@ -15,11 +15,21 @@ namespace tavro {
 
 namespace {
 
-std::string SettingsPathOfCurrentDirectory() {
-  std::string dir;
+constexpr const char* kSettingsFileName = "tavro.ini";
+
+// The current directory at start, or "" when it cannot be read.
+std::string CurrentDirectory() {
   char buf[PATH_MAX];
-  if (getcwd(buf, sizeof buf) != nullptr) dir = buf;
-  return dir + "\\tavro.ini";
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The settings file as the system writes its path: the current directory, "\" and the name.
+std::string SettingsPath(const std::string& dir) { return dir + "\\" + kSettingsFileName; }
+
+// The same file opened on this file system: the directory is used as it is (it may hold a
+// "\" of its own), and an unreadable current directory never leads to the root's file.
+std::string SettingsFile(const std::string& dir) {
+  return dir.empty() ? std::string(kSettingsFileName) : dir + "/" + kSettingsFileName;
 }
 
 }  // namespace
@@ -32,7 +42,7 @@ MigrationTool::Banner::Banner() {
 MigrationTool::MigrationTool(int argc, const char* const* argv)
     : console_(options_),
       cmdLine_(argc, argv, "/OPT", kOptionNames),
-      settings_(SettingsPathOfCurrentDirectory()),
+      settings_(SettingsPath(CurrentDirectory()), SettingsFile(CurrentDirectory())),
       ctx_{options_, console_, source_, table_, run_, tables_, settings_} {
   options_.argCount = argc;
   options_.settingsPath = settings_.path();

@@ -145,13 +145,18 @@ int CmdLine::Parse() {
   const std::string* path = Value(optionsFileOption_);
   if (path == nullptr) return 0;
   std::FILE* f = std::fopen(MapPath(*path).c_str(), "rb");
+  struct stat st;
+  // A directory opens here but is no file to read, as on a system whose open refuses it.
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    f = nullptr;
+  }
   if (f == nullptr) {
     error_ = "Cannot open options file - " + *path + ".";
     return -1;
   }
   error_ = kParseError;
   std::string text;
-  struct stat st;
   bool ok = fstat(fileno(f), &st) == 0 && (!S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) <= kOptionsFileLimit);
   if (ok) {
     char chunk[65536];

@@ -40,9 +40,8 @@ void Console::TraceText(const std::string& text) {
 }
 
 void Console::ReportError(const std::string& text) {
-  message = "\n\nError: ";
-  message += text;
-  message += '\n';
+  // text may be message itself: the block is built before message is overwritten.
+  message = "\n\nError: " + text + "\n";
   Progress(message);
 }
 

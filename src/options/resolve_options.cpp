@@ -39,6 +39,12 @@ int ReadSelectFile(const std::string& path, RunOptions& options, Console& consol
     return -1;
   }
   struct stat st;
+  // A directory opens here but is no file to read, as on a system whose open refuses it.
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    console.ReportError(console.OsErrorText("Open file containing query", EISDIR));
+    return -1;
+  }
   if (fstat(fd, &st) != 0 || st.st_size <= 0) {
     close(fd);
     console.ReportError("Invalid size of the file containing query");

@@ -1,5 +1,6 @@
 #include "options/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/files.h"
@@ -20,13 +21,30 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
+// Reads at most limit bytes of the file; false when it cannot be read.
+bool ReadSettingsFile(const std::string& filePath, size_t limit, std::string& text) {
+  std::FILE* f = std::fopen(filePath.c_str(), "rb");
+  if (f == nullptr) return false;
+  char chunk[65536];
+  size_t n;
+  while (text.size() < limit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (text.size() > limit) text.resize(limit);
+  return ok;
+}
+
 }  // namespace
+
+Settings::Settings(std::string path) : path_(std::move(path)), filePath_(MapPath(path_)) {}
 
 void Settings::Load() const {
   loaded_ = true;
   std::string text;
-  if (ReadTextFile(path_, text) != 0) return;
-  if (text.size() > kSettingsFileLimit) text.resize(kSettingsFileLimit);
+  if (!ReadSettingsFile(filePath_, kSettingsFileLimit, text)) return;
+  FoldCrLf(text);
+  // A byte order mark some editors write is not part of the first line.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::string section;
   bool inSection = false;
   size_t pos = 0;
@@ -86,11 +104,12 @@ std::string Settings::ReadBinDir(const std::string& section) const {
 char ParseCharOption(const std::string& text) {
   if (text.empty()) return 0;
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    // Read as "%x" reads: leading blanks, a sign and a second "0x" are accepted.
     const char* digits = text.c_str() + 2;
     char* end = nullptr;
     unsigned long value = std::strtoul(digits, &end, 16);
     // "0x" with no hexadecimal digit: the text's first character.
-    if (end == digits || *digits == '-' || *digits == '+') return text[0];
+    if (end == digits) return text[0];
     return static_cast<char>(value & 0xFF);
   }
   return text[0];

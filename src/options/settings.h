@@ -14,7 +14,10 @@ constexpr size_t kShortKeyBuffer = 10;
 class Settings {
  public:
   // path as the system writes it ("\" separators); the file is read on first use.
-  explicit Settings(std::string path) : path_(std::move(path)) {}
+  explicit Settings(std::string path);
+  // path as the system writes it, filePath the same file named on this file system (used
+  // as it is, so a directory name holding a "\" stays what it is).
+  Settings(std::string path, std::string filePath) : path_(std::move(path)), filePath_(std::move(filePath)) {}
   virtual ~Settings() = default;
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
@@ -35,6 +38,7 @@ class Settings {
   };
   void Load() const;
   std::string path_;
+  std::string filePath_;
   mutable bool loaded_ = false;
   mutable std::vector<Entry> entries_;
 };

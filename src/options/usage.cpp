@@ -25,14 +25,15 @@ constexpr const char* kOptions5 =
 constexpr const char* kOptions6 = " Export all tables of some schema:\n\n\ttavropro.exe /d=dsn /u=usr /p=pwd /t=schema1.*\n";
 
 // One key from the terminal without echo; without a terminal at most one byte is read, so
-// a run with no or a closed standard input ends at once.
+// a run with no or a closed standard input ends at once. Ctrl-C and the other signal keys
+// count as key presses here, so the terminal is always given its settings back.
 void WaitForKey() {
   char c;
   if (isatty(STDIN_FILENO)) {
     termios saved;
     if (tcgetattr(STDIN_FILENO, &saved) == 0) {
       termios raw = saved;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       tcsetattr(STDIN_FILENO, TCSANOW, &raw);

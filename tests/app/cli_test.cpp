@@ -2,7 +2,14 @@
 // console and log.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <poll.h>
+#include <pty.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/harness.h"
@@ -44,8 +51,85 @@ TEST_F(CliTest, NoArgumentsShowsUsageAndWaitsForNothingWithoutTerminal) {
   EXPECT_EQ(255, keyed.status);
 }
 
+// On a terminal the usage text waits for one key, read without echo; Ctrl-C is such a key
+// too and the terminal gets its settings back.
+TEST_F(CliTest, UsageWaitsForOneKeyOnATerminal) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    std::string exe = TavroExe();
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
+  auto beforeDeadline = [&] { return std::chrono::steady_clock::now() < deadline; };
+  std::string out;
+  // Everything up to the prompt, then until the terminal is in its no-echo state.
+  while (out.find("Press any key to continue...") == std::string::npos && beforeDeadline()) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  termios t{};
+  while (tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0 && beforeDeadline()) poll(nullptr, 0, 10);
+  EXPECT_EQ(0u, t.c_lflag & (ECHO | ICANON | ISIG)) << out;
+  int status = 0;
+  EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the usage text did not wait";
+  ASSERT_EQ(1, write(master, "\x03", 1));
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(255, WEXITSTATUS(status));
+  ASSERT_EQ(0, tcgetattr(master, &t));
+  EXPECT_EQ(static_cast<tcflag_t>(ECHO | ICANON | ISIG), t.c_lflag & (ECHO | ICANON | ISIG));
+  close(master);
+}
+
+// Closed standard streams: console text never lands in the log, and the usage text still
+// ends at once without an input.
+TEST_F(CliTest, ClosedStandardStreams) {
+  RunResult r = RunProgram("/bin/sh", dir_.path(), {"-c", "exec \"$0\" /D=cli_sqlite /T=people >&- 2>&-", TavroExe()},
+                           odbc_.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  std::string log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_EQ(0u, log.find("Tavro Pro 2.9.2 - Database migration")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Log saved")) << log;
+
+  r = RunProgram("/bin/sh", dir_.path(), {"-c", "exec \"$0\" <&-", TavroExe()}, odbc_.env());
+  EXPECT_EQ(255, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("\nPress any key to continue...")) << r.out;
+}
+
+// The settings file is found in the current directory whatever its name, also when an
+// editor wrote a byte order mark and CR LF line ends.
+TEST_F(CliTest, SettingsFileInTheCurrentDirectory) {
+  struct Case {
+    std::string cwd;
+    std::string ini;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "[common]\ndsn=cli_sqlite\n"},
+      {"bom", "\xEF\xBB\xBF[Common]\r\n DSN = \"cli_sqlite\" \r\n"},
+      {"back\\slash", "[common]\ndsn=cli_sqlite\n"},
+  };
+  for (const Case& c : cases) {
+    std::string cwd = dir_.File(c.cwd);
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755)) << cwd;
+    WriteFile(cwd + "/tavro.ini", c.ini);
+    RunResult r = RunTavro(cwd, {"/T=people"}, odbc_.env());
+    EXPECT_EQ(0, r.status) << c.cwd << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nConnecting to cli_sqlite...Ok")) << c.cwd << "\n" << r.out;
+  }
+}
+
 TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
   WriteFile(dir_.File("empty.sql"), "");
+  ASSERT_EQ(0, mkdir(dir_.File("sub").c_str(), 0755));
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -58,7 +142,9 @@ TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
       {{"/D=cli_sqlite"}, "Table or query not defined."},
       {{"/D=cli_sqlite", "/SF=empty.sql"}, "Invalid size of the file containing query"},
       {{"/D=cli_sqlite", "/SF=none.sql"}, "Open file containing query\nOS Error: No such file or directory\n"},
+      {{"/D=cli_sqlite", "/SF=sub"}, "Open file containing query\nOS Error: Is a directory\n"},
       {{"/D=cli_sqlite", "/OPT=none.opt"}, "Cannot open options file - none.opt."},
+      {{"/D=cli_sqlite", "/OPT=sub"}, "Cannot open options file - sub."},
       {{"/D=x", std::string(300, 'a')}, "Command line is too long."},
   };
   for (const Case& c : cases) {

@@ -142,7 +142,7 @@ TEST_F(OptionsFileTest, LongValuesAndOddFiles) {
 
   CmdLine directory = Make({"/D=x", "/OPT=" + Backslashed(dir_)});
   EXPECT_EQ(-1, directory.Parse());
-  EXPECT_EQ("Command line parsing error.", directory.error());
+  EXPECT_EQ("Cannot open options file - " + Backslashed(dir_) + ".", directory.error());
 }
 
 TEST(QuoteBufferTest, Unquote) {

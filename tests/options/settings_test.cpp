@@ -76,6 +76,7 @@ TEST(ParseCharOptionTest, Cases) {
   struct Case { const char* text; char want; };
   const Case cases[] = {
       {"0x09", '\t'}, {"0x7C", '|'}, {"0X2f", '/'}, {";", ';'}, {"0", '0'}, {"abc", 'a'}, {"0x17C", '|'},
+      {"0x 41", 'A'}, {"0x-1", '\xFF'}, {"0x", '0'}, {"0xg", '0'}, {"x7C", 'x'},
   };
   for (const Case& c : cases) EXPECT_EQ(c.want, ParseCharOption(c.text)) << "text: " << c.text;
 }

@@ -1,0 +1,107 @@
+// The console and the log: the log made on its first write with its header, texts written
+// unchanged, a log that cannot be made tried again later, trace lines only when tracing.
+#include "options/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace tavro {
+namespace {
+
+const char* const kHeader =
+    "Tavro Pro 2.9.2 - Database migration and movement tool. Release on Dec 12, 2001\n";
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tavro_console_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir_ = tmpl;
+    options_.outDir = dir_ + "\\";
+    options_.dataSource = "dsn%s";
+  }
+  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  std::string Log(const std::string& name = "tavro.log") {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  RunOptions options_;
+};
+
+TEST_F(ConsoleTest, LogIsMadeOnFirstWriteWithItsHeader) {
+  struct Case {
+    const char* targetName;
+    std::string headerEnd;
+  };
+  const Case cases[] = {
+      {"", "\n\nDatasource alias: dsn%s"},
+      {"Oracle", "\n\nDatasource alias: dsn%s\nTarget database: Oracle"},
+  };
+  for (const Case& c : cases) {
+    options_.targetName = c.targetName;
+    Console console(options_);
+    EXPECT_FALSE(console.logOpen());
+    ::testing::internal::CaptureStdout();
+    console.Progress("\n\nStep (100%d %s)...");
+    console.LogText("\nlog only %n");
+    console.Progress("Ok");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    console.CloseLog();
+    EXPECT_EQ("\n\nStep (100%d %s)...Ok", out);
+    std::string log = Log();
+    EXPECT_EQ(0u, log.find(kHeader)) << log;
+    EXPECT_EQ(c.headerEnd + "\n\nStep (100%d %s)...\nlog only %nOk", log.substr(log.find("\n\nDatasource"))) << log;
+  }
+}
+
+TEST_F(ConsoleTest, LogThatCannotBeMadeIsTriedAgain) {
+  options_.outDir = dir_ + "\\later\\";
+  options_.logName = "job.log";
+  Console console(options_);
+  ::testing::internal::CaptureStdout();
+  console.Progress("\nfirst...");
+  ASSERT_EQ(0, mkdir((dir_ + "/later").c_str(), 0755));
+  console.Progress("Ok");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  console.CloseLog();
+  EXPECT_EQ("\nfirst...\n\nError: Creating log file\nOS Error: No such file or directory\n\nOk", out);
+  std::string log = Log("later/job.log");
+  EXPECT_EQ(0u, log.find(kHeader)) << log;
+  EXPECT_EQ("\n\nDatasource alias: dsn%sOk", log.substr(log.find("\n\nDatasource"))) << log;
+}
+
+TEST_F(ConsoleTest, ErrorBlockOfTheSharedMessage) {
+  Console console(options_);
+  console.message = "Cannot do 50% of it";
+  ::testing::internal::CaptureStdout();
+  console.ReportError(console.message);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  console.CloseLog();
+  EXPECT_EQ("\n\nError: Cannot do 50% of it\n", out);
+  EXPECT_EQ("\n\nError: Cannot do 50% of it\n", console.message);
+}
+
+TEST_F(ConsoleTest, TraceLinesOnlyWhenTracingAndFlushedAtOnce) {
+  for (bool trace : {false, true}) {
+    options_.trace = trace;
+    Console console(options_);
+    console.LogText("\nstart");
+    console.TraceText("\nEntered GenerateDDL");
+    // Read while the log is still open: a trace line is on disk at once.
+    std::string log = Log();
+    EXPECT_EQ(trace, log.find("\nstart\nEntered GenerateDDL") != std::string::npos) << log;
+    EXPECT_EQ(trace, log.find("Entered") != std::string::npos) << log;
+    console.CloseLog();
+  }
+}
+
+}  // namespace
+}  // namespace tavro
