@@ -58,7 +58,9 @@ int MigrationTool::Run() {
   if (ConnectSource() != 0) return -1;
 
   int result = 0;
-  if (options_.selectStatement || options_.selectFile) {
+  // A /SF file is read only when no table, list, statement or view was given; unread, it
+  // leaves no statement to export, and the tables and views given are processed instead.
+  if (options_.selectStatement) {
     result = ExportTable(ctx_);
   } else {
     tableList_.BuildTableList(ctx_);

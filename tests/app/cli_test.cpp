@@ -5,6 +5,7 @@
 #include <chrono>
 #include <poll.h>
 #include <pty.h>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,6 +199,31 @@ TEST_F(CliTest, ConnectsThroughTheSettingsFileAndLogsTheSourceDatabase) {
   EXPECT_NE(std::string::npos, log.find(" - SQLite 3.")) << log;
   EXPECT_NE(std::string::npos, log.find("\nDisconnected from cli_sqlite.\n")) << log;
   EXPECT_EQ(std::string::npos, log.find("Log saved")) << log;
+}
+
+TEST_F(CliTest, StatementFileIsReadOnlyWhenNothingElseIsGiven) {
+  OdbcSession s(odbc_, "cli_sqlite");
+  ASSERT_TRUE(s.Execute("insert into people values (7, 'Ann')")) << s.error();
+  WriteFile(dir_.File("q.sql"), "select name\r\nfrom people");
+
+  // Alone, the file's statement is exported (its CR LF read as LF).
+  RunResult r = Run({"/D=cli_sqlite", "/SF=q.sql"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nExecuting query...Ok")) << r.out;
+  EXPECT_EQ("Ann\r\n", ReadFile(dir_.File("people.txt")));
+
+  // With /T the file is not read and the table is exported.
+  std::remove(dir_.File("people.txt").c_str());
+  r = Run({"/D=cli_sqlite", "/SF=q.sql", "/T=people"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nExecuting query (people)...Ok")) << r.out;
+  EXPECT_EQ("7,Ann\r\n", ReadFile(dir_.File("people.txt")));
+
+  // With /V only the views are extracted.
+  r = Run({"/D=cli_sqlite", "/SF=q.sql", "/V=v"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Executing query")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Extracting of view definitions (template v)...Ok (0 views)")) << r.out;
 }
 
 TEST_F(CliTest, UnknownDataSourceFailsWithTheDriverManagerMessage) {
