@@ -60,6 +60,15 @@ SQLCHAR* ArgOrNull(const std::string& text) {
 
 SQLSMALLINT ArgLength(const std::string& text) { return text.empty() ? 0 : SQL_NTS; }
 
+// Fetches the next row of a catalog statement; at the end or on a failure the statement is
+// dropped, and a failure keeps the driver's own words, not whatever was captured before.
+SQLRETURN FetchCatalogRow(OdbcSource& source, StmtHandle& stmt) {
+  SQLRETURN rc = SQLFetch(stmt.get());
+  if (rc < 0) source.CaptureDiagnostics(3, stmt.get());
+  if (rc < 0 || rc == SQL_NO_DATA) stmt.Drop();
+  return rc;
+}
+
 SQLRETURN BindText(SQLHSTMT stmt, SQLUSMALLINT column, char* buffer, SQLLEN bufferLength,
                    SQLLEN* indicator) {
   return SQLBindCol(stmt,
@@ -117,11 +126,8 @@ SQLRETURN OdbcSource::FetchTable() {
     SetErrorText("The table list was not queried.");
     return SQL_ERROR;
   }
-  SQLRETURN rc = SQLFetch(tableListStmt.get());
+  SQLRETURN rc = FetchCatalogRow(*this, tableListStmt);
   if (rc < 0 || rc == SQL_NO_DATA) {
-    // The driver's own words for a failed fetch, not whatever was captured before it.
-    if (rc < 0) CaptureDiagnostics(3, tableListStmt.get());
-    tableListStmt.Drop();
     tableRow_ = nullptr;
     return rc;
   }
@@ -175,10 +181,8 @@ SQLRETURN OdbcSource::FetchView() {
     SetErrorText("The view definitions were not queried.");
     return SQL_ERROR;
   }
-  SQLRETURN rc = SQLFetch(viewStmt.get());
+  SQLRETURN rc = FetchCatalogRow(*this, viewStmt);
   if (rc < 0 || rc == SQL_NO_DATA) {
-    if (rc < 0) CaptureDiagnostics(3, viewStmt.get());
-    viewStmt.Drop();
     viewRow_ = nullptr;
     return rc;
   }
