@@ -1,5 +1,6 @@
 // Entry point: one run of the tool, its result as the exit status.
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -24,6 +25,9 @@ void KeepStandardStreamsOpen() {
 
 int main(int argc, char** argv) {
   KeepStandardStreamsOpen();
+  // A file that reaches the file size limit fails its write (EFBIG), which is reported;
+  // the signal would end the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   auto tool = std::make_unique<tavro::MigrationTool>(argc, argv);
   int result = tool->Run();
   tool.reset();

@@ -62,20 +62,26 @@ struct ColumnPlan {
   bool last = false;        // the column at lastColumn
 };
 
-// Types whose text is digits, signs, points, blanks and date or time separators.
-bool HoldsPlainDigits(SQLSMALLINT t) {
+bool IsNumberType(SQLSMALLINT t) {
   switch (t) {
     case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT:
     case SQL_REAL: case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
       return true;
     default:
-      return IsDateType(t) || IsTimeType(t) || IsTimestampType(t);
+      return false;
   }
 }
 
-bool Quoted(SQLSMALLINT t) {
-  return IsCharType(t) || IsLongCharType(t) || IsTimestampType(t) || IsDateType(t) || IsTimeType(t);
+// Types whose text is digits, signs, points, blanks and date or time separators: outside FIX
+// and INS they are copied as they come unless a value holds a line break.
+bool HoldsPlainDigits(SQLSMALLINT t) {
+  return IsNumberType(t) || IsDateType(t) || IsTimeType(t) || IsTimestampType(t);
 }
+
+// An INSERT value in single quotes: character data, dates, times and timestamps, and every
+// other type that is not a number (a GUID, an interval, a driver's own date and time types),
+// which would not be valid SQL bare.
+bool Quoted(SQLSMALLINT t) { return !IsNumberType(t); }
 
 // Adds with a check; false when the sum does not fit.
 bool AddChecked(uint64_t& total, uint64_t value) { return !__builtin_add_overflow(total, value, &total); }
@@ -209,9 +215,9 @@ void DataFileWriter::PlanColumns() {
     plan.trimBlanks = !fix_ && IsCharType(type);
     plan.shortTimestamp = shortTimestamps && IsTimestampType(type);
     plan.fieldWidth = plan.shortTimestamp ? kShortTimestampWidth : static_cast<size_t>(column.bufferLength);
-    // Numbers, dates and times come from the driver as plain digits and signs: only text
-    // can hold a line break.
-    if (replaceBreaks && !HoldsPlainDigits(type)) plan.mask |= kLineBreakByte;
+    // A line break becomes a blank in a value of any type: a source without strict types
+    // (SQLite3) hands out whatever text a number or date column holds.
+    if (replaceBreaks) plan.mask |= kLineBreakByte;
     if (csv && (IsCharType(type) || IsLongCharType(type))) {
       plan.csvText = true;
       plan.mask |= kDelimiterByte | kDoubleQuoteByte;
@@ -357,10 +363,12 @@ int DataFileWriter::MakeRoom(size_t fieldWidth, size_t need) {
 }
 
 // A number, date or time as the driver gives it: copied, quoted when the column says so.
+// One that holds a line break after all takes the general way.
 DataFileWriter::Status DataFileWriter::WriteDigits(const ColumnPlan& plan) {
   const ColumnDesc& column = *plan.column;
   bool isNull = column.indicator == SQL_NULL_DATA;
   size_t n = isNull ? 0 : ValueLength(column);
+  if (plan.mask != 0 && (ScanClasses(column.buffer.data(), n) & plan.mask) != 0) return WriteAnyValue(plan);
   char quote = isNull ? 0 : plan.quote;
   size_t need = n + (quote != 0 ? 2 : 0) + (plan.last ? rowEndRoom_ : 1);
   int room = MakeRoom(plan.fieldWidth, need);
@@ -554,6 +562,8 @@ int DataFileWriter::Run() {
   RunState& run = ctx_.run;
 
   console.Progress("\nExporting rows...");
+  // A table that fails before its first row reports no rows, not the previous table's.
+  run.rowsExported = 0;
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
   delimiter_ = options.columnDelimiter;
@@ -704,6 +714,11 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
   }
   ctx.table.lastColumn = lastColumn;
   ctx.table.lastNonLobColumn = lastNonLobColumn;
+  if (lastColumn == 0) {
+    // Rows without a value would be empty lines or INSERT heads without an end.
+    ctx.console.ReportError("All columns of the result set are excluded");
+    return -1;
+  }
   run.rowBufferSize = static_cast<unsigned long>(width);
   if (options.ddlOnly) return 0;
 

@@ -1,6 +1,7 @@
 #include "export/export_table.h"
 
 #include <cctype>
+#include <vector>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -36,6 +37,49 @@ int Abandon(RunContext& ctx) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A column name in the statement sent to the source. MySQL and Access read a name in double
+// quotes as a text literal, which would export that text in place of the column's values:
+// there a name that needs quoting takes the source's own quotes.
+std::string SourceColumnName(const std::string& name, DbmsKind kind) {
+  std::string quoted = QuoteIdentifier(name, kind);
+  if (quoted == name) return quoted;
+  if (kind == kDbmsMySql) {
+    std::string out = "`";
+    for (char c : name) {
+      out += c;
+      if (c == '`') out += c;
+    }
+    return out + "`";
+  }
+  if (kind == kDbmsAccess) return "[" + name + "]";
+  return quoted;
+}
+
+// Name and type of each column in the order the LOB-last statement must return them.
+struct ExpectedColumn {
+  std::string name;
+  SQLSMALLINT sqlType;
+};
+
+std::vector<ExpectedColumn> LobLastOrder(const OdbcSource& source) {
+  std::vector<ExpectedColumn> order;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const ColumnDesc& column : source.columns) {
+      if (column.isLob == (pass == 1)) order.push_back({column.name, column.sqlType});
+    }
+  }
+  return order;
+}
+
+bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& expected) {
+  if (source.columns.size() != expected.size()) return false;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ColumnDesc& column = source.columns[i];
+    if (column.name != expected[i].name || column.sqlType != expected[i].sqlType) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string QueryTableName(std::string_view query) {
@@ -64,14 +108,14 @@ std::string BuildLobLastSelect(const RunContext& ctx) {
   std::string sql = "select ";
   for (const ColumnDesc& column : source.columns) {
     if (column.isLob) continue;
-    sql += QuoteIdentifier(column.name, source.sourceKind);
+    sql += SourceColumnName(column.name, source.sourceKind);
     sql += ", ";
   }
   bool first = true;
   for (const ColumnDesc& column : source.columns) {
     if (!column.isLob) continue;
     if (!first) sql += ", ";
-    sql += QuoteIdentifier(column.name, source.sourceKind);
+    sql += SourceColumnName(column.name, source.sourceKind);
     first = false;
   }
   sql += " from ";
@@ -96,9 +140,18 @@ int ExecuteQuery(RunContext& ctx) {
   if (RunStatement(ctx, sql) != 0) return -1;
   if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {
     std::string lobLast = BuildLobLastSelect(ctx);
+    std::vector<ExpectedColumn> expected = LobLastOrder(source);
     source.CloseStatement();
     source.ReleaseColumns();
     if (RunStatement(ctx, lobLast) != 0) return -1;
+    // Every writer trusts the description: a statement that read anything but the table's
+    // columns (a name the source took for something else) must not export.
+    if (!SameColumns(source, expected)) {
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(Format("The statement with the LOB columns last returned other columns: %s",
+                                     lobLast.c_str()));
+      return -1;
+    }
   }
   ctx.console.Progress("Ok");
   return 0;

@@ -87,6 +87,8 @@ TEST_F(ExportRealTest, CharacterValuesFollowTheRulesOfEachFormat) {
       EXPECT_EQ(0, r.status) << source.dsn << " " << c.format << "\n" << r.out;
       EXPECT_TRUE(Contains(r.out, "\nExecuting query...Ok\nExporting rows...Ok (12 rows exported)")) << r.out;
       EXPECT_EQ(c.want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.format;
+      // No LOB column, no LOB directory.
+      EXPECT_FALSE(FileExists(Out(outDir, "lobs"))) << source.dsn << " " << c.format;
     }
   }
 }
@@ -149,6 +151,13 @@ TEST_F(ExportRealTest, BinaryLobsGoToNumberedFilesOrInlineAsHex) {
               ReadFile(Out("inline", "exp_lob.txt")))
         << source.dsn;
     EXPECT_FALSE(FileExists(Out("inline", "lobs")));
+
+    // The LOB directory comes with the first LOB file: none without a LOB value to write.
+    for (std::string args : {"/CNROWS=0", "/EXC=pic"}) {
+      r = Export(source, "nolob", {"/S=select id, pic, tag from exp_lob order by id", args});
+      EXPECT_EQ(0, r.status) << r.out;
+      EXPECT_FALSE(FileExists(Out("nolob", "lobs"))) << source.dsn << " " << args;
+    }
   }
 }
 
@@ -167,6 +176,56 @@ TEST_F(ExportRealTest, ATableIsReadWithItsLobColumnsLast) {
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_EQ(CrLfRows({"1,exp_lob.0,one", "2,,two", "3,exp_lob.2,three", "4,exp_lob.3,four"}),
             ReadFile(Out("kept", "exp_lob.txt")));
+}
+
+TEST_F(ExportRealTest, TheLobLastStatementReadsColumnsWhoseNamesNeedQuotes) {
+  // MySQL takes a name in double quotes for a text: the column must still give its values.
+  for (const RealSource& source : RealSources()) {
+    RunResult r = Export(source, "named", {"/T=exp_named"});
+    EXPECT_EQ(0, r.status) << source.dsn << "\n" << r.out;
+    EXPECT_EQ(CrLfRows({"5,a,exp_named.0"}), ReadFile(Out("named", "exp_named.txt"))) << source.dsn;
+  }
+}
+
+TEST_F(ExportRealTest, LineBreaksBecomeBlanksInValuesOfEveryType) {
+  // SQLite3 keeps text with line breaks in number, date and timestamp columns.
+  const RealSource source = RealSources().front();
+  ASSERT_EQ(kSqliteDsn, source.dsn);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"CSV", "1 2,x  y,\"a b\",p q\r\n"},
+      {"TAB", "1 2\tx  y\ta b\tp q\r\n"},
+      {"INS", "INSERT INTO exp_loose (id, day, born, ratio)\n   VALUES (1 2,'x  y','a b',p q);\r\n"},
+  };
+  for (const auto& [format, want] : cases) {
+    RunResult r = Export(source, "loose" + format, {"/T=exp_loose", "/OF=" + format});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(want, ReadFile(Out("loose" + format, format == "INS" ? "exp_loose.sql" : "exp_loose.txt"))) << format;
+  }
+  RunResult r = Export(source, "looseFIX", {"/T=exp_loose", "/OF=FIX"});
+  EXPECT_EQ(0, r.status) << r.out;
+  std::string fix = ReadFile(Out("looseFIX", "exp_loose.txt"));
+  EXPECT_EQ(std::string::npos, fix.substr(0, fix.size() - 2).find_first_of("\r\n")) << fix;
+  EXPECT_EQ("1 2         x  y", fix.substr(0, 16)) << fix;
+}
+
+TEST_F(ExportRealTest, RequestsThatCannotGiveRowsFailTheTable) {
+  const RealSource source = RealSources().front();
+  // Every column excluded: no rows without values, no data file.
+  RunResult r = Export(source, "none", {"/T=exp_text", "/EXC=id,name,code"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nExecuting query (exp_text)...Ok\n\nError: All columns of the result set are excluded\n"))
+      << r.out;
+  EXPECT_FALSE(FileExists(Out("none", "exp_text.txt")));
+
+  // INSERT statements refused for a table with a LOB: its report counts no rows, not the
+  // rows of the table before it.
+  r = Export(source, "nstop", {"/T=exp_text,exp_lob", "/OF=INS", "/NSTOP"});
+  EXPECT_EQ(1, r.status) << r.out;
+  std::string log = ReadFile(Out("nstop", "tavro.log"));
+  size_t lob = log.find("\nSource table:     exp_lob");
+  ASSERT_NE(std::string::npos, lob) << log;
+  EXPECT_TRUE(Contains(log.substr(0, lob), "\nStatistics:\n12 rows exported.\n")) << log;
+  EXPECT_TRUE(Contains(log.substr(lob), "\nStatistics:\n0 rows exported.\n")) << log;
 }
 
 TEST_F(ExportRealTest, RowWindowExclusionsAndFileNames) {

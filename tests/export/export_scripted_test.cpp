@@ -3,7 +3,7 @@
 // the INSERT commit interval, values that outgrow the output buffer, full disks.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +63,25 @@ column Q type=SQL_VARCHAR size=10
 row "\"\"\"\"\"\"\"\"\"\""
 row "\"\"\"\"\"\"\"\"\"\""
 row "ab"
+
+statement select * from T10
+column ID type=SQL_INTEGER size=10
+column PIC type=SQL_LONGVARBINARY size=100
+column NAME type=SQL_VARCHAR size=10
+row 1, x"01", "a"
+
+statement select ID, NAME, PIC from T10
+column ID type=SQL_INTEGER size=10
+column NAME type=SQL_INTEGER size=10
+column PIC type=SQL_LONGVARBINARY size=100
+row 1, 5, x"01"
+
+statement select G, N, S from T11
+column G type=-11 size=36
+column N type=SQL_DECIMAL size=5 digits=2
+column S type=-154 size=16
+row "A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11", "-1.50", "10:11:12.1234567"
+row NULL, NULL, NULL
 
 statement select Q, R from T8
 column Q type=SQL_VARCHAR size=30
@@ -215,6 +234,15 @@ TEST_F(ExportScriptedTest, LobFilesAreNumberedRowByRowWithReferencesByTarget) {
   EXPECT_FALSE(FileExists(Out("t5.sql")));
 }
 
+TEST_F(ExportScriptedTest, ALobLastStatementThatReadsOtherColumnsFailsTheTable) {
+  RunResult r = Export("db2", {"/T=T10"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nExecuting query (T10)...Failed\n\nError: The statement with the LOB columns last "
+                              "returned other columns: select ID, NAME, PIC from T10\n"))
+      << r.out;
+  EXPECT_FALSE(FileExists(Out("t10.txt")));
+}
+
 TEST_F(ExportScriptedTest, InsertStatementsCommitAtTheConfiguredInterval) {
   const std::string head = "INSERT INTO T6 (A)\n   VALUES (";
   struct Case {
@@ -237,6 +265,16 @@ TEST_F(ExportScriptedTest, InsertStatementsCommitAtTheConfiguredInterval) {
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_EQ(c.want, ReadFile(Out("t6.sql"))) << c.settings << (c.args.empty() ? "" : c.args[0]);
   }
+}
+
+TEST_F(ExportScriptedTest, InsertStatementsQuoteEveryValueThatIsNotANumber) {
+  // A GUID and a driver's own time type (SQL Server's time(7)) are no valid SQL bare.
+  RunResult r = Export("db2", {"/S=select G, N, S from T11", "/OF=INS"});
+  EXPECT_EQ(0, r.status) << r.out;
+  const std::string head = "INSERT INTO T11 (G, N, S)\n   VALUES (";
+  EXPECT_EQ(head + "'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11',-1.50,'10:11:12.1234567');\r\n" + head +
+                "NULL,NULL,NULL);\r\n",
+            ReadFile(Out("t11.sql")));
 }
 
 TEST_F(ExportScriptedTest, ValuesThatOutgrowTheOutputBufferAreWrittenWhole) {
@@ -284,6 +322,19 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
     EXPECT_EQ(255, r.status) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: " + c.error)) << r.out;
   }
+
+  // A file size limit makes the write fail; it does not end the process.
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  struct rlimit small = saved;
+  small.rlim_cur = 60000;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  RunResult r = Export("db2", {"/S=select ID, DOC, PIC from T5", "/LOBIN"});
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: Writing the LOB to the text file\nOS Error: "
+                              "File too large\n"))
+      << r.out;
 }
 
 }  // namespace
