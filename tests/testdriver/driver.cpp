@@ -252,7 +252,7 @@ SQLRETURN ConvertNumber(SQLSMALLINT cType, const Value& v, SQLPOINTER target, SQ
   errno = 0;
   double d = std::strtod(start, &end);
   if (*start == '\0' || *end != '\0' || !std::isfinite(d)) {
-    return diags.Error("22018", "Invalid character value for cast specification");
+    return diags.Error("22018", "Invalid character value for cast");
   }
   if (errno == ERANGE && std::fabs(d) > 1.0)
     return diags.Error("22003", "Numeric value out of range");
@@ -717,7 +717,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNu
   if (!s->result) return s->diags.Error("HY010", "Function sequence error");
   const auto& columns = s->result->columns;
   if (columns.empty())
-    return s->diags.Error("07005", "Prepared statement not a cursor-specification");
+    return s->diags.Error("07005", "Statement has no result set");
   if (ColumnNumber < 1 || ColumnNumber > columns.size()) {
     return s->diags.Error("07009", "Invalid descriptor index");
   }
