@@ -18,19 +18,8 @@ RUNS=${RUNS:-5}
 BUILD=$REPO/build-bench
 QUERY="select * from bench_rows"
 
-say() { printf '\n== %s\n' "$*"; }
-# Prints a command as it could be typed (arguments with blanks or specials quoted), then runs it.
-show() {
-  local out="+" arg
-  for arg in "$@"; do
-    if [[ $arg =~ ^[A-Za-z0-9_./=,:@%+-]+$ ]]; then out+=" $arg"; else out+=" '${arg//\'/\'\\\'\'}'"; fi
-  done
-  printf '%s\n' "$out"
-}
-run() {
-  show "$@"
-  "$@"
-}
+# shellcheck source=scripts/show-run.sh
+. "$REPO/scripts/show-run.sh"
 
 say "packages"
 if [ -x "$REPO/scripts/install-deps.sh" ]; then

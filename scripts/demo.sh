@@ -13,19 +13,8 @@ set -euo pipefail
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OUT=$REPO/demo-out
 
-# Prints a command as it could be typed (arguments with blanks or specials quoted), then runs it.
-show() {
-  local out="+" arg
-  for arg in "$@"; do
-    if [[ $arg =~ ^[A-Za-z0-9_./=,:@%+-]+$ ]]; then out+=" $arg"; else out+=" '${arg//\'/\'\\\'\'}'"; fi
-  done
-  printf '%s\n' "$out"
-}
-run() {
-  show "$@"
-  "$@"
-}
-say() { printf '\n== %s\n' "$*"; }
+# shellcheck source=scripts/show-run.sh
+. "$REPO/scripts/show-run.sh"
 
 say "1. packages"
 run bash "$REPO/scripts/install-deps.sh"
