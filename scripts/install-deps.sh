@@ -11,6 +11,9 @@ packages=(
   odbc-postgresql postgresql postgresql-client
   odbc-mariadb mariadb-server mariadb-client
   libgtest-dev libgmock-dev googletest
+  sqlfluff
+  clang libclang-rt-14-dev
+  mandoc groff-base man-db fakeroot dpkg-dev file
 )
 
 missing=()
@@ -54,8 +57,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update </dev/null
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y \
+  -o DPkg::Lock::Timeout=600 \
   -o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold \
   --no-install-recommends "${packages[@]}" </dev/null
 echo "install-deps: done"

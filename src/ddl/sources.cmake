@@ -1,3 +1,6 @@
 list(APPEND TAVRO_SOURCES
+  src/ddl/constraints.cpp
   src/ddl/ddl.cpp
+  src/ddl/index_script.cpp
+  src/ddl/table_script.cpp
 )

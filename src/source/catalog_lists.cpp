@@ -10,7 +10,6 @@ namespace tavro {
 namespace {
 
 // Buffer lengths the catalog texts are bound with; a longer value is cut one byte short.
-constexpr SQLLEN kCatalogNameBuffer = 128;
 
 constexpr const char kTableTypes[] = "'TABLE'";
 
@@ -62,7 +61,7 @@ SQLSMALLINT ArgLength(const std::string& text) { return text.empty() ? 0 : SQL_N
 
 // Fetches the next row of a catalog statement; at the end or on a failure the statement is
 // dropped, and a failure keeps the driver's own words, not whatever was captured before.
-SQLRETURN FetchCatalogRow(OdbcSource& source, StmtHandle& stmt) {
+SQLRETURN FetchListRow(OdbcSource& source, StmtHandle& stmt) {
   SQLRETURN rc = SQLFetch(stmt.get());
   if (rc < 0) source.CaptureDiagnostics(3, stmt.get());
   if (rc < 0 || rc == SQL_NO_DATA) stmt.Drop();
@@ -126,7 +125,7 @@ SQLRETURN OdbcSource::FetchTable() {
     SetErrorText("The table list was not queried.");
     return SQL_ERROR;
   }
-  SQLRETURN rc = FetchCatalogRow(*this, tableListStmt);
+  SQLRETURN rc = FetchListRow(*this, tableListStmt);
   if (rc < 0 || rc == SQL_NO_DATA) {
     tableRow_ = nullptr;
     return rc;
@@ -181,7 +180,7 @@ SQLRETURN OdbcSource::FetchView() {
     SetErrorText("The view definitions were not queried.");
     return SQL_ERROR;
   }
-  SQLRETURN rc = FetchCatalogRow(*this, viewStmt);
+  SQLRETURN rc = FetchListRow(*this, viewStmt);
   if (rc < 0 || rc == SQL_NO_DATA) {
     viewRow_ = nullptr;
     return rc;

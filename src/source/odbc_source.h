@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/kinds.h"
+#include "source/catalog_rows.h"
 #include "source/column_desc.h"
 #include "source/odbc_handle.h"
 
@@ -101,6 +102,25 @@ class OdbcSource {
   SQLRETURN FetchView();
   StmtHandle& viewStatement() { return viewStmt; }
 
+  // --- keys, constraints, indexes, defaults and comments -----------------------------
+  // Each query takes the source table name (owner.name or name) and the caller's row
+  // record, which must outlive the fetch loop. Returns below 0 when the query failed
+  // (errorText set, statement freed), 100 when the source has no query of this kind
+  // (nothing to read), 0 or 1 when the rows are ready to be fetched.
+  SQLRETURN QueryIndexes(const std::string& table, IndexRow& row);          // indexStmt
+  SQLRETURN QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row);  // catalogStmt
+  SQLRETURN QueryUniqueKeys(const std::string& table, UniqueKeyRow& row);
+  SQLRETURN QueryForeignKeys(const std::string& table, ForeignKeyRow& row);
+  SQLRETURN QueryCheckConstraints(const std::string& table, CheckRow& row);
+  SQLRETURN QueryColumnDefaults(const std::string& table, DefaultRow& row);
+  SQLRETURN QueryComments(const std::string& table, CommentRow& row);
+  // The SQLFetch code: 0 or 1 a row, 100 no more rows, below 0 a failure; the statement
+  // is freed on 100 or a failure.
+  SQLRETURN FetchCatalogRow();   // catalogStmt
+  SQLRETURN FetchIndex();        // indexStmt
+  SQLRETURN FetchForeignKey();   // catalogStmt; captures diagnostics on 100 or a failure
+  SQLRETURN FetchPrimaryKey();   // catalogStmt; for Access only the PRIMARYKEY index
+
   // --- names ----------------------------------------------------------------------------
   // Splits at the first dot; both parts upper-cased unless the source is MySQL.
   void SplitQualifiedName(const std::string& qualified, std::string& owner, std::string& name) const;
@@ -151,6 +171,7 @@ class OdbcSource {
   std::vector<size_t> formattedFloatColumns_;
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
+  PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey
 };
 
 // Detects the DBMS kind from the driver's DBMS name (first match wins).

@@ -1,0 +1,29 @@
+// The writers of the DDL script files that GenerateDDL drives: the table script, the
+// constraints and the index script, and the header lines every script file starts with.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "core/files.h"
+#include "source/run_context.h"
+
+namespace tavro {
+
+// The three header lines: firstLine (already formatted), the program line and the
+// timestamp line, which ends in the ctime line break so that an empty line follows.
+std::string ScriptHeader(const std::string& firstLine, std::time_t timestamp);
+
+// "EXIT" + terminator + "\n\n" for an Oracle target when [oracle] sqlplus_exit_cmd is on;
+// empty otherwise.
+std::string ExitLine(const RunOptions& options);
+
+// Each writer gets the open _ddl.sql file in one-file mode (null in separate-file mode,
+// where it creates its own file) and the quoted output table name. They return 0, or -1
+// after reporting "Failed" and the error; a writer that opened a file closes it.
+[[nodiscard]] int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
+[[nodiscard]] int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile,
+                                          const std::string& ddlTableName);
+[[nodiscard]] int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
+
+}  // namespace tavro

@@ -1,0 +1,105 @@
+// Row records of the catalog queries that the DDL writers read: keys, constraints, indexes,
+// defaults and comments. Each field is bound with SQLBindCol and has its own length
+// indicator (SQL_NULL_DATA marks a NULL). Character fields are terminated and cut to fit;
+// short fields are bound as SQL_C_SHORT.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace tavro {
+
+// Buffer lengths the records bind with (the terminator included).
+constexpr SQLLEN kCatalogNameBuffer = 128;
+constexpr SQLLEN kCatalogTextBuffer = 3999;
+
+struct IndexRow {            // SQLStatistics columns 2-10
+  char TABLE_SCHEM[kCatalogNameBuffer] = {};
+  char TABLE_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT NON_UNIQUE = 0;
+  char INDEX_QUALIFIER[kCatalogNameBuffer] = {};
+  char INDEX_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT TYPE = 0;
+  SQLSMALLINT ORDINAL_POSITION = 0;
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  char ASC_OR_DESC[2] = {};
+  SQLLEN TABLE_SCHEMLength = 0;
+  SQLLEN TABLE_NAMELength = 0;
+  SQLLEN NON_UNIQUELength = 0;
+  SQLLEN INDEX_QUALIFIERLength = 0;
+  SQLLEN INDEX_NAMELength = 0;
+  SQLLEN TYPELength = 0;
+  SQLLEN ORDINAL_POSITIONLength = 0;
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN ASC_OR_DESCLength = 0;
+};
+
+struct PrimaryKeyRow {       // SQLPrimaryKeys 2-6, or SQLStatistics for Access
+  char TABLE_SCHEM[kCatalogNameBuffer] = {};
+  char TABLE_NAME[kCatalogNameBuffer] = {};
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT KEY_SEQ = 0;
+  char PK_NAME[kCatalogNameBuffer] = {};
+  SQLLEN TABLE_SCHEMLength = 0;
+  SQLLEN TABLE_NAMELength = 0;
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN KEY_SEQLength = 0;
+  SQLLEN PK_NAMELength = 0;
+};
+
+struct UniqueKeyRow {
+  char CONSTRAINT_NAME[kCatalogNameBuffer] = {};
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT POSITION = 0;
+  SQLLEN CONSTRAINT_NAMELength = 0;
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN POSITIONLength = 0;
+};
+
+struct ForeignKeyRow {       // SQLForeignKeys 2-4 and 6-13
+  char PKTABLE_SCHEM[kCatalogNameBuffer] = {};
+  char PKTABLE_NAME[kCatalogNameBuffer] = {};
+  char PKCOLUMN_NAME[kCatalogNameBuffer] = {};
+  char FKTABLE_SCHEM[kCatalogNameBuffer] = {};
+  char FKTABLE_NAME[kCatalogNameBuffer] = {};
+  char FKCOLUMN_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT KEY_SEQ = 0;
+  SQLSMALLINT UPDATE_RULE = 0;
+  SQLSMALLINT DELETE_RULE = 0;
+  char FK_NAME[kCatalogNameBuffer] = {};
+  char PK_NAME[kCatalogNameBuffer] = {};
+  SQLLEN PKTABLE_SCHEMLength = 0;
+  SQLLEN PKTABLE_NAMELength = 0;
+  SQLLEN PKCOLUMN_NAMELength = 0;
+  SQLLEN FKTABLE_SCHEMLength = 0;
+  SQLLEN FKTABLE_NAMELength = 0;
+  SQLLEN FKCOLUMN_NAMELength = 0;
+  SQLLEN KEY_SEQLength = 0;
+  SQLLEN UPDATE_RULELength = 0;
+  SQLLEN DELETE_RULELength = 0;
+  SQLLEN FK_NAMELength = 0;
+  SQLLEN PK_NAMELength = 0;
+};
+
+struct CheckRow {
+  char CONSTRAINT_NAME[kCatalogNameBuffer] = {};
+  char CHECK_CONDITION[kCatalogTextBuffer] = {};
+  SQLLEN CONSTRAINT_NAMELength = 0;
+  SQLLEN CHECK_CONDITIONLength = 0;
+};
+
+struct DefaultRow {
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  char COLUMN_DEF[kCatalogTextBuffer] = {};
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN COLUMN_DEFLength = 0;
+};
+
+struct CommentRow {          // COLUMN_NAME is NULL in the row of the table's own comment
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  char REMARKS[kCatalogTextBuffer] = {};
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN REMARKSLength = 0;
+};
+
+}  // namespace tavro
