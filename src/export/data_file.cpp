@@ -16,14 +16,13 @@
 #include "export/export_report.h"
 #include "export/lob_output.h"
 #include "options/settings.h"
+#include "source/field_layout.h"
 #include "source/names.h"
 
 namespace tavro {
 
 namespace {
 
-constexpr size_t kShortTimestampWidth = 19;  // date and time to the second
-constexpr size_t kLobFieldWidth = 130;
 constexpr long kInsertValueReserve = 16;
 constexpr size_t kInsertRoomPerColumn = 16;
 constexpr size_t kNullTextWidth = 4;
@@ -176,8 +175,7 @@ void DataFileWriter::PlanColumns() {
   const OdbcSource& source = ctx_.source;
   bool csv = options.outFormat == kFormatCsv;
   bool replaceBreaks = options.target != kDbmsSqlServer;
-  bool shortTimestamps = (options.db2ShortTimestamp && source.sourceKind == kDbmsDb2) ||
-                         (options.mssqlShortDatetime && source.sourceKind == kDbmsSqlServer);
+  bool shortTimestamps = ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
 
   if (csv) {
     classes_[static_cast<uint8_t>(delimiter_)] |= kDelimiterByte;
@@ -208,13 +206,13 @@ void DataFileWriter::PlanColumns() {
     if (column.isLob) {
       plan.lob = true;
       plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
-      plan.fieldWidth = kLobFieldWidth;
+      plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
       plans_.push_back(plan);
       continue;
     }
     plan.trimBlanks = !fix_ && IsCharType(type);
     plan.shortTimestamp = shortTimestamps && IsTimestampType(type);
-    plan.fieldWidth = plan.shortTimestamp ? kShortTimestampWidth : static_cast<size_t>(column.bufferLength);
+    plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
     // A line break becomes a blank in a value of any type: a source without strict types
     // (SQLite3) hands out whatever text a number or date column holds.
     if (replaceBreaks) plan.mask |= kLineBreakByte;
