@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/harness.h"
+#include "support/sql_check.h"
 
 namespace tavro::test {
 namespace {
@@ -145,4 +146,28 @@ TEST(RealSourcesTest, ServersRefuseAWrongPassword) {
 }
 
 }  // namespace
+}  // namespace tavro::test
+
+namespace tavro::test {
+
+TEST(SqlCheck, TheParserTellsValidFromBrokenScripts) {
+  TempDir dir;
+  WriteFile(dir.File("good.sql"), "CREATE TABLE t (a INTEGER NOT NULL, b VARCHAR(10));\n");
+  WriteFile(dir.File("bad.sql"), "CREATE TABLE t (a INTEGER NOT NULL,, b VARCHAR(10));\n");
+  for (const char* dialect : {"db2", "oracle", "tsql"}) {
+    EXPECT_EQ(0, ParseWithSqlfluff(dialect, {dir.File("good.sql")}).status) << dialect;
+    EXPECT_NE(0, ParseWithSqlfluff(dialect, {dir.File("bad.sql")}).status) << dialect;
+  }
+}
+
+TEST(SqlCheck, MysqlScriptsRunInAScratchDatabase) {
+  REQUIRE_REAL_SOURCES();
+  MariaScratchDatabase db;
+  ASSERT_EQ(0, RunMysqlScript(db.name(), "CREATE TABLE t (a INT); INSERT INTO t VALUES (7);").status);
+  ToolResult r = MysqlQuery(db.name(), "SELECT a FROM t");
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("7\n", r.output);
+  EXPECT_NE(0, RunMysqlScript(db.name(), "CREATE TABLE (;").status);
+}
+
 }  // namespace tavro::test
