@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
@@ -16,28 +17,43 @@ constexpr const char kTableTypes[] = "'TABLE'";
 // View queries: the name part replaces the "%s", the owner clause follows when there is an
 // owner part. Both go in as the body of a SQL string literal.
 struct ViewQuery {
-  DbmsKind kind;
+  ViewCatalog catalog;
   const char* query;
   const char* ownerClause;
 };
 constexpr ViewQuery kViewQueries[] = {
-    {kDbmsDb2,
+    {ViewCatalog::kDb2,
      "select viewschema, viewname, text from syscat.views where viewschema not in ('SYSIBM', "
      "'SYSCAT', 'SYSSTAT') and viewname like '%s'",
      " and viewschema like '%s'"},
-    {kDbmsOracle,
+    {ViewCatalog::kOracle,
      "select owner, view_name, text from all_views where owner not in ('SYS') and view_name "
      "like '%s'",
      " and owner like '%s'"},
-    {kDbmsSqlServer,
+    {ViewCatalog::kSqlServer,
      "select table_schema, table_name, view_definition from information_schema.views where "
      "table_schema not in ('INFORMATION_SCHEMA') and table_name like '%s'",
      " and table_schema like '%s'"},
+    // PostgreSQL keeps names in lower case and the patterns arrive upper-cased.
+    {ViewCatalog::kPostgres,
+     "select table_schema, table_name, view_definition from information_schema.views where "
+     "table_schema not in ('information_schema', 'pg_catalog') and upper(table_name) like '%s'",
+     " and upper(table_schema) like '%s'"},
+    // The MySQL family: the database is the owner; names keep their case.
+    {ViewCatalog::kMySql,
+     "select table_schema, table_name, view_definition from information_schema.views where "
+     "table_schema not in ('information_schema', 'mysql', 'performance_schema', 'sys') and "
+     "table_name like '%s'",
+     " and table_schema like '%s'"},
+    // SQLite3 has no owners: an owner part of the template is not used.
+    {ViewCatalog::kSqlite,
+     "select NULL, name, sql from sqlite_master where type = 'view' and upper(name) like '%s'",
+     ""},
 };
 
-const ViewQuery* ViewQueryOf(DbmsKind kind) {
+const ViewQuery* ViewQueryOf(ViewCatalog catalog) {
   for (const ViewQuery& q : kViewQueries) {
-    if (q.kind == kind) return &q;
+    if (q.catalog == catalog) return &q;
   }
   return nullptr;
 }
@@ -144,7 +160,7 @@ SQLRETURN OdbcSource::FetchTable() {
 
 SQLRETURN OdbcSource::QueryViews(const std::string& templ, ViewRow& row) {
   viewRow_ = nullptr;
-  const ViewQuery* q = ViewQueryOf(sourceKind);
+  const ViewQuery* q = ViewQueryOf(ViewCatalogOf(*this));
   if (q == nullptr) return SQL_NO_DATA;
   SQLRETURN rc = viewStmt.Alloc(dbc);
   if (rc != SQL_SUCCESS) {
@@ -155,7 +171,7 @@ SQLRETURN OdbcSource::QueryViews(const std::string& templ, ViewRow& row) {
   std::string name;
   SplitQualifiedName(templ, owner, name);
   std::string sql = Format(q->query, DoubleChar(name, '\'').c_str());
-  if (!owner.empty()) sql += Format(q->ownerClause, DoubleChar(owner, '\'').c_str());
+  if (!owner.empty() && *q->ownerClause != '\0') sql += Format(q->ownerClause, DoubleChar(owner, '\'').c_str());
   rc = SQLExecDirect(viewStmt.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
   if (rc < 0) {
     CaptureDiagnostics(3, viewStmt.get());
@@ -190,6 +206,7 @@ SQLRETURN OdbcSource::FetchView() {
   TerminateField(row.name, row.nameLength, kCatalogNameBuffer);
   // A definition longer than 3998 characters is cut there.
   TerminateField(row.text, row.textLength, kViewTextBuffer);
+  if (row.textLength != SQL_NULL_DATA) TrimViewText(*this, row.text);
   return rc;
 }
 

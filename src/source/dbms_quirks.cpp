@@ -1,5 +1,7 @@
 #include "source/dbms_quirks.h"
 
+#include <cstring>
+
 #include "core/text.h"
 #include "source/odbc_source.h"
 
@@ -11,6 +13,32 @@ bool IsSqliteSource(const OdbcSource& source) {
 
 bool IsPostgresSource(const OdbcSource& source) {
   return ToUpper(source.dbmsName).find("POSTGRES") != std::string::npos;
+}
+
+ViewCatalog ViewCatalogOf(const OdbcSource& source) {
+  switch (source.sourceKind) {
+    case kDbmsDb2: return ViewCatalog::kDb2;
+    case kDbmsOracle: return ViewCatalog::kOracle;
+    case kDbmsSqlServer: return ViewCatalog::kSqlServer;
+    case kDbmsMySql: return ViewCatalog::kMySql;
+    default: break;
+  }
+  if (IsPostgresSource(source)) return ViewCatalog::kPostgres;
+  if (IsSqliteSource(source)) return ViewCatalog::kSqlite;
+  return ViewCatalog::kNone;
+}
+
+bool ViewTextIsQueryOnly(const OdbcSource& source) {
+  ViewCatalog catalog = ViewCatalogOf(source);
+  return catalog == ViewCatalog::kOracle || catalog == ViewCatalog::kPostgres || catalog == ViewCatalog::kMySql;
+}
+
+void TrimViewText(const OdbcSource& source, char* text) {
+  if (ViewCatalogOf(source) != ViewCatalog::kPostgres) return;
+  size_t n = std::strlen(text);
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\t' || text[n - 1] == '\r')) --n;
+  if (n > 0 && text[n - 1] == ';') --n;
+  text[n] = '\0';
 }
 
 }  // namespace tavro

@@ -18,4 +18,14 @@ bool IsSqliteSource(const OdbcSource& source);
 // True for PostgreSQL (psqlODBC); it has no kind of its own either.
 bool IsPostgresSource(const OdbcSource& source);
 
+// Which catalog the view definitions are read from.
+enum class ViewCatalog { kNone, kDb2, kOracle, kSqlServer, kPostgres, kMySql, kSqlite };
+ViewCatalog ViewCatalogOf(const OdbcSource& source);
+// True when the source's catalog keeps only the query of a view, so the script needs its own
+// CREATE VIEW line (Oracle, PostgreSQL, the MySQL family); the others keep the statement.
+bool ViewTextIsQueryOnly(const OdbcSource& source);
+// Makes a fetched definition text a statement body the terminator can follow: PostgreSQL
+// ends its definitions with a semicolon of their own.
+void TrimViewText(const OdbcSource& source, char* text);
+
 }  // namespace tavro

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "tables/table_list.h"
 
 namespace tavro {
@@ -24,8 +25,8 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   std::string script = "-- View definition script\n";
   script += Format("-- %s\n", kProductName);
   script += Format("-- Timestamp: %s\n", CtimeText(ctx.run.runTimestamp).c_str());
-  // Oracle keeps only the query of a view; the others keep the whole statement.
-  if (ctx.source.sourceKind == kDbmsOracle) {
+  // Some catalogs keep only the query of a view; the others keep the whole statement.
+  if (ViewTextIsQueryOnly(ctx.source)) {
     if (row.ownerLength == SQL_NULL_DATA) {
       script += Format("CREATE VIEW %s AS\n", row.name);
     } else {
