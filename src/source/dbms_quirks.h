@@ -28,4 +28,36 @@ bool ViewTextIsQueryOnly(const OdbcSource& source);
 // ends its definitions with a semicolon of their own.
 void TrimViewText(const OdbcSource& source, char* text);
 
+// --- catalogs of the sources whose ODBC drivers do not answer these questions --------------
+// PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
+// in catalogs of their own. The texts below give the rows in the layout of the row records
+// (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
+enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments };
+// The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
+// inserted as string literals; "" when the source has no such catalog. An empty owner means
+// the connection's current schema or database.
+std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+                               const std::string& table);
+
+// What a column default of such a source means for a target.
+enum class DefaultClass {
+  kNone,              // no default (NULL)
+  kLiteral,           // a number or a plain string literal, normalized in place
+  kCurrentTimestamp,  // the current date and time
+  kCurrentDate,       // the current date
+  kOther,             // anything else: sequences, functions, expressions, identities
+};
+// Classifies a default text of a PostgreSQL, MySQL-family or SQLite3 source; a literal is
+// rewritten in place to the form every target reads (casts and outer parentheses gone).
+DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text);
+// The target's current date/time expression for such a default; "" when the target gets no
+// default for it (MySQL, whose DATETIME precision must match the expression).
+std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
+
+// True when a check condition of such a source is plain enough for the target to run
+// unchanged: column names, numbers, plain string literals, comparisons, AND/OR/NOT, IN,
+// BETWEEN, LIKE, IS [NOT] NULL, arithmetic and parentheses. The text is normalized in place
+// (PostgreSQL casts and MySQL backticks around plain names removed).
+bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
+
 }  // namespace tavro

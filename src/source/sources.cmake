@@ -3,6 +3,7 @@ list(APPEND TAVRO_SOURCES
   src/source/catalog_keys.cpp
   src/source/catalog_lists.cpp
   src/source/catalog_queries.cpp
+  src/source/dbms_catalogs.cpp
   src/source/dbms_quirks.cpp
   src/source/names.cpp
   src/source/odbc_source.cpp

@@ -1,0 +1,190 @@
+// The catalog texts of the PostgreSQL, MariaDB and SQLite3 sources run against the real
+// servers (fixture tables in tests/fixtures/<source>/70_catalog.sql), and the rules that
+// decide which of their defaults and checks a target can run unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "source/dbms_quirks.h"
+#include "source/odbc_source.h"
+#include "support/harness.h"
+
+namespace tavro {
+namespace {
+
+// A source as detection leaves it after connecting, without a connection.
+struct Detected {
+  explicit Detected(const std::string& dbmsName) {
+    source.dbmsName = dbmsName;
+    source.sourceKind = DetectDbmsKind(dbmsName);
+  }
+  operator const OdbcSource&() const { return source; }
+  OdbcSource source;
+};
+
+struct Real {
+  const char* dbmsName;
+  const char* dsn;
+  const char* owner;  // as SplitQualifiedName gives it for a qualified name
+  const char* table;
+  const char* uniqueRows;
+  const char* checkRows;
+  const char* defaultRows;
+  const char* commentRows;
+};
+
+const Real kReal[] = {
+    {"PostgreSQL", test::kPgDsn, "PUBLIC", "CAT_ITEMS",
+     "cat_items_code_uk|code|1\ncat_items_code_uk|qty|2\n",
+     "cat_items_fn_ck|(length((code)::text) > 1)\n"
+     "cat_items_note_ck|((note <> 'x'::text) AND ((price >= ('-10'::integer)::numeric) AND (price <= (1000)::numeric)))\n"
+     "cat_items_qty_check|(qty >= 0)\n",
+     "id|GENERATED ALWAYS AS IDENTITY\ncode|'abc'::character varying\nqty|42\nprice|'-1.5'::numeric\n"
+     "note|'it''s'::text\ncreated|now()\nday|CURRENT_DATE\nseq|nextval('cat_seq'::regclass)\n"
+     "twice|GENERATED ALWAYS AS ((qty * 2)) STORED\n",
+     "(null)|Items, with 'quotes'\ncode|The code\n"},
+    {"MariaDB", test::kMariaDsn, "tavro_test", "cat_items",
+     "cat_items_code_uk|code|1\ncat_items_code_uk|qty|2\n",
+     "cat_items_fn_ck|octet_length(`code`) > 1\n"
+     "cat_items_note_ck|`note` <> 'x' and `price` between -10 and 1000\nqty|`qty` >= 0\n",
+     "id|AUTO_INCREMENT\ncode|'abc'\nqty|42\nprice|-1.50\nnote|'it''s'\ncreated|current_timestamp()\n"
+     "day|curdate()\ntwice|GENERATED ALWAYS AS (`qty` * 2)\n",
+     "(null)|Items, with 'quotes'\ncode|The code\n"},
+    {"SQLite", test::kSqliteDsn, "", "CAT_ITEMS", "sqlite_autoindex_cat_items_1|code|1\nsqlite_autoindex_cat_items_1|qty|2\n",
+     nullptr,
+     "code|'abc'\nqty|42\nprice|-1.5\nnote|'it''s'\ncreated|CURRENT_TIMESTAMP\nday|date('now')\nother|lower('X')\n",
+     nullptr},
+};
+
+TEST(SourceCatalogs, TheTextsReadTheFactsFromTheRealServers) {
+  REQUIRE_REAL_SOURCES();
+  test::TempDir dir;
+  test::OdbcConfig config(dir.path());
+  config.AddRealDsns();
+  test::ScopedEnv env(config.inProcessEnv());
+  for (const Real& r : kReal) {
+    SCOPED_TRACE(r.dbmsName);
+    test::RealSource rs;
+    for (const test::RealSource& s : test::RealSources()) {
+      if (s.dsn == r.dsn) rs = s;
+    }
+    test::OdbcSession session(config, rs);
+    ASSERT_TRUE(session.ok()) << session.error();
+    Detected source(r.dbmsName);
+    const struct {
+      SourceCatalog kind;
+      const char* rows;
+    } kinds[] = {{SourceCatalog::kUniqueKeys, r.uniqueRows},
+                 {SourceCatalog::kChecks, r.checkRows},
+                 {SourceCatalog::kDefaults, r.defaultRows},
+                 {SourceCatalog::kComments, r.commentRows}};
+    for (const auto& k : kinds) {
+      std::string sql = SourceCatalogQuery(source, k.kind, r.owner, r.table);
+      if (k.rows == nullptr) {
+        EXPECT_EQ("", sql);
+        continue;
+      }
+      EXPECT_EQ(k.rows, session.Query(sql)) << sql << "\n" << session.error();
+      // Without owner: the current schema or database.
+      EXPECT_EQ(k.rows, session.Query(SourceCatalogQuery(source, k.kind, "", r.table))) << session.error();
+      // A name with a quote and a backslash stays one literal and finds nothing.
+      EXPECT_EQ("", session.Query(SourceCatalogQuery(source, k.kind, r.owner, "x'y\\")))
+          << session.error();
+      EXPECT_EQ("", session.error());
+    }
+  }
+}
+
+TEST(SourceCatalogs, OtherSourcesHaveNoTexts) {
+  for (const char* name : {"Oracle", "DB2/LINUXX8664", "Microsoft SQL Server", "ACCESS"}) {
+    Detected source(name);
+    EXPECT_EQ("", SourceCatalogQuery(source, SourceCatalog::kDefaults, "A", "B")) << name;
+  }
+}
+
+TEST(SourceCatalogs, DefaultsAreLiteralsCurrentTimesOrOther) {
+  const struct {
+    const char* dbms;
+    const char* text;
+    DefaultClass kind;
+    const char* literal;  // normalized text of a literal
+  } cases[] = {
+      {"PostgreSQL", "'abc'::character varying", DefaultClass::kLiteral, "'abc'"},
+      {"PostgreSQL", "'it''s'::text", DefaultClass::kLiteral, "'it''s'"},
+      {"PostgreSQL", "'-1.5'::numeric", DefaultClass::kLiteral, "'-1.5'"},
+      {"PostgreSQL", "(-1)", DefaultClass::kLiteral, "-1"},
+      {"PostgreSQL", "'2001-01-01 10:00:00'::timestamp without time zone", DefaultClass::kLiteral,
+       "'2001-01-01 10:00:00'"},
+      {"PostgreSQL", "NULL::character varying", DefaultClass::kNone, ""},
+      {"PostgreSQL", "now()", DefaultClass::kCurrentTimestamp, ""},
+      {"PostgreSQL", "CURRENT_TIMESTAMP", DefaultClass::kCurrentTimestamp, ""},
+      {"PostgreSQL", "CURRENT_DATE", DefaultClass::kCurrentDate, ""},
+      {"PostgreSQL", "nextval('cat_seq'::regclass)", DefaultClass::kOther, ""},
+      {"PostgreSQL", "E'a\\\\b'::text", DefaultClass::kOther, ""},
+      {"PostgreSQL", "true", DefaultClass::kOther, ""},
+      {"PostgreSQL", "GENERATED ALWAYS AS IDENTITY", DefaultClass::kOther, ""},
+      {"MariaDB", "'abc'", DefaultClass::kLiteral, "'abc'"},
+      {"MariaDB", "'it\\'s'", DefaultClass::kOther, ""},
+      {"MariaDB", "-1.50", DefaultClass::kLiteral, "-1.50"},
+      {"MariaDB", "current_timestamp()", DefaultClass::kCurrentTimestamp, ""},
+      {"MariaDB", "curdate()", DefaultClass::kCurrentDate, ""},
+      {"MariaDB", "NULL", DefaultClass::kNone, ""},
+      {"MariaDB", "AUTO_INCREMENT", DefaultClass::kOther, ""},
+      {"MariaDB", "current_timestamp(6)", DefaultClass::kOther, ""},
+      {"SQLite", "datetime('now')", DefaultClass::kCurrentTimestamp, ""},
+      {"SQLite", "(datetime('now'))", DefaultClass::kCurrentTimestamp, ""},
+      {"SQLite", "date('now')", DefaultClass::kCurrentDate, ""},
+      {"SQLite", "lower('X')", DefaultClass::kOther, ""},
+      {"SQLite", "1e3", DefaultClass::kLiteral, "1e3"},
+      {"SQLite", "'a\nb'", DefaultClass::kOther, ""},
+      {"SQLite", "'unclosed", DefaultClass::kOther, ""},
+  };
+  for (const auto& c : cases) {
+    Detected source(c.dbms);
+    std::string text = c.text;
+    EXPECT_EQ(c.kind, ClassifySourceDefault(source, text)) << c.dbms << " " << c.text;
+    if (c.kind == DefaultClass::kLiteral) EXPECT_EQ(c.literal, text) << c.text;
+  }
+  EXPECT_EQ("CURRENT TIMESTAMP", CurrentTimeDefault(DefaultClass::kCurrentTimestamp, kDbmsDb2));
+  EXPECT_EQ("CURRENT DATE", CurrentTimeDefault(DefaultClass::kCurrentDate, kDbmsDb2));
+  EXPECT_EQ("SYSDATE", CurrentTimeDefault(DefaultClass::kCurrentDate, kDbmsOracle));
+  EXPECT_EQ("GETDATE()", CurrentTimeDefault(DefaultClass::kCurrentTimestamp, kDbmsSybase));
+  EXPECT_EQ("", CurrentTimeDefault(DefaultClass::kCurrentTimestamp, kDbmsMySql));
+  EXPECT_EQ("", CurrentTimeDefault(DefaultClass::kLiteral, kDbmsOracle));
+}
+
+TEST(SourceCatalogs, OnlyPlainChecksAreCarried) {
+  const struct {
+    const char* dbms;
+    const char* condition;
+    DbmsKind target;
+    const char* portable;  // nullptr: not carried
+  } cases[] = {
+      {"PostgreSQL", "(qty >= 0)", kDbmsOracle, "(qty >= 0)"},
+      {"PostgreSQL",
+       "((note <> 'x'::text) AND ((price >= ('-10'::integer)::numeric) AND (price <= (1000)::numeric)))", kDbmsDb2,
+       "((note <> 'x') AND ((price >= ('-10')) AND (price <= (1000))))"},
+      {"PostgreSQL", "(length((code)::text) > 1)", kDbmsOracle, nullptr},
+      {"PostgreSQL", "((a || b) <> '')", kDbmsOracle, nullptr},
+      {"MariaDB", "`note` <> 'x' and `price` between -10 and 1000", kDbmsSqlServer,
+       "note <> 'x' AND price BETWEEN -10 AND 1000"},
+      {"MariaDB", "`qty` != 0", kDbmsMySql, "qty <> 0"},
+      {"MariaDB", "octet_length(`code`) > 1", kDbmsMySql, nullptr},
+      {"MariaDB", "`order` > 1", kDbmsOracle, nullptr},  // a name the target must quote
+      {"MariaDB", "`a b` > 1", kDbmsOracle, nullptr},
+      {"MariaDB", "`s` in ('a','b')", kDbmsOracle, "s IN ('a','b')"},
+      {"MariaDB", "`s` <> 'a\\'b'", kDbmsOracle, nullptr},
+      {"SQLite", "a > 1\nOR b < 2", kDbmsOracle, nullptr},
+      {"SQLite", "a ~ 'x'", kDbmsOracle, nullptr},
+  };
+  for (const auto& c : cases) {
+    Detected source(c.dbms);
+    std::string text = c.condition;
+    bool carried = PortableCheckCondition(source, text, c.target);
+    EXPECT_EQ(c.portable != nullptr, carried) << c.condition << " -> " << text;
+    if (c.portable != nullptr && carried) EXPECT_EQ(c.portable, text);
+  }
+}
+
+}  // namespace
+}  // namespace tavro
