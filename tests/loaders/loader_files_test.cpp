@@ -48,7 +48,7 @@ class LoaderFiles : public ::testing::Test {
 
   void Target(DbmsKind target, const char* name, OutFormat format, char delimiter = 0) {
     options.target = target;
-    options.targetName = name;
+    options.targetName = std::string_view(name);
     options.outFormat = format;
     options.columnDelimiter = delimiter != 0                ? delimiter
                               : format == kFormatCsv ? ','
