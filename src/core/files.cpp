@@ -53,7 +53,14 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
   std::string mapped = MapPath(path);
   int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
   if (fd < 0) return -1;
-  if (privateFile) fchmod(fd, 0600);
+  // An existing file keeps its mode through O_TRUNC: a file that is to hold a secret is made
+  // private before anything is written, or not used at all.
+  if (privateFile && fchmod(fd, 0600) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
   file_ = fdopen(fd, "w");
   if (file_ == nullptr) {
     int saved = errno;

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "export/export_report.h"
 #include "export/lob_output.h"
+#include "loaders/loaders.h"
 #include "options/settings.h"
 #include "source/field_layout.h"
 #include "source/names.h"
@@ -165,9 +166,8 @@ class DataFileWriter {
 };
 
 std::string DataFileWriter::DataFilePath() const {
-  const RunOptions& options = ctx_.options;
-  if (options.outTextFile && !options.outTextFile->empty()) return options.outDir + *options.outTextFile;
-  return options.outDir + ctx_.table.outFilesName + (ins_ ? ".sql" : ".txt");
+  // The load commands name the same file.
+  return ctx_.options.outDir + DataFileName(ctx_.options, ctx_.table);
 }
 
 void DataFileWriter::PlanColumns() {

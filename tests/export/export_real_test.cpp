@@ -289,12 +289,13 @@ TEST_F(ExportRealTest, TheLogReceivesTheExportReport) {
   // The report goes to the log only.
   EXPECT_FALSE(Contains(r.out, "Output table:")) << r.out;
 
-  // Only DDL: the query is described, no data file is written, the report still comes, and
-  // an AUTO format that was never resolved reads as CSV.
+  // Only DDL: the query is described, no data file and no loader side file are written (the
+  // command file is), the report still comes, and an AUTO format that was never resolved
+  // reads as CSV.
   r = Export(source, "ddl", {"/S=select * from exp_text", "/DDL", "/OF=AUTO", "/TARGET=ORA"});
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_FALSE(Contains(r.out, "Exporting rows")) << r.out;
-  EXPECT_EQ((std::vector<std::string>{"exp_text_ddl.sql", "tavro.log"}), ListDir(Out("ddl", "")));
+  EXPECT_EQ((std::vector<std::string>{"exp_text.cmd", "exp_text_ddl.sql", "tavro.log"}), ListDir(Out("ddl", "")));
   log = ReadFile(Out("ddl", "tavro.log"));
   EXPECT_TRUE(Contains(log, "\nOutput format:    CSV (comma delimited)\nOutput data file: ddl\\exp_text.txt\n"))
       << log;

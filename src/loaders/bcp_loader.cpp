@@ -1,0 +1,159 @@
+// SQL Server and Sybase: ISQL runs the scripts, BCP loads the data file. For SQL Server the
+// BCP format file base.fmt describes the fields of the data file; Sybase's BCP runs in
+// character mode without one.
+#include "core/kinds.h"
+#include "core/text.h"
+#include "loaders/loader_writers.h"
+#include "source/field_layout.h"
+
+namespace tavro {
+
+namespace {
+
+// The option that gives BCP the field separator: CSV "-t" and the delimiter, TAB "-t\t"
+// (backslash and t, which BCP reads as the tab), FIX none.
+std::string SeparatorOption(const RunOptions& options) {
+  if (options.outFormat == kFormatCsv) return Format("-t%c", options.columnDelimiter);
+  if (options.outFormat == kFormatTab) return "-t\\t";
+  return {};
+}
+
+// The database that prefixes the BCP table name; with an empty schema one more "." leaves
+// the owner out: database..table.
+std::string TablePrefix(const LoaderContext& ctx, const char* section) {
+  std::string prefix = ctx.settings().Read(section, "database");
+  if (ctx.options().emptySchema) prefix += ".";
+  return prefix;
+}
+
+// " -U user", " -P pwd" and the like, each only when its setting is not empty.
+std::string SettingOption(const LoaderContext& ctx, const char* section, const char* key, const char* option) {
+  const std::string value = ctx.settings().Read(section, key);
+  if (value.empty()) return {};
+  return std::string(" ") + option + " " + CommandText(value);
+}
+
+}  // namespace
+
+namespace mssql {
+namespace {
+
+constexpr const char* kSection = "mssql";
+
+bool Trusted(const LoaderContext& ctx) { return ctx.settings().ReadYesNoAuto(kSection, "trusted_connection") == 0; }
+
+// The login: trustedOption for a trusted connection, otherwise user and password as set.
+std::string Login(const LoaderContext& ctx, const char* trustedOption) {
+  if (Trusted(ctx)) return trustedOption;
+  return SettingOption(ctx, kSection, "user", "-U") + SettingOption(ctx, kSection, "pwd", "-P");
+}
+
+void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
+  out += "the Microsoft ISQL utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "isql.exe -i " + CommandText(script) + " -n";
+  out += Login(ctx, " -E");
+  out += SettingOption(ctx, kSection, "database", "-d");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+}
+
+// Host data length of a field: its width in a FIX file, otherwise the longest value, and 0
+// for long data (the field runs to its terminator).
+unsigned long HostDataLength(const RunContext& run, const ColumnDesc& column, bool shortTimestamps) {
+  const SQLSMALLINT t = column.sqlType;
+  if (t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || t == SQL_LONGVARBINARY) return 0;
+  if (t == kSqlBlob && run.source.sourceKind == kDbmsDb2) return 0;
+  if (run.options.outFormat == kFormatFix) return static_cast<unsigned long>(FixFieldWidth(column, shortTimestamps));
+  return static_cast<unsigned long>(column.bufferLength);
+}
+
+// One row per field of the data file as written. Excluded columns are not in the data file
+// nor in the target table, so the count and the field and column numbers go over the
+// included columns only; without exclusions they are the result positions.
+std::string FormatFileText(const LoaderContext& ctx) {
+  const RunContext& run = ctx.run;
+  const RunOptions& options = run.options;
+  const OdbcSource& source = run.source;
+  const bool shortTimestamps =
+      ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+  std::string terminator;
+  if (options.outFormat == kFormatCsv) {
+    terminator = Format("\"%c\"", options.columnDelimiter);
+  } else if (options.outFormat == kFormatTab) {
+    terminator = "\"\\t\"";
+  }
+
+  std::string rows;
+  int fields = 0;
+  const int last = run.table.lastColumn;
+  for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
+    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    if (column.excluded) continue;
+    ++fields;
+    const std::string& end = i + 1 == last ? std::string("\"\\r\\n\"") : terminator;
+    rows += Format("%-7dSQLCHAR      0       %-7lu%-10s%-7d", fields, HostDataLength(run, column, shortTimestamps),
+                   end.c_str(), fields);
+    rows += column.name;
+    rows += "\n";
+  }
+  return Format("6.0\n%d\n", fields) + rows;
+}
+
+void CreateFormatFile(const LoaderContext& ctx) {
+  (void)WriteSideFile(ctx, ".fmt", FormatFileText(ctx), "Creating format file for the BCP",
+                      "Writing format file for the BCP");
+}
+
+void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
+  const RunOptions& options = ctx.options();
+  const std::string base = CommandText(ctx.base());
+  out += "the Microsoft BCP utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "bcp.exe " + CommandText(TablePrefix(ctx, kSection)) +
+         "." + CommandText(ctx.run.table.OutputTableName(false)) + " in " + CommandText(ctx.dataFile) + " -f " +
+         base + ".fmt " + CommandText(SeparatorOption(options)) + " -r\\n";
+  out += Login(ctx, " -T");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+  out += Format(" -b%ld", options.prefetchRows);
+  CreateFormatFile(ctx);
+}
+
+}  // namespace
+}  // namespace mssql
+
+namespace sybase {
+namespace {
+
+constexpr const char* kSection = "sybase";
+
+void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
+  out += "the Sybase ISQL utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "isql.exe -i " + CommandText(script);
+  // Sybase has no trusted login.
+  out += SettingOption(ctx, kSection, "user", "-U");
+  out += SettingOption(ctx, kSection, "pwd", "-P");
+  out += SettingOption(ctx, kSection, "database", "-D");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+}
+
+void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
+  const RunOptions& options = ctx.options();
+  out += "the Sybase BCP utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "bcp.exe " + CommandText(TablePrefix(ctx, kSection)) +
+         "." + CommandText(ctx.run.table.OutputTableName(false)) + " in " + CommandText(ctx.dataFile) + " -c " +
+         CommandText(SeparatorOption(options));
+  out += SettingOption(ctx, kSection, "user", "-U");
+  out += SettingOption(ctx, kSection, "pwd", "-P");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+  out += Format(" -b%ld", options.prefetchRows);
+}
+
+}  // namespace
+}  // namespace sybase
+
+const LoaderWriters kSqlServerWriters = {
+    "mssql", mssql::WriteScriptCommand, mssql::WriteLoadCommand, nullptr, nullptr,
+};
+const LoaderWriters kSybaseWriters = {
+    "sybase", sybase::WriteScriptCommand, sybase::WriteLoadCommand, nullptr, nullptr,
+};
+
+}  // namespace tavro

@@ -1,0 +1,83 @@
+// The per-target writers of the command file: each target has one entry of function
+// pointers, chosen once per table, that write its script and load command lines (and the
+// side file a load reads). The command file writer in loaders.cpp supplies every line end
+// around them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "source/run_context.h"
+
+namespace tavro {
+
+struct LoaderWriters;
+
+// What the writers of one command file share.
+struct LoaderContext {
+  RunContext& run;
+  const LoaderWriters& writers;
+  std::string dataFile;  // the data file as written, named relative to the output directory
+
+  const Settings& settings() const { return run.settings; }
+  const RunOptions& options() const { return run.options; }
+  const std::string& base() const { return run.table.outFilesName; }
+};
+
+// One target's writers. Each appends, at the end of out, a short tool text that completes
+// the preceding echo line and ends with "\n\n", then its command line without a line end.
+struct LoaderWriters {
+  const char* section;  // settings section of the target ([db2], [oracle], ...)
+  // Runs the SQL script file `script` (a name inside the output directory).
+  void (*writeScriptCommand)(const LoaderContext& ctx, std::string& out, const std::string& script);
+  // Loads the data file; may write a side file next to the command file (a failure there is
+  // reported by the writer, and the command line stays).
+  void (*writeLoadCommand)(LoaderContext& ctx, std::string& out);
+  // Optional (null for most targets): a connect line after the task header, returning
+  // whether one was written, and the matching disconnect line after ":end".
+  bool (*writeConnect)(const LoaderContext& ctx, std::string& out);
+  void (*writeDisconnect)(const LoaderContext& ctx, std::string& out);
+};
+
+// The writers of a target; null for an undefined or unknown target.
+const LoaderWriters* LoaderWritersFor(DbmsKind target);
+
+// A value as the command file must hold it: the command interpreter expands "%" inside a
+// batch file, so each one is written twice.
+std::string CommandText(std::string_view text);
+
+// Text written "\n" per line end, as the utilities' files store it: CR LF.
+std::string WithCrLf(std::string_view text);
+
+// Creates outDir + base + extension (replacing it), writes text with CR LF line ends and
+// closes it. A file that cannot be created is reported with createContext, a failed write
+// with writeContext; returns 0 or -1 after reporting.
+int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::string& text,
+                  const char* createContext, const char* writeContext);
+
+// A name inside a single-quoted string of a side file (SQL*Loader, LOAD DATA): a quote is
+// doubled so that it stays inside the string.
+std::string QuotedFileName(std::string_view name);
+
+// The writers of each target (defined in db2_loader.cpp, oracle_loader.cpp, bcp_loader.cpp
+// and mysql_loader.cpp).
+extern const LoaderWriters kDb2Writers;
+extern const LoaderWriters kOracleWriters;
+extern const LoaderWriters kSqlServerWriters;
+extern const LoaderWriters kSybaseWriters;
+extern const LoaderWriters kMySqlWriters;
+
+// The 1-based first and last position of each included column of a FIX data file, in the
+// widths the data file writer pads to.
+struct FixPosition {
+  size_t first = 0;
+  size_t last = 0;
+};
+// Positions start at 1; one delimiter character lies between fixed fields.
+inline FixPosition NextFixPosition(size_t& start, size_t width) {
+  FixPosition p{start, start + width - 1};
+  start = p.last + 2;
+  return p;
+}
+
+}  // namespace tavro

@@ -1,0 +1,189 @@
+// Oracle: SQL*Plus runs the scripts, SQL*Loader loads the data file with the control file
+// base.ctl, which describes the data file as the data file writer wrote it: delimiters,
+// enclosure, fixed positions, date masks and LOB file references.
+#include "core/kinds.h"
+#include "core/text.h"
+#include "loaders/loader_writers.h"
+#include "source/field_layout.h"
+#include "source/names.h"
+
+namespace tavro {
+
+namespace oracle {
+namespace {
+
+constexpr const char* kSection = "oracle";
+// SQL*Loader's read and bind buffers follow the export's row buffer within these bounds.
+constexpr unsigned long kMinLoaderBuffer = 65535;
+constexpr unsigned long kMaxLoaderBuffer = 1048576;
+
+// " user" and "/pwd" (the password only with a user), after the given lead text.
+std::string Credentials(const LoaderContext& ctx, const char* lead) {
+  const std::string user = ctx.settings().Read(kSection, "user");
+  if (user.empty()) return {};
+  std::string text = lead;
+  text += CommandText(user);
+  const std::string pwd = ctx.settings().Read(kSection, "pwd");
+  if (!pwd.empty()) {
+    text += '/';
+    text += CommandText(pwd);
+  }
+  return text;
+}
+
+void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
+  out += "the Oracle SQL*Plus utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "sqlplus.exe" + Credentials(ctx, " ") + " @" +
+         CommandText(script);
+}
+
+unsigned long LoaderBufferSize(unsigned long rowBufferSize) {
+  if (rowBufferSize <= kMinLoaderBuffer) return kMinLoaderBuffer;
+  if (rowBufferSize > kMaxLoaderBuffer) return kMaxLoaderBuffer;
+  return rowBufferSize;
+}
+
+// Whether the column's field holds the name of a LOB file rather than its value.
+bool InLobFile(const RunOptions& options, const ColumnDesc& column) {
+  if (!column.isLob || options.lobsInFile) return false;
+  return options.clobConversionType.empty() || column.lobKind != 1;
+}
+
+std::string DateMask(const Settings& settings, SQLSMALLINT type) {
+  const char* key = nullptr;
+  const char* fallback = nullptr;
+  if (IsDateType(type)) {
+    key = "date";
+    fallback = "YYYY-MM-DD";
+  } else if (IsTimeType(type)) {
+    key = "time";
+    fallback = "HH24:MI:SS";
+  } else if (IsTimestampType(type)) {
+    key = "timestamp";
+    fallback = "YYYY-MM-DD HH24:MI:SS";
+  } else {
+    return {};
+  }
+  std::string mask = settings.Read(kSection, key);
+  return mask.empty() ? std::string(fallback) : mask;
+}
+
+constexpr const char* kEnclosure = " OPTIONALLY ENCLOSED BY '\"'";
+
+// One column's entry, its clauses in a fixed order: name or filler part, LOBFILE part,
+// NULLIF, POSITION, CHAR, DATE, DECODE, enclosure.
+std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixPosition position,
+                        bool perColumnEnclosure) {
+  const RunContext& run = ctx.run;
+  const RunOptions& options = run.options;
+  const bool fix = options.outFormat == kFormatFix;
+  const std::string quoted = QuoteIdentifier(column.name, options.target);
+  std::string entry;
+  if (!InLobFile(options, column)) {
+    entry = quoted;
+  } else {
+    std::string filler = ToUpper(column.name);
+    ReplaceChar(filler, ' ', '_');
+    entry = filler + "_FILE FILLER";
+    if (perColumnEnclosure) entry += kEnclosure;
+    entry += ",\n " + quoted + " LOBFILE (" + filler + "_FILE) TERMINATED BY EOF";
+    if (options.outFormat == kFormatCsv && column.nullable == SQL_NULLABLE) entry += " NULLIF " + filler + "_FILE=''";
+  }
+  if (fix) entry += Format(" POSITION (%zu:%zu)", position.first, position.last);
+  if (column.columnSize > 250 && IsCharType(column.sqlType)) {
+    entry += Format(" CHAR(%lu)", static_cast<unsigned long>(column.columnSize));
+  }
+  const std::string mask = DateMask(ctx.settings(), column.sqlType);
+  if (!mask.empty()) entry += " DATE \"" + mask + "\"";
+  if (fix && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
+      run.run.decodeNullChar) {
+    // An empty field loads as one blank into the NOT NULL column.
+    entry += " \"DECODE (:" + quoted + ",NULL,' ',:" + quoted + ")\"";
+  }
+  if (perColumnEnclosure && !column.isLob &&
+      (IsCharType(column.sqlType) || IsLongCharType(column.sqlType) || IsTimestampType(column.sqlType))) {
+    entry += kEnclosure;
+  }
+  return entry;
+}
+
+std::string DirectWord(const LoaderContext& ctx) {
+  switch (ctx.settings().ReadYesNoAuto(kSection, "direct")) {
+    case 0:
+      return "true";
+    case 1:
+      return "false";
+    case 2:
+      return ctx.options().outFormat == kFormatFix && ctx.run.run.decodeNullCharDirect ? "false" : "true";
+    default:
+      return {};
+  }
+}
+
+std::string ControlFileText(const LoaderContext& ctx) {
+  const RunContext& run = ctx.run;
+  const RunOptions& options = run.options;
+  const OdbcSource& source = run.source;
+  std::string text = "-- Control file for Oracle SQL Loader\n";
+  text += "-- ";
+  text += kProductName;
+  text += "\n";
+  text += "-- Timestamp: " + CtimeText(run.run.runTimestamp) + "\n";
+  const std::string direct = DirectWord(ctx);
+  if (!direct.empty()) text += "OPTIONS(direct=" + direct + ")\n";
+  text += "LOAD DATA\n";
+  text += "INFILE '" + QuotedFileName(ctx.dataFile) + "'\n";
+  text += "INTO TABLE " + QuoteQualifiedName(source, run.table.OutputTableName(false), options.target) + "\n";
+  const std::string loadOption = ctx.settings().Read(kSection, "load_option");
+  if (!loadOption.empty()) text += ToUpper(loadOption) + "\n";
+
+  // With LOB columns in a CSV file the enclosure is declared per column.
+  const bool perColumnEnclosure = options.outFormat == kFormatCsv && source.hasLob;
+  if (options.outFormat == kFormatCsv) {
+    text += Format("FIELDS TERMINATED BY '%c'", options.columnDelimiter);
+    if (!perColumnEnclosure) text += kEnclosure;
+  } else if (options.outFormat == kFormatTab) {
+    text += "FIELDS TERMINATED BY X'09'";
+  }
+  if (options.outFormat != kFormatFix) text += " TRAILING NULLCOLS\n";
+  text += "(";
+
+  const bool shortTimestamps =
+      ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+  size_t start = 1;
+  const int last = run.table.lastColumn;
+  for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
+    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    if (column.excluded) continue;
+    FixPosition position = NextFixPosition(start, FixFieldWidth(column, shortTimestamps));
+    text += ColumnEntry(ctx, column, position, perColumnEnclosure);
+    if (i + 1 < last) text += ",\n ";
+  }
+  text += ")\n";
+  return text;
+}
+
+void CreateControlFile(const LoaderContext& ctx) {
+  (void)WriteSideFile(ctx, ".ctl", ControlFileText(ctx), "Creating control file for SQLLoader",
+                      "Writing control file for SQLLoader");
+}
+
+void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
+  const RunOptions& options = ctx.options();
+  const unsigned long buffer = LoaderBufferSize(ctx.run.run.rowBufferSize);
+  out += "the Oracle SQL*Loader utility\n\n";
+  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "sqlldr.exe" + Credentials(ctx, " userid=");
+  const std::string base = CommandText(ctx.base());
+  out += " control=" + base + ".ctl log=" + base + ".log" +
+         Format(" rows=%ld readsize=%lu bindsize=%lu", options.prefetchRows, buffer, buffer);
+  CreateControlFile(ctx);
+}
+
+}  // namespace
+}  // namespace oracle
+
+const LoaderWriters kOracleWriters = {
+    "oracle", oracle::WriteScriptCommand, oracle::WriteLoadCommand, nullptr, nullptr,
+};
+
+}  // namespace tavro

@@ -1,0 +1,154 @@
+// The loader files as the built tavro writes them after a real export: the load commands
+// name the data file actually written, and the FIX positions they describe cut the rows of
+// that data file into its values; passwords reach the command file and nothing else.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export/export_run.h"
+#include "support/harness.h"
+
+namespace tavro::test {
+namespace {
+
+using Positions = std::vector<std::pair<size_t, size_t>>;
+
+// The "POSITION (a:b)" ranges of a control file, in order.
+Positions ControlPositions(const std::string& ctl) {
+  Positions out;
+  std::regex re("POSITION \\((\\d+):(\\d+)\\)");
+  for (auto it = std::sregex_iterator(ctl.begin(), ctl.end(), re); it != std::sregex_iterator(); ++it) {
+    out.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  }
+  return out;
+}
+
+// The pairs of a DB2 "method L (a b,c d) " text.
+Positions MethodPositions(const std::string& cmd) {
+  Positions out;
+  size_t at = cmd.find("method L (");
+  if (at == std::string::npos) return out;
+  std::string list = cmd.substr(at + 10, cmd.find(')', at) - at - 10);
+  std::regex re("(\\d+) (\\d+)");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), re); it != std::sregex_iterator(); ++it) {
+    out.emplace_back(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  }
+  return out;
+}
+
+std::string TrimRightBlanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The values of the first row of a FIX data file, cut at the positions.
+std::vector<std::string> CutFirstRow(const std::string& data, const Positions& positions) {
+  std::string row = data.substr(0, data.find("\r\n"));
+  std::vector<std::string> values;
+  for (const auto& [first, last] : positions) {
+    if (last > row.size()) return {"(row shorter than " + std::to_string(last) + ": " + row + ")"};
+    values.push_back(TrimRightBlanks(row.substr(first - 1, last - first + 1)));
+  }
+  if (!positions.empty() && positions.back().second != row.size()) values.push_back("(row longer)");
+  return values;
+}
+
+class LoaderRunTest : public ::testing::Test {
+ protected:
+  LoaderRunTest() : odbc_(dir_.path()) { mkdir(dir_.File("out").c_str(), 0777); }
+  std::string Out(const std::string& name) const { return ReadFile(dir_.File("out/" + name)); }
+
+  TempDir dir_;
+  OdbcConfig odbc_;
+};
+
+TEST_F(LoaderRunTest, RealSourcesLoadsNameTheDataFileAndItsPositions) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const std::vector<std::string> wantRow = {"1", "plain", "ab"};
+  for (const RealSource& source : RealSources()) {
+    for (const char* target : {"DB2", "Oracle", "MSSQL", "Sybase", "MySQL"}) {
+      RunResult r = RunTavro(dir_.path(),
+                             Join(ConnectArgs(source), {"/DIR=out", "/T=exp_text", std::string("/TARGET=") + target,
+                                                        "/OF=FIX", "/OTF=text.dat"}),
+                             odbc_.env());
+      const std::string what = source.dsn + " " + target;
+      ASSERT_EQ(0, r.status) << what << r.out;
+      ASSERT_TRUE(FileExists(dir_.File("out/text.dat"))) << what;
+      EXPECT_FALSE(FileExists(dir_.File("out/exp_text.txt"))) << what;
+      const std::string cmd = Out("exp_text.cmd");
+      const std::string data = Out("text.dat");
+      if (std::string(target) == "DB2") {
+        EXPECT_TRUE(Contains(cmd, "db2 import from text.dat of asc method L (")) << what << cmd;
+        EXPECT_EQ(wantRow, CutFirstRow(data, MethodPositions(cmd))) << what << cmd;
+      } else if (std::string(target) == "Oracle") {
+        const std::string ctl = Out("exp_text.ctl");
+        EXPECT_TRUE(Contains(ctl, "INFILE 'text.dat'\r\n")) << what;
+        EXPECT_EQ(wantRow, CutFirstRow(data, ControlPositions(ctl))) << what << ctl;
+      } else if (std::string(target) == "MySQL") {
+        EXPECT_EQ(0u, Out("exp_text.ldi").find("LOAD DATA INFILE 'text.dat'\r\n")) << what;
+      } else {
+        EXPECT_TRUE(Contains(cmd, " in text.dat -")) << what << cmd;
+      }
+    }
+  }
+}
+
+const char* const kSqlServerFixture = R"(
+dbms_name Microsoft SQL Server
+dbms_version 15.00.2000
+
+statement select ID, TS, NOTE from T2
+column ID type=SQL_INTEGER size=10 nullable=0
+column TS type=SQL_TYPE_TIMESTAMP size=23 digits=3
+column NOTE type=SQL_VARCHAR size=10
+row 7, "2001-12-12 10:11:00.000", "note"
+)";
+
+// Short timestamps make the field 19 wide in the data file; the positions follow, and the
+// passwords of the settings stay out of the console and the log.
+TEST_F(LoaderRunTest, ScriptedSqlServerSourceShortTimestampsAndSecrets) {
+  WriteFile(dir_.File("mssql.fixture"), kSqlServerFixture);
+  odbc_.AddTestDsn("mssql", dir_.File("mssql.fixture"));
+  WriteFile(dir_.File("tavro.ini"),
+            "[mssql]\nshort_datetime=YES\nuser=sa\npwd=Mss%1Secret\n"
+            "[oracle]\nuser=scott\npwd=OraSecret\n[db2]\ndatabase=SAMPLE\npwd=Db2Secret\n");
+  const std::vector<std::string> wantRow = {"7", "2001-12-12 10:11:00", "note"};
+  struct Case {
+    const char* target;
+    const char* secret;
+  };
+  for (const Case& c : {Case{"Oracle", "OraSecret"}, Case{"DB2", "Db2Secret"}, Case{"MSSQL", "Mss%%1Secret"}}) {
+    RunResult r = RunTavro(dir_.path(),
+                           {"/D=mssql", "/DIR=out", "/S=select ID, TS, NOTE from T2",
+                            std::string("/TARGET=") + c.target, "/OF=FIX"},
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << c.target << r.out;
+    const std::string cmd = Out("t2.cmd");
+    const std::string data = Out("t2.txt");
+    if (std::string(c.target) == "Oracle") {
+      EXPECT_EQ(wantRow, CutFirstRow(data, ControlPositions(Out("t2.ctl")))) << Out("t2.ctl");
+    } else if (std::string(c.target) == "DB2") {
+      EXPECT_EQ(wantRow, CutFirstRow(data, MethodPositions(cmd))) << cmd;
+    } else {
+      EXPECT_TRUE(Contains(Out("t2.fmt"), "2      SQLCHAR      0       19               2      TS\r\n")) << Out("t2.fmt");
+    }
+    EXPECT_TRUE(Contains(cmd, c.secret)) << cmd;
+    struct stat st {};
+    ASSERT_EQ(0, stat(dir_.File("out/t2.cmd").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777) << c.target;
+    const std::string log = Out("tavro.log");
+    for (const char* secret : {"OraSecret", "Db2Secret", "Secret"}) {
+      EXPECT_FALSE(Contains(r.out, secret)) << r.out;
+      EXPECT_FALSE(Contains(log, secret)) << log;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test
