@@ -64,7 +64,9 @@ int MigrationTool::Run() {
     result = ExportTable(ctx_);
   } else {
     tableList_.BuildTableList(ctx_);
+    long tableIndex = 0;
     while (!table_.currentTable.empty()) {
+      console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
       if (result != 0) {
         if (!options_.nonStop) break;

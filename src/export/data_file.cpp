@@ -586,6 +586,8 @@ int DataFileWriter::Run() {
   long skipped = 0;
   commitPending_ = false;
   run.startTime = std::time(nullptr);
+  // On a terminal the row count shows live; the loop itself only compares a counter.
+  long liveDue = console.live().Begin(options.rowCount);
 
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
@@ -599,6 +601,7 @@ int DataFileWriter::Run() {
     Status status = WriteRow();
     if (status != kOk) return EndedAfterFailure(status);
     ++run.rowsExported;
+    if (run.rowsExported >= liveDue) liveDue = console.live().Tick(run.rowsExported);
     rowStart_ = pending_;
     // Whole rows go out in blocks of a few megabytes: the buffer keeps its room for the
     // widest rows, but only its first blocks are ever touched, and they stay in the cache.

@@ -1,13 +1,22 @@
 #include "options/console.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "core/kinds.h"
 #include "core/text.h"
 
 namespace tavro {
 
+Console::Console(const RunOptions& options) : options_(options), live_(isatty(STDOUT_FILENO) == 1) {}
+
+Console::~Console() { live_.Clear(); }
+
 void Console::Print(const std::string& text) {
+  if (live_.terminal()) {
+    live_.Clear();
+    live_.NoteText(text);
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }

@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/os_error.h"
+#include "options/live_progress.h"
 #include "options/run_options.h"
 
 namespace tavro {
@@ -14,8 +15,8 @@ namespace tavro {
 class Console {
  public:
   // The options name the log (outDir + logName) and fill its header; they must outlive this.
-  explicit Console(const RunOptions& options) : options_(options) {}
-  virtual ~Console() = default;
+  explicit Console(const RunOptions& options);
+  virtual ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -38,6 +39,9 @@ class Console {
   }
 
   bool logOpen() const { return log_.isOpen(); }
+  // The live progress of the long steps; it shows only on a terminal.
+  LiveProgress& live() { return live_; }
+
   // Closes the log at the end of the run.
   void CloseLog();
 
@@ -48,6 +52,7 @@ class Console {
   const RunOptions& options_;
   OsError osError_;
   OutputFile log_;
+  LiveProgress live_;
 };
 
 }  // namespace tavro
