@@ -98,6 +98,12 @@ std::string LeftOutNote(const char* kind) {
                 static_cast<int>(kCatalogNameBuffer - 1));
 }
 
+// The MySQL family names every primary key PRIMARY and refuses that name (quoted or not)
+// in ADD CONSTRAINT: the key gets its name without one.
+bool IsTargetsOwnPrimaryKeyName(DbmsKind target, const char* name) {
+  return target == kDbmsMySql && EqualsNoCase(name, "PRIMARY");
+}
+
 bool SameTextNoCase(const char* a, const char* b) { return EqualsNoCase(a, b); }
 
 // True when the selected tables of this run hold owner.name (any case).
@@ -140,7 +146,9 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       if (!started) {
         statement = "-- Primary key\n\n";
         statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-        statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
+        if (!IsTargetsOwnPrimaryKeyName(target, row.PK_NAME)) {
+          statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
+        }
         statement += " PRIMARY KEY ";
       }
       ctx.table.primaryKeyColumns = column;
