@@ -1,7 +1,10 @@
 // The constraint scripts: primary key, unique constraints, foreign keys and checks, as
 // ALTER TABLE statements under their headings. The constraints file of separate-file mode
 // is created by the first writer that has something to write.
+#include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
@@ -128,7 +131,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   std::string statement;  // heading and statement up to the column list
-  bool started = false;
+  std::vector<std::pair<SQLSMALLINT, std::string>> columns;  // KEY_SEQ and quoted name
   bool cut = false;
   SQLSMALLINT previousSeq = -1;
   while (true) {
@@ -139,32 +142,35 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
                                     row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
       continue;
     }
-    if (source.CatalogRowCut()) cut = true;
-    const std::string column = QuoteIdentifier(row.COLUMN_NAME, target);
-    if (row.KEY_SEQ == 1) {
+    if (row.KEY_SEQ == 1 && columns.empty()) {
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
-      if (!started) {
-        statement = "-- Primary key\n\n";
-        statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-        if (!IsTargetsOwnPrimaryKeyName(target, row.PK_NAME)) {
-          statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
-        }
-        statement += " PRIMARY KEY ";
+      statement = "-- Primary key\n\n";
+      statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+      if (!IsTargetsOwnPrimaryKeyName(target, row.PK_NAME)) {
+        statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
       }
-      ctx.table.primaryKeyColumns = column;
-      started = true;
-    } else {
-      ctx.table.primaryKeyColumns += ", " + column;
+      statement += " PRIMARY KEY ";
     }
+    if (source.CatalogRowCut()) cut = true;
+    columns.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, target));
     previousSeq = row.KEY_SEQ;
   }
-  if (!started) return writer.Ok();
+  // No KEY_SEQ 1 row: no key statement to write.
+  if (statement.empty()) return writer.Ok();
+  // The key's columns in KEY_SEQ order, whatever order the driver sent them in.
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string& list = ctx.table.primaryKeyColumns;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0 && columns[i].first == columns[i - 1].first) continue;
+    if (!list.empty()) list += ", ";
+    list += columns[i].second;
+  }
   if (cut) {
-    ctx.table.primaryKeyColumns.clear();
+    list.clear();
     statement = "-- Primary key\n\n" + LeftOutNote("Primary key");
   } else {
-    statement += Format("(%s)%s\n\n", ctx.table.primaryKeyColumns.c_str(),
-                        ctx.options.statementTerminator.c_str());
+    statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
   }
   if (WriteText(stream, statement, writer) != 0) return -1;
   return writer.Ok();
@@ -350,8 +356,9 @@ bool IsNotNullCheck(const std::string& condition) {
 }
 
 // SQL Server stores "([col]>(0))": one outer pair of parentheses and bracketed names.
-// The pair goes; a bracketed name of a column of the table loses its brackets.
-std::string SqlServerCondition(OdbcSource& source, std::string text) {
+// The pair goes; a bracketed name of a column of the table loses its brackets, unless it
+// needs quoting for the target, where it is quoted as the target quotes it.
+std::string SqlServerCondition(OdbcSource& source, DbmsKind target, std::string text) {
   if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
   std::string out;
   size_t pos = 0;
@@ -363,7 +370,7 @@ std::string SqlServerCondition(OdbcSource& source, std::string text) {
     out.append(text, pos, open - pos);
     const std::string name = text.substr(open + 1, close - open - 1);
     if (source.FindColumn(name) != nullptr) {
-      out += name;
+      out += QuoteIdentifier(name, target);
     } else {
       out.append(text, open, close - open + 1);
     }
@@ -388,7 +395,7 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
     if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
     std::string condition = row.CHECK_CONDITION;
     if (source.sourceKind == kDbmsOracle && IsNotNullCheck(condition)) continue;
-    if (source.sourceKind == kDbmsSqlServer) condition = SqlServerCondition(source, condition);
+    if (source.sourceKind == kDbmsSqlServer) condition = SqlServerCondition(source, ctx.options.target, condition);
     std::string text;
     if (headingPending) {
       text = "-- Check constraints\n\n";
@@ -410,7 +417,7 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
 
 bool IsUniqueKeyColumns(const TableState& table, const std::string& columns) {
   for (const std::string& entry : table.uniqueKeyColumns.items()) {
-    if (entry == columns) return true;
+    if (EqualsNoCase(entry, columns)) return true;
   }
   return false;
 }

@@ -1,6 +1,8 @@
 // The index script: one CREATE INDEX per index, leaving out those that repeat the primary
 // key or a written unique constraint, and the DB2 statistics block.
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
@@ -20,12 +22,20 @@ bool TargetQualifiesIndexNames(DbmsKind target) {
   return target != kDbmsSqlServer && target != kDbmsSybase && target != kDbmsMySql;
 }
 
-// The index being collected: its statement so far and the column list the keys compare with.
+// The index being collected: its first line, its columns (by position) and whether a name
+// of it did not fit the catalog record.
+struct IndexColumn {
+  SQLSMALLINT position;
+  std::string name;    // quoted for the target
+  std::string order;   // " ASC", " DESC" or nothing
+};
 struct PendingIndex {
   bool open = false;
   bool cut = false;
-  std::string statement;
-  std::string columns;
+  std::string qualifier;   // INDEX_QUALIFIER as fetched, to tell indexes apart
+  std::string indexName;   // INDEX_NAME as fetched
+  std::string firstLine;   // "CREATE ... ON table\n("
+  std::vector<IndexColumn> columns;
 };
 
 class IndexScript {
@@ -92,15 +102,34 @@ int IndexScript::Open() {
   return 0;
 }
 
+// True when the index's column list is that of the primary key or of a written unique
+// constraint. Names compare without regard to case: two catalog calls of one source may
+// spell a column differently, and the target takes them for the same column.
+bool RepeatsKey(const TableState& table, const std::string& columns) {
+  return EqualsNoCase(columns, table.primaryKeyColumns) || IsUniqueKeyColumns(table, columns);
+}
+
 int IndexScript::Finish(PendingIndex& index) {
   index.open = false;
-  if (index.columns == ctx_.table.primaryKeyColumns || IsUniqueKeyColumns(ctx_.table, index.columns)) return 0;
+  // Rows come in column order as a rule; a driver that sends them otherwise still gets
+  // its columns in index order.
+  std::stable_sort(index.columns.begin(), index.columns.end(),
+                   [](const IndexColumn& a, const IndexColumn& b) { return a.position < b.position; });
+  std::string columns;
+  std::string statement = index.firstLine;
+  for (size_t i = 0; i < index.columns.size(); ++i) {
+    const char* separator = i == 0 ? "" : ", ";
+    columns += separator + index.columns[i].name;
+    statement += separator + index.columns[i].name + index.columns[i].order;
+  }
+  index.columns.clear();
+  if (RepeatsKey(ctx_.table, columns)) return 0;
   if (stream_ == nullptr && Open() != 0) return -1;
   if (index.cut) {
     return Write(Format("-- Index left out: a name in the catalog is longer than %d characters\n\n",
                         static_cast<int>(kCatalogNameBuffer - 1)));
   }
-  return Write(index.statement + ")" + ctx_.options.statementTerminator + "\n\n");
+  return Write(statement + ")" + ctx_.options.statementTerminator + "\n\n");
 }
 
 // The DB2 statistics block after the index statements.
@@ -144,30 +173,31 @@ int IndexScript::Run() {
           row.TYPE == SQL_TABLE_STAT || row.COLUMN_NAMELength == SQL_NULL_DATA) {
         continue;
       }
-      const std::string column = QuoteIdentifier(row.COLUMN_NAME, options.target);
-      if (row.ORDINAL_POSITION == 1) {
+      const std::string qualifier =
+          row.INDEX_QUALIFIERLength == SQL_NULL_DATA ? std::string() : std::string(row.INDEX_QUALIFIER);
+      const bool sameIndex = index.open && index.indexName == row.INDEX_NAME && index.qualifier == qualifier &&
+                             row.ORDINAL_POSITION != 1;
+      if (!sameIndex) {
         if (index.open && Finish(index) != 0) {
           source.CloseIndexQuery();
           return -1;
         }
         const std::string name =
             QuoteIdentifier(SourceIndexName(source, row.TABLE_NAME, row.INDEX_NAME), options.target);
-        index.statement = Format("CREATE %sINDEX %s%s ON %s\n(%s", row.NON_UNIQUE == 0 ? "UNIQUE " : "",
-                                 Qualifier(row).c_str(), name.c_str(), ddlTableName_.c_str(), column.c_str());
-        index.columns = column;
-        index.cut = source.IndexRowCut();
+        index.firstLine = Format("CREATE %sINDEX %s%s ON %s\n(", row.NON_UNIQUE == 0 ? "UNIQUE " : "",
+                                 Qualifier(row).c_str(), name.c_str(), ddlTableName_.c_str());
+        index.qualifier = qualifier;
+        index.indexName = row.INDEX_NAME;
+        index.cut = false;
         index.open = true;
-      } else {
-        // A further column with no index to extend is skipped.
-        if (!index.open) continue;
-        index.statement += ", " + column;
-        index.columns += ", " + column;
-        index.cut = index.cut || source.IndexRowCut();
       }
+      IndexColumn column{row.ORDINAL_POSITION, QuoteIdentifier(row.COLUMN_NAME, options.target), ""};
       if (options.target != kDbmsSqlServer && row.ASC_OR_DESCLength == 1) {
-        if (row.ASC_OR_DESC[0] == 'A') index.statement += " ASC";
-        if (row.ASC_OR_DESC[0] == 'D') index.statement += " DESC";
+        if (row.ASC_OR_DESC[0] == 'A') column.order = " ASC";
+        if (row.ASC_OR_DESC[0] == 'D') column.order = " DESC";
       }
+      index.columns.push_back(std::move(column));
+      index.cut = index.cut || source.IndexRowCut();
     }
     if (index.open && Finish(index) != 0) return -1;
   }
