@@ -26,4 +26,8 @@ std::string ExitLine(const RunOptions& options);
                                           const std::string& ddlTableName);
 [[nodiscard]] int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
 
+// True when a unique constraint written for the table has this column list (as written;
+// names compare without regard to case).
+bool IsUniqueKeyColumns(const TableState& table, const std::string& columns);
+
 }  // namespace tavro
