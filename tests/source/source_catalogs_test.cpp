@@ -143,7 +143,9 @@ TEST(SourceCatalogs, DefaultsAreLiteralsCurrentTimesOrOther) {
     Detected source(c.dbms);
     std::string text = c.text;
     EXPECT_EQ(c.kind, ClassifySourceDefault(source, text)) << c.dbms << " " << c.text;
-    if (c.kind == DefaultClass::kLiteral) EXPECT_EQ(c.literal, text) << c.text;
+    if (c.kind == DefaultClass::kLiteral) {
+      EXPECT_EQ(c.literal, text) << c.text;
+    }
   }
   EXPECT_EQ("CURRENT TIMESTAMP", CurrentTimeDefault(DefaultClass::kCurrentTimestamp, kDbmsDb2));
   EXPECT_EQ("CURRENT DATE", CurrentTimeDefault(DefaultClass::kCurrentDate, kDbmsDb2));
@@ -182,7 +184,9 @@ TEST(SourceCatalogs, OnlyPlainChecksAreCarried) {
     std::string text = c.condition;
     bool carried = PortableCheckCondition(source, text, c.target);
     EXPECT_EQ(c.portable != nullptr, carried) << c.condition << " -> " << text;
-    if (c.portable != nullptr && carried) EXPECT_EQ(c.portable, text);
+    if (c.portable != nullptr && carried) {
+      EXPECT_EQ(c.portable, text);
+    }
   }
 }
 
