@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kDefaultListFile = "tavro.lst";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+// A list file is read whole; one larger than this is refused rather than read without end.
+constexpr size_t kListFileLimit = size_t{64} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -121,9 +123,16 @@ int TableList::ReadTableListFile(RunContext& ctx) {
   ctx.console.Progress(ctx.console.message);
 
   // The whole file at once, CR LF read as LF: a line of any length is one name.
+  // Only a regular file, and a bounded one: a device, a FIFO or an endless file would hang.
   std::string text;
-  if (ReadTextFile(path, text) != 0) {
-    ReportOsFailure(ctx, "Reading the table list file", errno);
+  if (ReadRegularTextFile(path, kListFileLimit, text) != 0) {
+    int err = errno;
+    if (err == ENOTSUP) {
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(Format("Reading the table list file\n%s is not a regular file", path.c_str()));
+    } else {
+      ReportOsFailure(ctx, "Reading the table list file", err);
+    }
     return -1;
   }
   // A byte-order mark that an editor put before the first line is not part of a name.
