@@ -88,7 +88,8 @@ int OutputFile::Write(const void* bytes, size_t count) {
     return -1;
   }
   if (count == 0) return 0;
-  if (std::fwrite(bytes, 1, count, file_) != count) return -1;
+  // A stream flushed at once (a device) may take the bytes and fail the write behind them.
+  if (std::fwrite(bytes, 1, count, file_) != count || std::ferror(file_)) return -1;
   return 0;
 }
 
@@ -96,7 +97,12 @@ int OutputFile::Close() {
   if (file_ == nullptr) return 0;
   int rc = 0;
   int saved = 0;
-  if (std::fflush(file_) != 0) {
+  if (std::ferror(file_)) {
+    // An earlier write failed: the file is not whole.
+    rc = -1;
+    saved = EIO;
+  }
+  if (std::fflush(file_) != 0 && rc == 0) {
     rc = -1;
     saved = errno;
   }

@@ -31,6 +31,7 @@ constexpr SQLULEN kOracleLongVarcharLimit = 4000;
 constexpr char kEmptyCsvValue[] = "\" \"";
 constexpr char kRowEnd[] = "\r\n";
 constexpr size_t kWriteBlock = size_t{1} << 20;
+constexpr char kLobWriteContext[] = "Writing the LOB to the text file";
 
 // What a byte means for the value rules of a table; each column keeps the classes that
 // apply to it.
@@ -483,6 +484,9 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   size_t fieldWidth = plan.fieldWidth;
 
   if (plan.lobText) {
+    // As for every inline LOB: what comes before it is written out first, and the value
+    // itself goes out at once (its failure reads as a LOB write).
+    if (Flush() != 0) return kWriteFailed;
     if (!ReadLobText(ctx_, column, plan.index, lobText_, isNull)) return kLobFailed;
     src = lobText_.data();
     n = lobText_.size();
@@ -579,8 +583,14 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   }
 
   size_t written = static_cast<size_t>(d - start);
-  if (apart) return WriteBlock(ctx_, file_, start, written) == 0 ? kOk : kWriteFailed;
+  const char* context = plan.lobText ? kLobWriteContext : "Writing to the text file";
+  if (apart) return WriteBlock(ctx_, file_, start, written, context) == 0 ? kOk : kLobFailed;
   pending_ += written;
+  if (plan.lobText) {
+    pending_ = 0;
+    rowStart_ = 0;
+    if (WriteBlock(ctx_, file_, rows_.data.get(), written, context) != 0) return kLobFailed;
+  }
   return kOk;
 }
 
@@ -718,11 +728,11 @@ void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::stri
   out += '"';
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count) {
+int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText("Writing to the text file", err));
+  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
   return -1;
 }
 
