@@ -42,8 +42,11 @@ class Console {
   // The live progress of the long steps; it shows only on a terminal.
   LiveProgress& live() { return live_; }
 
-  // Closes the log at the end of the run.
-  void CloseLog();
+  // Closes the log at the end of the run. Returns -1 when a write to the log or the close
+  // failed, so the log is not whole; LogFailureText then says what failed.
+  int CloseLog();
+  // "Writing the log file <path>" with the OS message of the first failed log write.
+  std::string LogFailureText();
 
   // Shared formatting buffer of the run.
   std::string message;
@@ -53,6 +56,9 @@ class Console {
   OsError osError_;
   OutputFile log_;
   LiveProgress live_;
+  bool directoryTried_ = false;  // the output directory is made once, before the first open
+  bool openFailureShown_ = false;
+  int logWriteError_ = 0;        // errno of the first failed write to the log, 0 when none
 };
 
 }  // namespace tavro

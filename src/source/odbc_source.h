@@ -164,6 +164,11 @@ class OdbcSource {
   std::string databaseName;
   std::string dbmsName;
   std::string dbmsVersion;
+  // How the source quotes and folds identifiers (SQLGetInfo after connecting): the quote
+  // character ("" when not given, " " when the source has none) and SQL_IDENTIFIER_CASE
+  // (0 when not given).
+  std::string identifierQuote;
+  SQLUSMALLINT identifierCase = 0;
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
@@ -175,6 +180,7 @@ class OdbcSource {
   // text (checked for values that did not fit) and the floats turned into text here.
   std::vector<size_t> boundTextColumns_;
   std::vector<size_t> formattedFloatColumns_;
+  std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
   PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey
