@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "source/dbms_quirks.h"
 #include "source/names.h"
 
 namespace tavro {
@@ -403,6 +404,10 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
     }
     if (source.CatalogRowCut()) {
       text += LeftOutNote("Check constraint");
+    } else if (KeepsOwnCatalogs(source) && !PortableCheckCondition(source, condition, ctx.options.target)) {
+      // A condition in the source's own dialect would break the script: it is named instead.
+      text += NotCarriedNote("Check constraint", row.CONSTRAINT_NAMELength == SQL_NULL_DATA ? "" : row.CONSTRAINT_NAME,
+                             condition);
     } else {
       text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
       text += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");

@@ -263,15 +263,17 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
 }
 
 SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
-  const CatalogText* text = TextOf(kUniqueKeyTexts, sourceKind);
-  if (text == nullptr) return SQL_NO_DATA;
-  CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
-  if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
   SplitQualifiedName(table, owner, name);
-  rc = ExecuteCatalogText(CatalogSql(*text, owner, name));
+  const CatalogText* text = TextOf(kUniqueKeyTexts, sourceKind);
+  const std::string sql =
+      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kUniqueKeys, owner, name);
+  if (sql.empty()) return SQL_NO_DATA;
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
@@ -329,15 +331,17 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
 }
 
 SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {
-  const CatalogText* text = TextOf(kCheckTexts, sourceKind);
-  if (text == nullptr) return SQL_NO_DATA;
-  CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
-  if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
   SplitQualifiedName(table, owner, name);
-  rc = ExecuteCatalogText(CatalogSql(*text, owner, name));
+  const CatalogText* text = TextOf(kCheckTexts, sourceKind);
+  const std::string sql =
+      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kChecks, owner, name);
+  if (sql.empty()) return SQL_NO_DATA;
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;

@@ -35,6 +35,9 @@ void TrimViewText(const OdbcSource& source, char* text);
 // in catalogs of their own. The texts below give the rows in the layout of the row records
 // (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
 enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments };
+// True for the sources these texts serve; their defaults and checks go through
+// ClassifySourceDefault and PortableCheckCondition before a target gets them.
+bool KeepsOwnCatalogs(const OdbcSource& source);
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.

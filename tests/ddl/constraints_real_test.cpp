@@ -88,10 +88,13 @@ TEST_F(KeysRealTest, ScriptsForTheMysqlTarget) {
     // written; names without schema; SQLite3's automatic index gets a name of its own.
     const std::string idx = Script(out + "ck_parent_idx.sql");
     EXPECT_TRUE(Has(idx, "CREATE INDEX ix_ck_parent_ba ON ck_parent\n(b ASC, a ASC);\n\n")) << idx;
-    EXPECT_TRUE(Has(idx, "CREATE UNIQUE INDEX ux_ck_parent_note ON ck_parent\n(note ASC);\n\n")) << idx;
-    EXPECT_TRUE(Has(idx, sqlite ? "CREATE UNIQUE INDEX ak_ck_parent_2 ON ck_parent\n(code ASC);\n\n"
-                                : "CREATE UNIQUE INDEX uk_ck_parent_code ON ck_parent\n(code ASC);\n\n"))
-        << idx;
+    // The unique constraint is written as one, so its index is left out; MariaDB lists a
+    // unique index among its unique constraints too.
+    const std::string cns = Script(out + "ck_parent_cns.sql");
+    EXPECT_TRUE(Has(cns, "-- Unique constraints\n\nALTER TABLE ck_parent ADD UNIQUE (code);\n\n")) << cns;
+    EXPECT_EQ(!maria, Has(idx, "CREATE UNIQUE INDEX ux_ck_parent_note ON ck_parent\n(note ASC);\n\n")) << idx;
+    EXPECT_EQ(maria, Has(cns, "ALTER TABLE ck_parent ADD UNIQUE (note);\n\n")) << cns;
+    EXPECT_FALSE(Has(idx, "(code ASC)")) << idx;
     EXPECT_FALSE(Has(idx, "(a ASC, b ASC)")) << idx;
     EXPECT_FALSE(Has(idx, "PUBLIC")) << idx;
     EXPECT_FALSE(FileExists(out + "ck_other_idx.sql"));

@@ -50,7 +50,7 @@ const Real kReal[] = {
      "id|AUTO_INCREMENT\ncode|'abc'\nqty|42\nprice|-1.50\nnote|'it''s'\ncreated|current_timestamp()\n"
      "day|curdate()\ntwice|GENERATED ALWAYS AS (`qty` * 2)\n",
      "(null)|Items, with 'quotes'\ncode|The code\n"},
-    {"SQLite", test::kSqliteDsn, "", "CAT_ITEMS", "sqlite_autoindex_cat_items_1|code|1\nsqlite_autoindex_cat_items_1|qty|2\n",
+    {"SQLite", test::kSqliteDsn, "", "CAT_ITEMS", "ak_cat_items_1|code|1\nak_cat_items_1|qty|2\n",
      nullptr,
      "code|'abc'\nqty|42\nprice|-1.5\nnote|'it''s'\ncreated|CURRENT_TIMESTAMP\nday|date('now')\nother|lower('X')\n",
      nullptr},
