@@ -57,6 +57,21 @@ bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
   return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
 }
 
+// The driver's unsigned flag of a numeric column (character and other columns count as
+// unsigned in ODBC, which says nothing about their values); false when it cannot tell.
+bool DescribesUnsigned(SQLHSTMT stmt, SQLSMALLINT column, SQLSMALLINT sqlType) {
+  if (!IsIntegerType(sqlType) && !IsExactNumericType(sqlType)) return false;
+  SQLLEN flag = SQL_FALSE;
+  SQLRETURN rc = SQLColAttribute(stmt,
+                                 /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
+                                 /*FieldIdentifier=*/SQL_DESC_UNSIGNED,
+                                 /*CharacterAttributePtr=*/nullptr,
+                                 /*BufferLength=*/0,
+                                 /*StringLengthPtr=*/nullptr,
+                                 /*NumericAttributePtr=*/&flag);
+  return (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && flag == SQL_TRUE;
+}
+
 }  // namespace
 
 void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
@@ -142,6 +157,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
+    c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 
   SQLRETURN result = SQL_SUCCESS;
