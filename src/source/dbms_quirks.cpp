@@ -29,6 +29,13 @@ ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
     if (IsTimestampType(c.sqlType) && c.decimalDigits == 0) r.fractionDigits = kSqliteTimestampDigits;
   } else if (IsPostgresSource(source) && longType) {
     r.size = 0;
+  } else if (source.sourceKind == kDbmsMySql && c.sqlType == SQL_BINARY && c.isUnsigned) {
+    // MariaDB describes BIT(n) with n above 1 as an unsigned SQL_BINARY of size n (bits),
+    // which the catalog's column size then replaces by a byte count: the widest BIT holds
+    // every such value.
+    constexpr SQLULEN kWidestBit = 64;
+    r.sqlType = SQL_BIT;
+    r.size = kWidestBit;
   }
   return r;
 }

@@ -32,7 +32,8 @@ struct ValueRange {
 // SQLite3 describes its 64-bit INTEGER as SQL_INTEGER and every blob as SQL_BINARY of 255
 // (its blobs and texts are of any size), and its timestamps with 0 fraction digits although
 // they hold fractions; psqlODBC gives its long types its own size setting (or 0 for bytea),
-// not a size of the column.
+// not a size of the column; MariaDB describes BIT(n) with n above 1 as an unsigned
+// SQL_BINARY of size n.
 ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& column);
 
 }  // namespace tavro

@@ -57,10 +57,11 @@ bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
   return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
 }
 
-// The driver's unsigned flag of a numeric column (character and other columns count as
-// unsigned in ODBC, which says nothing about their values); false when it cannot tell.
+// The driver's unsigned flag of a numeric or binary column (character and other columns
+// count as unsigned in ODBC, which says nothing about their values); false when it cannot
+// tell. MariaDB sets it on the binary type it describes a BIT column with.
 bool DescribesUnsigned(SQLHSTMT stmt, SQLSMALLINT column, SQLSMALLINT sqlType) {
-  if (!IsIntegerType(sqlType) && !IsExactNumericType(sqlType)) return false;
+  if (!IsIntegerType(sqlType) && !IsExactNumericType(sqlType) && sqlType != SQL_BINARY) return false;
   SQLLEN flag = SQL_FALSE;
   SQLRETURN rc = SQLColAttribute(stmt,
                                  /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
