@@ -82,6 +82,24 @@ bool MakeSafeDefault(std::string& text, const std::string& terminator) {
   return !quoted;
 }
 
+// True when the text is enclosed in one pair of parentheses that belong together: "(0)" and
+// "((0))" are, "(1)+(2)" is not (removing its ends would break it).
+bool IsEnclosedInParentheses(const std::string& text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0 && i + 1 < text.size()) return false;
+  }
+  return depth == 0;
+}
+
+std::string Unenclosed(const std::string& text) { return text.substr(1, text.size() - 2); }
+
 // A current-date default of the source rewritten for the target; other texts unchanged.
 std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind target) {
   for (const DateDefault& d : kDateDefaults) {
@@ -107,9 +125,10 @@ void ReadColumnDefaults(RunContext& ctx) {
     std::string text = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
     TrimRight(text);
     if (text.empty()) continue;
-    if (source.sourceKind == kDbmsSqlServer && text.size() >= 2 && text.front() == '(' &&
-        text.back() == ')') {
-      text = text.substr(1, text.size() - 2);
+    if (source.sourceKind == kDbmsSqlServer && IsEnclosedInParentheses(text)) text = Unenclosed(text);
+    // DB2 takes a constant as a default, not an expression in parentheses.
+    if (ctx.options.target == kDbmsDb2) {
+      while (IsEnclosedInParentheses(text)) text = Unenclosed(text);
     }
     ColumnDesc* column =
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));

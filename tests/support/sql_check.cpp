@@ -43,7 +43,9 @@ std::string FilterForParser(const std::string& dialect, const std::string& scrip
     s = ReplaceAll(s, std::regex(R"(\)\s*(INDEX IN|LONG IN|IN) [A-Za-z0-9_"]+(\s+(INDEX IN|LONG IN) [A-Za-z0-9_"]+)*)"), ")");
     s = ReplaceAll(s, std::regex(R"((^|\n)(COMMENT ON|RUNSTATS)[^;]*;)"), "$1SELECT 1 FROM sysibm.sysdummy1;");
   } else if (dialect == "oracle") {
-    s = ReplaceAll(s, std::regex(R"(DEFAULT SYSDATE)"), "DEFAULT CURRENT_DATE");
+    s = ReplaceAll(s, std::regex(R"(DEFAULT SYSDATE)", std::regex::icase), "DEFAULT CURRENT_DATE");
+    // A default in parentheses, which Oracle takes and the parser does not.
+    s = ReplaceAll(s, std::regex(R"(DEFAULT \(([^()\n]*)\))"), "DEFAULT $1");
     s = ReplaceAll(s, std::regex(R"((^|\n)EXIT;)"), "$1");
   }
   return s;
