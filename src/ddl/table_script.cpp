@@ -3,6 +3,8 @@
 // descriptions first; a default or comment that cannot be written as valid SQL is left out.
 #include <algorithm>
 #include <cerrno>
+#include <regex>
+#include <vector>
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
@@ -100,6 +102,12 @@ bool IsEnclosedInParentheses(const std::string& text) {
 
 std::string Unenclosed(const std::string& text) { return text.substr(1, text.size() - 2); }
 
+// A number or one string literal, which every target takes as a default as it is.
+bool IsPlainLiteral(const std::string& text) {
+  static const std::regex kLiteral(R"(^[-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$|^N?'([^']|'')*'$)");
+  return std::regex_match(text, kLiteral);
+}
+
 // A current-date default of the source rewritten for the target; other texts unchanged.
 std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind target) {
   for (const DateDefault& d : kDateDefaults) {
@@ -135,6 +143,10 @@ void ReadColumnDefaults(RunContext& ctx) {
     if (column == nullptr) continue;
     TranslateDefault(text, source.sourceKind, ctx.options.target);
     if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+    // MySQL takes an expression as a default only in parentheses.
+    if (ctx.options.target == kDbmsMySql && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
+      text = "(" + text + ")";
+    }
     column->defaultText = text;
     column->defaultLength = static_cast<SQLLEN>(text.size());
   }
@@ -193,7 +205,7 @@ std::string Db2Tablespaces(const RunContext& ctx) {
 std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const OdbcSource& source = ctx.source;
-  const TypeMapContext types{source, options.clobConversionType};
+  const TypeMapContext typeContext{source, options.clobConversionType};
   std::string text;
   if (ctx.settings.ReadYesNoAuto("ddl", "generate_drop_table") == 0) {
     text += "DROP TABLE " + ddlTableName + options.statementTerminator + "\n\n";
@@ -202,16 +214,21 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
   // Every column excluded: the export has failed the table before, and no statement is made.
   if (last <= 0) return text;
   text += "CREATE TABLE " + ddlTableName + "\n(\n";
+  std::vector<const ColumnDesc*> included;
   for (int i = 0; i < last; ++i) {
-    const ColumnDesc& c = source.columns[static_cast<size_t>(i)];
-    if (c.excluded) continue;
+    if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
+  }
+  const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
+  for (size_t k = 0; k < included.size(); ++k) {
+    const ColumnDesc& c = *included[k];
     text += "  ";
     text += QuoteIdentifier(c.name, options.target);
     text += ' ';
-    text += MapColumnType(options.target, c, types);
+    text += types[k];
     if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
     if (c.nullable == SQL_NO_NULLS) text += " NOT NULL";
-    if (i + 1 == last) {
+    // The last included column is the one at lastColumn.
+    if (k + 1 == included.size()) {
       text += "\n)" + Db2Tablespaces(ctx) + options.statementTerminator + "\n\n";
     } else {
       text += ",\n";

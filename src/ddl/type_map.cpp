@@ -355,6 +355,76 @@ std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context
   return Apply(kMysqlRules, in, kVarcharDefault);
 }
 
+namespace {
+
+// MySQL refuses a table whose row, not counting TEXT and BLOB columns, is longer than 65535
+// bytes. What each column takes in the row and the type it takes outside it.
+constexpr unsigned long long kMysqlRowLimit = 65535;
+// Room for the row's own overhead: the NULL flags and the lengths of the variable columns.
+constexpr unsigned long long kMysqlRowReserve = 1024;
+constexpr unsigned long long kMysqlFixedWidth = 32;   // numbers, dates: at most this much
+constexpr unsigned long long kMysqlPointerWidth = 12; // a TEXT or BLOB column's part in the row
+
+struct RowPart {
+  unsigned long long bytes = 0;  // in the row
+  std::string longType;          // the TEXT or BLOB type that takes it out of the row; empty: fixed
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+unsigned long long SizeInParentheses(const std::string& type) {
+  return std::stoull(type.substr(type.find('(') + 1));
+}
+
+RowPart MysqlRowPart(const std::string& type) {
+  constexpr unsigned long long kBytesPerCharacter = 4;
+  constexpr unsigned long long kLengthBytes = 2;
+  RowPart part;
+  if (StartsWith(type, "CHAR(") || StartsWith(type, "VARCHAR(")) {
+    unsigned long long n = SizeInParentheses(type);
+    part.bytes = n * kBytesPerCharacter + (type[0] == 'V' ? kLengthBytes : 0);
+    part.longType = MySqlBySize("TEXT", n * kBytesPerCharacter);
+  } else if (StartsWith(type, "BINARY(") || StartsWith(type, "VARBINARY(")) {
+    unsigned long long n = SizeInParentheses(type);
+    part.bytes = n + (type[0] == 'V' ? kLengthBytes : 0);
+    part.longType = MySqlBySize("BLOB", n);
+  } else if (type.find("TEXT") != std::string::npos || type.find("BLOB") != std::string::npos) {
+    part.bytes = kMysqlPointerWidth;
+  } else {
+    part.bytes = kMysqlFixedWidth;
+  }
+  return part;
+}
+
+}  // namespace
+
+std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const ColumnDesc*>& columns,
+                                       const TypeMapContext& context) {
+  std::vector<std::string> types;
+  types.reserve(columns.size());
+  for (const ColumnDesc* c : columns) types.push_back(MapColumnType(target, *c, context));
+  if (target != kDbmsMySql) return types;
+  // Too long a row: the longest character and binary columns leave it, one by one.
+  std::vector<RowPart> parts;
+  unsigned long long rowBytes = 0;
+  for (const std::string& type : types) {
+    parts.push_back(MysqlRowPart(type));
+    rowBytes += parts.back().bytes;
+  }
+  while (rowBytes > kMysqlRowLimit - kMysqlRowReserve) {
+    size_t longest = parts.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].longType.empty()) continue;
+      if (longest == parts.size() || parts[i].bytes > parts[longest].bytes) longest = i;
+    }
+    if (longest == parts.size()) break;
+    types[longest] = parts[longest].longType;
+    rowBytes -= parts[longest].bytes - kMysqlPointerWidth;
+    parts[longest] = RowPart{kMysqlPointerWidth, {}};
+  }
+  return types;
+}
+
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context) {
   switch (target) {
     case kDbmsDb2: return MapDb2Type(column, context);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/kinds.h"
 #include "source/column_desc.h"
@@ -28,5 +29,11 @@ std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context
 
 // The mapper of the target; empty for a target outside the five.
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context);
+
+// The types of a table's columns, in order. For MySQL, whose rows (TEXT and BLOB columns
+// apart) hold at most 65535 bytes, the longest character and binary columns become TEXT and
+// BLOB types of their size until the row fits.
+std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const ColumnDesc*>& columns,
+                                       const TypeMapContext& context);
 
 }  // namespace tavro

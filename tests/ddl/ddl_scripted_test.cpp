@@ -55,6 +55,14 @@ row "ENAME", NULL
 statement select * from EMP
 column EMPNO type=SQL_DECIMAL size=4 digits=0 nullable=0
 column ENAME type=SQL_VARCHAR size=10
+
+statement select * from SCOTT.WIDE
+column A type=SQL_VARCHAR size=4000
+column B type=SQL_VARCHAR size=4000
+column C type=SQL_VARCHAR size=4000
+column D type=SQL_VARCHAR size=4000
+column E type=SQL_VARCHAR size=4000
+column F type=SQL_WVARCHAR size=2000
 )FIX";
 
 const char* const kDb2Fixture = R"FIX(
@@ -318,7 +326,7 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
        "  BIN BINARY(16),\n  VB VARBINARY(100)\n)\nGO\n\n"},
       {"MYSQL",
        "  ID INT DEFAULT (0) NOT NULL,\n  CREATED DATETIME(3),\n  NAME VARCHAR(10) DEFAULT 'a;b',\n"
-       "  `Order` INT DEFAULT (1)+(2),\n  BIN BINARY(16),\n  VB VARBINARY(100)\n);\n\n"},
+       "  `Order` INT DEFAULT ((1)+(2)),\n  BIN BINARY(16),\n  VB VARBINARY(100)\n);\n\n"},
   };
   for (const Case& c : cases) {
     RunResult r = Run("mssql", {"/T=dbo.T", "/TARGET=" + c.target});
@@ -328,6 +336,35 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
     ASSERT_NE(std::string::npos, body) << script;
     EXPECT_EQ(c.want, script.substr(body + 21)) << c.target;
   }
+}
+
+TEST_F(DdlScriptedTest, MysqlScriptsRunOnTheMariaDbServer) {
+  if (!MariaAvailable()) {
+    if (RealSourcesRequired()) FAIL() << "the test MariaDB server is not running";
+    GTEST_SKIP() << "the test MariaDB server is not running";
+  }
+  Settings("[ddl]\nonefile_for_ddl=NO\ngenerate_drop_table=YES\n");
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"ora", "SCOTT.EMP"}, {"ora", "SCOTT.WIDE"}, {"db2", "ADM.ORDERS"}, {"mssql", "dbo.T"}, {"mssql", "dbo.U"}};
+  for (const auto& [dsn, table] : tables) {
+    RunResult r = Run(dsn, {"/T=" + table, "/TARGET=MYSQL", "/EMPS"});
+    ASSERT_EQ(0, r.status) << r.out;
+    std::string name = table.substr(table.find('.') + 1);
+    std::string base = name;
+    for (char& ch : base) ch = static_cast<char>(tolower(ch));
+    std::string script = ReadFile(Out(base + "_tab.sql"));
+    MariaScratchDatabase db;
+    // DROP TABLE of a table that is not there yet fails; the client goes on with --force.
+    ToolResult created = RunMysqlScript(db.name(), script, {"--force"});
+    EXPECT_TRUE(Contains(created.output, "ERROR 1051")) << created.output;
+    EXPECT_EQ("1\n", MysqlQuery(db.name(), "SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                           "table_schema = DATABASE() AND table_name = '" + name + "'")
+                         .output)
+        << table << "\n" << script << created.output;
+    // Run again, now that the table exists, every statement succeeds.
+    EXPECT_EQ(0, RunMysqlScript(db.name(), script).status) << table << "\n" << script;
+  }
+  EXPECT_TRUE(Contains(ReadFile(Out("wide_tab.sql")), "  A TEXT,\n  B TEXT,\n  C VARCHAR(4000),\n"));
 }
 
 TEST_F(DdlScriptedTest, ASelectStatementGetsTheTablePartOnly) {

@@ -257,6 +257,36 @@ TEST(MapMysqlType, TypesThatHoldEveryValueTheSourceSends) {
   });
 }
 
+TEST(MapTableTypes, MysqlRowsTooLongMoveTheLongestColumnsOutOfTheRow) {
+  OdbcSource source;
+  const std::string clob;
+  const TypeMapContext context{source, clob};
+  auto column = [](SQLSMALLINT type, SQLULEN size) {
+    ColumnDesc c;
+    c.sqlType = type;
+    c.columnSize = size;
+    return c;
+  };
+  // Five VARCHAR(4000) of utf8mb4 are 80,000 bytes: the first of the longest leaves the row.
+  std::vector<ColumnDesc> wide(5, column(SQL_VARCHAR, 4000));
+  wide.push_back(column(SQL_VARBINARY, 8000));
+  wide.push_back(column(SQL_INTEGER, 10));
+  std::vector<const ColumnDesc*> pointers;
+  for (const ColumnDesc& c : wide) pointers.push_back(&c);
+  EXPECT_EQ((std::vector<std::string>{"TEXT", "TEXT", "VARCHAR(4000)", "VARCHAR(4000)", "VARCHAR(4000)",
+                                      "VARBINARY(8000)", "INT"}),
+            MapTableTypes(kDbmsMySql, pointers, context));
+  // Other targets and rows that fit keep every type.
+  EXPECT_EQ((std::vector<std::string>{"VARCHAR(4000)", "VARCHAR(4000)", "VARCHAR(4000)", "VARCHAR(4000)",
+                                      "VARCHAR(4000)", "VARBINARY(8000)", "INT"}),
+            MapTableTypes(kDbmsSqlServer, pointers, context));
+  pointers.resize(3);
+  EXPECT_EQ((std::vector<std::string>{"VARCHAR(4000)", "VARCHAR(4000)", "VARCHAR(4000)"}),
+            MapTableTypes(kDbmsMySql, pointers, context));
+  ColumnDesc alone = column(SQL_VARCHAR, 16383);
+  EXPECT_EQ((std::vector<std::string>{"TEXT"}), MapTableTypes(kDbmsMySql, {&alone}, context));
+}
+
 TEST(MapColumnType, ATargetOutsideTheFiveGetsNoType) {
   Check({{U, U, SQL_INTEGER, 10, 0, ""}, {kDbmsAccess, U, SQL_INTEGER, 10, 0, ""}});
 }
