@@ -65,7 +65,9 @@ bool WasCut(SQLLEN length, SQLLEN bufferLength) {
 // or the line early: its quotes must pair up, and outside them it may hold no comment and no
 // terminator. Line breaks outside quotes become blanks.
 bool MakeSafeDefault(std::string& text, const std::string& terminator) {
-  // A terminator on a line of its own (Sybase) cannot come up once line breaks are blanks.
+  // A terminator on a line of its own (Sybase "GO") would end the batch at such a line even
+  // inside a string literal: there a literal may hold no line break.
+  const bool terminatorIsLine = !terminator.empty() && terminator[0] == '\n';
   const char terminatorChar = terminator.size() == 1 ? terminator[0] : ';';
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -74,7 +76,10 @@ bool MakeSafeDefault(std::string& text, const std::string& terminator) {
       quoted = !quoted;
       continue;
     }
-    if (quoted) continue;
+    if (quoted) {
+      if (terminatorIsLine && (c == '\n' || c == '\r')) return false;
+      continue;
+    }
     char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if ((c == '-' && next == '-') || (c == '/' && next == '*') || c == terminatorChar || c == ';') {
       return false;

@@ -79,7 +79,7 @@ statement select colname, default from syscat.columns c where c.default is not n
 column COLNAME type=SQL_VARCHAR size=128
 column DEFAULT type=SQL_VARCHAR size=254
 row "TS", "CURRENT TIMESTAMP"
-row "KEY", "'k'"
+row "KEY", "'k\nk'"
 
 statement select nullif(tabname, tabname), remarks from syscat.tables where remarks is not null and tabname='ORDERS' and tabschema='ADM' union all select colname, remarks from syscat.columns where remarks is not null and tabname='ORDERS' and tabschema='ADM'
 column NAME type=SQL_VARCHAR size=128
@@ -268,7 +268,7 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
       "CREATE TABLE ADM.ORDERS\n(\n"
       "  ID INTEGER NOT NULL,\n"
       "  TS TIMESTAMP DEFAULT CURRENT TIMESTAMP,\n"
-      "  \"KEY\" VARCHAR(10) DEFAULT 'k',\n"
+      "  \"KEY\" VARCHAR(10) DEFAULT 'k\nk',\n"
       "  DOC CLOB(1024K)\n)";
   const std::string comment = "-- Comments\n\nCOMMENT ON COLUMN ADM.ORDERS.\"KEY\" IS\n    'Order key';\n\n";
   const std::vector<Case> cases = {
@@ -283,16 +283,16 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
       {"", "ADM.ORDERS", "ORA",
        Header("-- Table creation script for the table ADM.ORDERS for Oracle database\n") +
            "CREATE TABLE ADM.ORDERS\n(\n  ID NUMBER(10) NOT NULL,\n  TS DATE DEFAULT SYSDATE,\n"
-           "  \"KEY\" VARCHAR2(10) DEFAULT 'k',\n  DOC CLOB\n);\n\n"
+           "  \"KEY\" VARCHAR2(10) DEFAULT 'k\nk',\n  DOC CLOB\n);\n\n"
            "-- Comments\n\nCOMMENT ON COLUMN ADM.ORDERS.\"KEY\" IS\n    'Order key';\n\nEXIT;\n\n"},
       {"", "ADM.ORDERS", "SYBASE",
        Header("-- Table creation script for the table ADM.ORDERS for Sybase database\n") +
            "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME DEFAULT getdate(),\n"
-           "  \"KEY\" VARCHAR(10) DEFAULT 'k',\n  DOC VARCHAR(1024)\n)\nGO\n\n"},
+           "  \"KEY\" VARCHAR(10),\n  DOC VARCHAR(1024)\n)\nGO\n\n"},
       {"", "ADM.ORDERS", "MYSQL",
        Header("-- Table creation script for the table ADM.ORDERS for MySQL database\n") +
            "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME(6),\n"
-           "  `KEY` VARCHAR(10) DEFAULT 'k',\n  DOC MEDIUMTEXT\n);\n\n"},
+           "  `KEY` VARCHAR(10) DEFAULT 'k\nk',\n  DOC MEDIUMTEXT\n);\n\n"},
   };
   for (const Case& c : cases) {
     Settings("[ddl]\nonefile_for_ddl=NO\n" + c.settings);
