@@ -212,12 +212,18 @@ void TrimRightField(char* field) {
   }
 }
 
+// The part between the kind's quotes; a closing quote inside it is written twice, so the
+// name stays one identifier.
 std::string Enclosed(const std::string& part, DbmsKind kind) {
+  const char closing = ClosingQuote(kind);
   std::string out;
   out.reserve(part.size() + 2);
   out.push_back(OpeningQuote(kind));
-  out.append(part);
-  out.push_back(ClosingQuote(kind));
+  for (char c : part) {
+    out.push_back(c);
+    if (c == closing) out.push_back(c);
+  }
+  out.push_back(closing);
   return out;
 }
 
