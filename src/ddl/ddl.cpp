@@ -68,7 +68,7 @@ int GenerateDDL(RunContext& ctx) {
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      ddlTableName.c_str(), options.targetName.c_str());
     if (ddlFile.Write(ScriptHeader(first, ctx.run.runTimestamp)) != 0) {
-      return FailFile(ctx, "Writing DDL script file", errno);
+      return FailFile(ctx, "Creating DDL script file", errno);
     }
   }
   OutputFile* shared = ddlFile.isOpen() ? &ddlFile : nullptr;
@@ -83,7 +83,7 @@ int GenerateDDL(RunContext& ctx) {
   if (shared != nullptr) {
     int rc = ddlFile.Write(ExitLine(options));
     if (rc == 0) rc = ddlFile.Close();
-    if (rc != 0) return FailFile(ctx, "Writing DDL script file", errno);
+    if (rc != 0) return FailFile(ctx, "Creating DDL script file", errno);
   }
   ctx.console.Progress("Ok");
   ctx.console.TraceText("\nLeft GenerateDDL - Ok");

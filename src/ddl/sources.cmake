@@ -3,4 +3,5 @@ list(APPEND TAVRO_SOURCES
   src/ddl/ddl.cpp
   src/ddl/index_script.cpp
   src/ddl/table_script.cpp
+  src/ddl/type_map.cpp
 )

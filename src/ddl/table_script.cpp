@@ -1,10 +1,307 @@
 // The table script: DROP TABLE, CREATE TABLE with mapped types, defaults and comments.
+// The column defaults and comments come from the source catalog into the column
+// descriptions first; a default or comment that cannot be written as valid SQL is left out.
+#include <algorithm>
+#include <cerrno>
+#include <regex>
+#include <vector>
+
+#include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "ddl/type_map.h"
+#include "source/names.h"
 
 namespace tavro {
 
-int CreateTabScript(RunContext& ctx, OutputFile*, const std::string&) {
+namespace {
+
+// ---------------------------------------------------------------- defaults
+
+// The current-date expression of a source and what it becomes for each target; null keeps
+// the text, "" drops the default.
+struct DateDefault {
+  DbmsKind source;
+  const char* expression;
+  const char* db2;
+  const char* oracle;
+  const char* sqlServer;
+  const char* mysql;
+  const char* sybase;
+};
+
+constexpr DateDefault kDateDefaults[] = {
+    //  source          text equal to        DB2                  Oracle     SQL Server   MySQL Sybase
+    {kDbmsOracle, "SYSDATE", "CURRENT TIMESTAMP", nullptr, "GETDATE()", "", "getdate()"},
+    {kDbmsDb2, "CURRENT TIMESTAMP", nullptr, "SYSDATE", "GETDATE()", "", "getdate()"},
+    {kDbmsSqlServer, "GETDATE()", "CURRENT TIMESTAMP", "SYSDATE", nullptr, "", nullptr},
+};
+
+const char* DateDefaultFor(const DateDefault& d, DbmsKind target) {
+  switch (target) {
+    case kDbmsDb2: return d.db2;
+    case kDbmsOracle: return d.oracle;
+    case kDbmsSqlServer: return d.sqlServer;
+    case kDbmsMySql: return d.mysql;
+    case kDbmsSybase: return d.sybase;
+    default: return nullptr;
+  }
+}
+
+// A catalog text as a C++ string: a NULL is empty, a text is read by its length and never
+// past the buffer.
+std::string FieldText(const char* field, SQLLEN length, SQLLEN bufferLength) {
+  if (length == SQL_NULL_DATA) return {};
+  size_t limit = static_cast<size_t>(bufferLength - 1);
+  size_t n = length >= 0 && static_cast<size_t>(length) < limit ? static_cast<size_t>(length) : limit;
+  return std::string(field, std::find(field, field + n, '\0'));
+}
+
+// True when the driver cut the text to fit the buffer (or could not say how long it was).
+bool WasCut(SQLLEN length, SQLLEN bufferLength) {
+  return length == SQL_NO_TOTAL || length >= bufferLength;
+}
+
+// A default expression goes into the column line as it is, so it must not end the statement
+// or the line early: its quotes must pair up, and outside them it may hold no comment and no
+// terminator. Line breaks outside quotes become blanks.
+bool MakeSafeDefault(std::string& text, const std::string& terminator) {
+  // A terminator on a line of its own (Sybase "GO") would end the batch at such a line even
+  // inside a string literal: there a literal may hold no line break.
+  const bool terminatorIsLine = !terminator.empty() && terminator[0] == '\n';
+  const char terminatorChar = terminator.size() == 1 ? terminator[0] : ';';
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) {
+      if (terminatorIsLine && (c == '\n' || c == '\r')) return false;
+      continue;
+    }
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if ((c == '-' && next == '-') || (c == '/' && next == '*') || c == terminatorChar || c == ';') {
+      return false;
+    }
+    if (c == '\n' || c == '\r' || c == '\t') text[i] = ' ';
+  }
+  return !quoted;
+}
+
+// True when the text is enclosed in one pair of parentheses that belong together: "(0)" and
+// "((0))" are, "(1)+(2)" is not (removing its ends would break it).
+bool IsEnclosedInParentheses(const std::string& text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (quoted) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0 && i + 1 < text.size()) return false;
+  }
+  return depth == 0;
+}
+
+std::string Unenclosed(const std::string& text) { return text.substr(1, text.size() - 2); }
+
+// A number or one string literal, which every target takes as a default as it is.
+bool IsPlainLiteral(const std::string& text) {
+  static const std::regex kLiteral(R"(^[-+]?[0-9]*\.?[0-9]+([eE][-+]?[0-9]+)?$|^N?'([^']|'')*'$)");
+  return std::regex_match(text, kLiteral);
+}
+
+// A current-date default of the source rewritten for the target; other texts unchanged.
+std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind target) {
+  for (const DateDefault& d : kDateDefaults) {
+    if (d.source != sourceKind || !EqualsNoCase(text, d.expression)) continue;
+    const char* replacement = DateDefaultFor(d, target);
+    if (replacement != nullptr) text = replacement;
+    break;
+  }
+  return text;
+}
+
+void ReadColumnDefaults(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  // An exported SELECT statement has no table to ask about.
+  if (ctx.table.currentTable.empty()) return;
+  DefaultRow row;
+  SQLRETURN rc = source.QueryColumnDefaults(ctx.table.currentTable, row);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA) continue;
+    // here a cut default would be half an expression: it is left out.
+    if (WasCut(row.COLUMN_DEFLength, kCatalogTextBuffer)) continue;
+    std::string text = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
+    TrimRight(text);
+    if (text.empty()) continue;
+    if (source.sourceKind == kDbmsSqlServer && IsEnclosedInParentheses(text)) text = Unenclosed(text);
+    // DB2 takes a constant as a default, not an expression in parentheses.
+    if (ctx.options.target == kDbmsDb2) {
+      while (IsEnclosedInParentheses(text)) text = Unenclosed(text);
+    }
+    ColumnDesc* column =
+        source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column == nullptr) continue;
+    TranslateDefault(text, source.sourceKind, ctx.options.target);
+    if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+    // MySQL takes an expression as a default only in parentheses.
+    if (ctx.options.target == kDbmsMySql && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
+      text = "(" + text + ")";
+    }
+    column->defaultText = text;
+    column->defaultLength = static_cast<SQLLEN>(text.size());
+  }
+}
+
+// ---------------------------------------------------------------- comments
+
+void ReadComments(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.table.currentTable.empty()) return;
+  CommentRow row;
+  SQLRETURN rc = source.QueryComments(ctx.table.currentTable, row);
+  if (rc != SQL_SUCCESS) return;
+  // A row fetched with a warning (a comment cut to the record) is used too.
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.REMARKSLength == SQL_NULL_DATA) continue;
+    std::string comment = FieldText(row.REMARKS, row.REMARKSLength, kCatalogTextBuffer);
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA) {
+      ctx.table.tableComment = comment;
+      continue;
+    }
+    ColumnDesc* column =
+        source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->commentText = comment;
+  }
+}
+
+// A comment as the body of one SQL string literal on one line: quotes doubled, line breaks
+// as blanks (SQL*Plus would end the statement at an empty line inside it).
+std::string CommentLiteral(const std::string& comment) {
+  std::string text = DoubleChar(comment, '\'');
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- the statements
+
+bool WritesComments(DbmsKind target) { return target == kDbmsDb2 || target == kDbmsOracle; }
+
+std::string Db2Tablespaces(const RunContext& ctx) {
+  std::string text;
+  if (ctx.options.target != kDbmsDb2) return text;
+  std::string tablespace = ctx.settings.Read("db2", "tablespace");
+  if (!tablespace.empty()) text += "\n  IN " + ToUpper(tablespace);
+  std::string indexTablespace = ctx.settings.Read("db2", "index_tablespace");
+  if (!indexTablespace.empty()) text += " INDEX IN " + ToUpper(indexTablespace);
+  if (ctx.source.hasLob) {
+    std::string longTablespace = ctx.settings.Read("db2", "long_tablespace");
+    if (!longTablespace.empty()) text += " LONG IN " + ToUpper(longTablespace);
+  }
+  return text;
+}
+
+std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableName) {
+  const RunOptions& options = ctx.options;
+  const OdbcSource& source = ctx.source;
+  const TypeMapContext typeContext{source, options.clobConversionType};
+  std::string text;
+  if (ctx.settings.ReadYesNoAuto("ddl", "generate_drop_table") == 0) {
+    text += "DROP TABLE " + ddlTableName + options.statementTerminator + "\n\n";
+  }
+  const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
+  // Every column excluded: the export has failed the table before, and no statement is made.
+  if (last <= 0) return text;
+  text += "CREATE TABLE " + ddlTableName + "\n(\n";
+  std::vector<const ColumnDesc*> included;
+  for (int i = 0; i < last; ++i) {
+    if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
+  }
+  const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
+  for (size_t k = 0; k < included.size(); ++k) {
+    const ColumnDesc& c = *included[k];
+    text += "  ";
+    text += QuoteIdentifier(c.name, options.target);
+    text += ' ';
+    text += types[k];
+    if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
+    if (c.nullable == SQL_NO_NULLS) text += " NOT NULL";
+    // The last included column is the one at lastColumn.
+    if (k + 1 == included.size()) {
+      text += "\n)" + Db2Tablespaces(ctx) + options.statementTerminator + "\n\n";
+    } else {
+      text += ",\n";
+    }
+  }
+  return text;
+}
+
+std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName) {
+  const RunOptions& options = ctx.options;
+  const OdbcSource& source = ctx.source;
+  if (!WritesComments(options.target)) return {};
+  const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
+  std::string columns;
+  for (int i = 0; i < last; ++i) {
+    const ColumnDesc& c = source.columns[static_cast<size_t>(i)];
+    if (c.excluded || c.commentText.empty()) continue;
+    columns += "COMMENT ON COLUMN " + ddlTableName + "." + QuoteIdentifier(c.name, options.target) +
+               " IS\n    '" + CommentLiteral(c.commentText) + "'" + options.statementTerminator + "\n\n";
+  }
+  const std::string& tableComment = ctx.table.tableComment;
+  if (tableComment.empty() && columns.empty()) return {};
+  std::string text = "-- Comments\n\n";
+  if (!tableComment.empty()) {
+    text += "COMMENT ON TABLE " + ddlTableName + " IS\n    '" + CommentLiteral(tableComment) + "'" +
+            options.statementTerminator + "\n\n";
+  }
+  return text + columns;
+}
+
+int LeaveWithError(RunContext& ctx, const char* context, int err) {
+  ctx.console.Progress("Failed");
+  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  ctx.console.TraceText("\nLeft CreateTabScript - Error");
+  return -1;
+}
+
+}  // namespace
+
+int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
+  const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered CreateTabScript");
+  // A write that fails is reported as the file it went to could not be made.
+  const char* failure = ddlFile != nullptr ? "Creating DDL script file" : "Creating table script file";
+  OutputFile tabFile;
+  if (ddlFile == nullptr) {
+    const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
+    if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno);
+  }
+  ReadColumnDefaults(ctx);
+  ReadComments(ctx);
+
+  std::string text;
+  if (ddlFile == nullptr) {
+    text = ScriptHeader(Format("-- Table creation script for the table %s for %s database\n",
+                               ddlTableName.c_str(), options.targetName.c_str()),
+                        ctx.run.runTimestamp);
+  } else {
+    text = "-- Create table statement\n\n";
+  }
+  text += CreateTableText(ctx, ddlTableName);
+  text += CommentsText(ctx, ddlTableName);
+  if (ddlFile == nullptr) text += ExitLine(options);
+
+  OutputFile& out = ddlFile != nullptr ? *ddlFile : tabFile;
+  int rc = out.Write(text);
+  if (rc == 0 && ddlFile == nullptr) rc = tabFile.Close();
+  if (rc != 0) return LeaveWithError(ctx, failure, errno);
   ctx.console.TraceText("\nLeft CreateTabScript - Ok");
   return 0;
 }

@@ -1,12 +1,97 @@
 // Catalog queries for column defaults and comments, and the fetch shared by every query on
 // catalogStmt.
+#include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
 
-SQLRETURN OdbcSource::QueryColumnDefaults(const std::string&, DefaultRow&) { return SQL_NO_DATA; }
+namespace {
 
-SQLRETURN OdbcSource::QueryComments(const std::string&, CommentRow&) { return SQL_NO_DATA; }
+// Query texts by source kind: the "%s" places take the table part and the owner (twice each
+// for the comments), inserted as the bodies of SQL string literals.
+struct CatalogText {
+  DbmsKind kind;
+  const char* text;
+};
+
+constexpr CatalogText kDefaultQueries[] = {
+    {kDbmsDb2,
+     "select colname, default from syscat.columns c where c.default is not null and c.default "
+     "<> 'NULL' and tabname='%s' and tabschema='%s'"},
+    {kDbmsOracle,
+     "select column_name, data_default from all_tab_columns where data_default is not null and "
+     "table_name='%s' and owner='%s'"},
+    {kDbmsSqlServer,
+     "select column_name, column_default from information_schema.columns where column_default "
+     "<> 'NULL' and table_name='%s' and table_schema='%s'"},
+};
+
+constexpr CatalogText kCommentQueries[] = {
+    {kDbmsDb2,
+     "select nullif(tabname, tabname), remarks from syscat.tables where remarks is not null and "
+     "tabname='%s' and tabschema='%s' union all select colname, remarks from syscat.columns "
+     "where remarks is not null and tabname='%s' and tabschema='%s'"},
+    {kDbmsOracle,
+     "select NULL, comments from all_tab_comments where comments is not null and "
+     "table_name='%s' and owner='%s' union all select column_name, comments from "
+     "all_col_comments where comments is not null and table_name='%s' and owner='%s'"},
+};
+
+template <size_t N>
+const char* TextFor(const CatalogText (&texts)[N], DbmsKind kind) {
+  for (const CatalogText& t : texts) {
+    if (t.kind == kind) return t.text;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SQLRETURN OdbcSource::QueryColumnDefaults(const std::string& table, DefaultRow& row) {
+  std::string owner;
+  std::string name;
+  SplitWithDefaultOwner(table, owner, name);
+  const char* text = TextFor(kDefaultQueries, sourceKind);
+  if (text == nullptr) {
+    const std::string own = SourceCatalogQuery(*this, SourceCatalog::kDefaults, owner, name);
+    if (own.empty()) return SQL_NO_DATA;
+    return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+  }
+  const std::string sql =
+      Format(text, DoubleChar(name, '\'').c_str(), DoubleChar(owner, '\'').c_str());
+  return NameTextQuery(sql, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+}
+
+SQLRETURN OdbcSource::QueryComments(const std::string& table, CommentRow& row) {
+  std::string owner;
+  std::string name;
+  SplitWithDefaultOwner(table, owner, name);
+  const char* text = TextFor(kCommentQueries, sourceKind);
+  if (text == nullptr) {
+    const std::string own = SourceCatalogQuery(*this, SourceCatalog::kComments, owner, name);
+    if (own.empty()) return SQL_NO_DATA;
+    return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.REMARKS, &row.REMARKSLength);
+  }
+  const std::string quotedName = DoubleChar(name, '\'');
+  const std::string quotedOwner = DoubleChar(owner, '\'');
+  const std::string sql =
+      Format(text, quotedName.c_str(), quotedOwner.c_str(), quotedName.c_str(), quotedOwner.c_str());
+  return NameTextQuery(sql, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.REMARKS, &row.REMARKSLength);
+}
+
+SQLRETURN OdbcSource::NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text,
+                                    SQLLEN* textLength) {
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = ExecuteCatalogText(sql);
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  SQLRETURN brc = BindRowText(catalogStmt, catalogRow_, 1, name, kCatalogNameBuffer, nameLength);
+  if (brc >= 0) brc = BindRowText(catalogStmt, catalogRow_, 2, text, kCatalogTextBuffer, textLength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  return rc;
+}
 
 SQLRETURN OdbcSource::FetchCatalogRow() {
   SQLRETURN rc = FetchBoundRow(catalogStmt, catalogRow_, catalogRowCut_, /*captureAtEnd=*/false);

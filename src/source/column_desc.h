@@ -29,6 +29,7 @@ struct ColumnDesc {
   SQLSMALLINT decimalDigits = 0; // scale
   SQLULEN bufferLength = 0;      // width of the value as text (bound buffer less terminator)
   SQLSMALLINT nullable = 0;      // 0 no nulls, 1 nullable, 2 unknown
+  bool isUnsigned = false;       // SQL_DESC_UNSIGNED of a numeric or SQL_BINARY column
   SQLLEN indicator = 0;          // fetched length; SQL_NULL_DATA for NULL
   std::string defaultText;       // column default (catalog); empty
   SQLLEN defaultLength = -1;     // -1 none

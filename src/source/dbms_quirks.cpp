@@ -186,4 +186,28 @@ std::string SourceIndexName(const OdbcSource& source, const std::string& tableNa
   return "ak_" + rest;
 }
 
+ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
+  ValueRange r;
+  r.sqlType = c.sqlType;
+  r.size = c.columnSize;
+  r.fractionDigits = c.decimalDigits;
+  r.isUnsigned = c.isUnsigned && IsIntegerType(c.sqlType);
+  const bool longType = IsLongCharType(c.sqlType) || c.sqlType == SQL_LONGVARBINARY;
+  if (IsSqliteSource(source)) {
+    constexpr SQLSMALLINT kSqliteTimestampDigits = 6;
+    if (c.sqlType == SQL_INTEGER) r.sqlType = SQL_BIGINT;
+    if (c.sqlType == SQL_BINARY || c.sqlType == SQL_VARBINARY) r.sqlType = SQL_LONGVARBINARY;
+    if (IsBinaryType(c.sqlType) || longType) r.size = 0;
+    if (IsTimestampType(c.sqlType) && c.decimalDigits == 0) r.fractionDigits = kSqliteTimestampDigits;
+  } else if (IsPostgresSource(source) && longType) {
+    r.size = 0;
+  } else if (c.bitCount > 0) {
+    // A MySQL BIT(n) column: exported as a number, created again as BIT(n).
+    r.sqlType = SQL_BIT;
+    r.size = static_cast<SQLULEN>(c.bitCount);
+    r.isUnsigned = false;
+  }
+  return r;
+}
+
 }  // namespace tavro

@@ -10,9 +10,12 @@ namespace tavro {
 
 class OdbcSource;
 
-// True for Oracle and Advantage when name is one of their reserved words (any case).
+// True when name (any case) is a reserved word of the kind: the short list for Advantage,
+// that list and Oracle's own reserved words for Oracle, each DBMS's list for DB2, SQL
+// Server, Sybase and MySQL; false for every other kind.
 bool IsReservedWord(const std::string& name, DbmsKind kind);
-// The identifier as a statement of the given kind needs it (quoted for a blank or a reserved word).
+// The identifier as a statement of the given kind needs it (quoted for a blank or a reserved
+// word): in brackets for SQL Server, backticks for MySQL, double quotes otherwise.
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
 // A possibly qualified table name; quoted part by part only when it holds a blank. Splitting
 // follows the source's rules.

@@ -211,6 +211,8 @@ class OdbcSource {
   SQLRETURN FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd);
   SQLRETURN FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc);
   SQLRETURN ExecuteCatalogText(const std::string& sql);
+  // Runs sql on a fresh catalogStmt and binds a row of a name and a text.
+  SQLRETURN NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text, SQLLEN* textLength);
   BoundRow catalogRow_;
   BoundRow indexRow_;
   bool catalogRowCut_ = false;

@@ -58,6 +58,22 @@ bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
   return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
 }
 
+// The driver's unsigned flag of a numeric or binary column (character and other columns
+// count as unsigned in ODBC, which says nothing about their values); false when it cannot
+// tell. MariaDB sets it on the binary type it describes a BIT column with.
+bool DescribesUnsigned(SQLHSTMT stmt, SQLSMALLINT column, SQLSMALLINT sqlType) {
+  if (!IsIntegerType(sqlType) && !IsExactNumericType(sqlType) && sqlType != SQL_BINARY) return false;
+  SQLLEN flag = SQL_FALSE;
+  SQLRETURN rc = SQLColAttribute(stmt,
+                                 /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
+                                 /*FieldIdentifier=*/SQL_DESC_UNSIGNED,
+                                 /*CharacterAttributePtr=*/nullptr,
+                                 /*BufferLength=*/0,
+                                 /*StringLengthPtr=*/nullptr,
+                                 /*NumericAttributePtr=*/&flag);
+  return (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && flag == SQL_TRUE;
+}
+
 }  // namespace
 
 void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
@@ -144,6 +160,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
     }
     c.name = name;
     c.bitCount = MySqlBitCount(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 
   SQLRETURN result = SQL_SUCCESS;

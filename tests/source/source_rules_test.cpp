@@ -288,14 +288,25 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
   const Case kCases[] = {
       {ORA, "ORDER", "\"ORDER\""},
       {ORA, "order", "\"order\""},
-      {DB2, "ORDER", "ORDER"},
-      {MSS, "ORDER", "ORDER"},
+      {DB2, "ORDER", "\"ORDER\""},
+      {MSS, "ORDER", "[ORDER]"},
+      {DB2, "ORDERS", "ORDERS"},
+      {U, "ORDER", "ORDER"},
       {ADV, "date", "\"date\""},
       {MSS, "Unit Price", "[Unit Price]"},
       {MSS, "[Unit Price]", "[Unit Price]"},
       {ORA, "Unit Price", "\"Unit Price\""},
       {ORA, "\"Unit Price\"", "\"Unit Price\""},
-      {MY, "Unit Price", "\"Unit Price\""},
+      {MY, "Unit Price", "`Unit Price`"},
+      {MY, "`Unit Price`", "`Unit Price`"},
+      {MY, "order", "`order`"},
+      {MY, "a`b c", "`a``b c`"},
+      {MSS, "a]b c", "[a]]b c]"},
+      {ORA, "a\"b c", "\"a\"\"b c\""},
+      {DB2, "select", "\"select\""},
+      {MSS, "Key", "[Key]"},
+      {kDbmsSybase, "key", "\"key\""},
+      {ORA, "select", "\"select\""},
       {U, "Unit Price", "\"Unit Price\""},
       {ORA, "my-col", "my-col"},
       {ORA, "1abc", "1abc"},
@@ -327,15 +338,28 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
   }
 }
 
-TEST(IsReservedWord, FifteenWordsForOracleAndAdvantageOnly) {
+TEST(IsReservedWord, EachTargetsOwnListAndTheShortListForAdvantage) {
   const char* kWords[] = {"DESC",    "GROUP", "KEY",   "TYPE",  "ORDER",  "DATE",  "USER", "DEFAULT",
                           "COMMENT", "FILE",  "INDEX", "TABLE", "UNIQUE", "START", "MODE"};
   for (const char* w : kWords) {
     EXPECT_TRUE(IsReservedWord(w, ORA)) << w;
     EXPECT_TRUE(IsReservedWord(ToLower(w), ADV)) << w;
-    for (DbmsKind k : {U, DB2, MSS, kDbmsAccess, MY, kDbmsSybase}) EXPECT_FALSE(IsReservedWord(w, k)) << w << " " << k;
+    for (DbmsKind k : {U, kDbmsAccess}) EXPECT_FALSE(IsReservedWord(w, k)) << w << " " << k;
   }
-  for (const char* w : {"SELECT", "DESCR", "ORDERS", "", "USER "}) EXPECT_FALSE(IsReservedWord(w, ORA)) << w;
+  // Words each target refuses as a bare name, and words it takes.
+  struct Case {
+    DbmsKind kind;
+    const char* word;
+    bool reserved;
+  };
+  const Case kCases[] = {
+      {ORA, "SELECT", true},  {ORA, "number", true},  {ORA, "DESCR", false}, {ORA, "ORDERS", false},
+      {ORA, "", false},       {ORA, "USER ", false},  {ADV, "SELECT", false}, {DB2, "select", true},
+      {DB2, "KEY", true},     {DB2, "NAME", false},   {MSS, "key", true},    {MSS, "DATE", false},
+      {kDbmsSybase, "key", true}, {kDbmsSybase, "NAME", false}, {MY, "order", true},
+      {MY, "key", true},      {MY, "DATE", false},    {MY, "name", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(c.reserved, IsReservedWord(c.word, c.kind)) << c.kind << " " << c.word;
 }
 
 TEST(TextHelpers, TrimRightReplaceCharDoubleChar) {

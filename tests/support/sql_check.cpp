@@ -46,7 +46,9 @@ std::string FilterForParser(const std::string& dialect, const std::string& scrip
     s = ReplaceAll(s, std::regex(R"( ADD (UNIQUE|CHECK) \()"), " ADD CONSTRAINT FILTERED $1 (");
     s = ReplaceAll(s, std::regex(R"( ADD CONSTRAINT [^ \n]+\n  FOREIGN KEY \()"), " ADD FOREIGN KEY (");
   } else if (dialect == "oracle") {
-    s = ReplaceAll(s, std::regex(R"(DEFAULT SYSDATE)"), "DEFAULT CURRENT_DATE");
+    s = ReplaceAll(s, std::regex(R"(DEFAULT SYSDATE)", std::regex::icase), "DEFAULT CURRENT_DATE");
+    // A default in parentheses, which Oracle takes and the parser does not.
+    s = ReplaceAll(s, std::regex(R"(DEFAULT \(([^()\n]*)\))"), "DEFAULT $1");
     s = ReplaceAll(s, std::regex(R"((^|\n)EXIT;)"), "$1");
     s = ReplaceAll(s, std::regex(R"( ADD CHECK \()"), " ADD CONSTRAINT FILTERED CHECK (");
   }

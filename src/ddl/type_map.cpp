@@ -1,0 +1,439 @@
+// The five type mappers as tables of rules: each row names the type codes it applies to, a
+// condition on the source or on the size and scale, and how the type text is made. The first
+// row that matches gives the text; a column that no row matches gets the target's default.
+#include "ddl/type_map.h"
+
+#include <initializer_list>
+
+#include "source/dbms_quirks.h"
+#include "source/odbc_source.h"
+
+namespace tavro {
+
+namespace {
+
+// ---------------------------------------------------------------- the rule form
+
+// What a mapper looks at: the type code t, the size n and the scale s of the column.
+struct TypeInput {
+  SQLSMALLINT t = 0;
+  unsigned long long n = 0;
+  long long s = 0;
+  bool isUnsigned = false;
+  DbmsKind sourceKind = kDbmsUndefined;
+  const std::string* clobConversionType = nullptr;
+};
+
+struct CodeList {
+  int count;
+  SQLSMALLINT code[6];
+};
+template <typename... T>
+constexpr CodeList Codes(T... codes) {
+  return {static_cast<int>(sizeof...(codes)), {static_cast<SQLSMALLINT>(codes)...}};
+}
+
+enum class From { Any, Db2, Oracle, NotOracle };
+
+enum class When {
+  Always,
+  SizeAtMost,      // n <= limit
+  SizeAbove,       // n > limit
+  SizeFromOne,     // 1 <= n <= limit
+  ScaleNotZero,    // s != 0
+  ScaleZeroSizeNot,  // s == 0 and n != limit
+  ScaleZeroSize,   // s == 0 and n == limit
+};
+
+enum class Make {
+  Text,          // the format as it is
+  Size,          // the format with n
+  SizeScale,     // the format with n and s
+  Default,       // the mapper's default text
+  ClobRule,      // DB2: the clob_conversion_type setting, else the LOB size rule with CLOB
+  BlobRule,      // DB2: the LOB size rule with BLOB
+  ClobSetting,   // Oracle: the clob_conversion_type setting, else the format
+  Unsigned,      // the format, and " UNSIGNED" for an unsigned integer
+  TextBySize,    // MySQL: the TEXT type that holds n characters of utf8mb4
+  BlobBySize,    // MySQL: the BLOB type that holds n bytes
+  Fraction,      // MySQL: the format, with the fraction digits in parentheses when any
+  Bits,          // MySQL: "BIT(%d)" with n bits (1 to 64)
+};
+
+struct TypeRule {
+  CodeList codes;
+  From from;
+  When when;
+  unsigned long long limit;
+  Make make;
+  const char* format;
+};
+
+bool HasCode(const CodeList& list, SQLSMALLINT t) {
+  for (int i = 0; i < list.count; ++i) {
+    if (list.code[i] == t) return true;
+  }
+  return false;
+}
+
+bool FromMatches(From from, DbmsKind source) {
+  switch (from) {
+    case From::Any: return true;
+    case From::Db2: return source == kDbmsDb2;
+    case From::Oracle: return source == kDbmsOracle;
+    case From::NotOracle: return source != kDbmsOracle;
+  }
+  return false;
+}
+
+bool WhenMatches(const TypeRule& r, const TypeInput& in) {
+  switch (r.when) {
+    case When::Always: return true;
+    case When::SizeAtMost: return in.n <= r.limit;
+    case When::SizeAbove: return in.n > r.limit;
+    case When::SizeFromOne: return in.n >= 1 && in.n <= r.limit;
+    case When::ScaleNotZero: return in.s != 0;
+    case When::ScaleZeroSizeNot: return in.s == 0 && in.n != r.limit;
+    case When::ScaleZeroSize: return in.s == 0 && in.n == r.limit;
+  }
+  return false;
+}
+
+// The format with each "%d" replaced by the next value, in decimal (sizes above the range of
+// an int are written as they are).
+std::string FillNumbers(const char* format, std::initializer_list<long long> values) {
+  std::string out;
+  auto next = values.begin();
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'd' && next != values.end()) {
+      out += std::to_string(*next++);
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+long long AsNumber(unsigned long long n) { return static_cast<long long>(n); }
+
+// DB2 LOB size: kilobytes up to 1024 K, megabytes above (rounded down), " NOT LOGGED" from
+// 1024 M on.
+std::string Db2LobSize(const char* kind, unsigned long long n) {
+  constexpr unsigned long long kKilo = 1024;
+  constexpr unsigned long long kMega = 1048576;
+  if (n / kKilo <= kKilo) return std::string(kind) + "(" + std::to_string(n / kKilo) + "K)";
+  unsigned long long megabytes = n / kMega;
+  std::string text = std::string(kind) + "(" + std::to_string(megabytes) + "M)";
+  if (megabytes >= kKilo) text += " NOT LOGGED";
+  return text;
+}
+
+// The smallest MySQL type of a family that holds the bytes; 0 bytes (a size the driver
+// cannot know) takes the largest.
+std::string MySqlBySize(const char* family, unsigned long long bytes) {
+  constexpr unsigned long long kTiny = 255;
+  constexpr unsigned long long kPlain = 65535;
+  constexpr unsigned long long kMedium = 16777215;
+  const std::string f = family;
+  if (bytes == 0) return "LONG" + f;
+  if (bytes <= kTiny) return "TINY" + f;
+  if (bytes <= kPlain) return f;
+  if (bytes <= kMedium) return "MEDIUM" + f;
+  return "LONG" + f;
+}
+
+std::string MakeText(const TypeRule& r, const TypeInput& in, const char* defaultText) {
+  // utf8mb4 takes up to four bytes a character.
+  constexpr unsigned long long kBytesPerCharacter = 4;
+  constexpr long long kMaxFractionDigits = 6;
+  constexpr unsigned long long kMaxBits = 64;
+  const std::string& setting = *in.clobConversionType;
+  switch (r.make) {
+    case Make::Text: return r.format;
+    case Make::Size: return FillNumbers(r.format, {AsNumber(in.n)});
+    case Make::SizeScale: return FillNumbers(r.format, {AsNumber(in.n), in.s});
+    case Make::Default: return defaultText;
+    case Make::ClobRule: return !setting.empty() ? setting : Db2LobSize("CLOB", in.n);
+    case Make::BlobRule: return Db2LobSize("BLOB", in.n);
+    case Make::ClobSetting: return !setting.empty() ? setting : r.format;
+    case Make::Unsigned: return in.isUnsigned ? std::string(r.format) + " UNSIGNED" : r.format;
+    case Make::TextBySize: return MySqlBySize("TEXT", in.n * kBytesPerCharacter);
+    case Make::BlobBySize: return MySqlBySize("BLOB", in.n);
+    case Make::Fraction: {
+      long long digits = in.s < kMaxFractionDigits ? in.s : kMaxFractionDigits;
+      return digits > 0 ? std::string(r.format) + "(" + std::to_string(digits) + ")" : r.format;
+    }
+    case Make::Bits:
+      return FillNumbers(r.format, {AsNumber(in.n >= 1 && in.n <= kMaxBits ? in.n : 1)});
+  }
+  return defaultText;
+}
+
+template <size_t N>
+std::string Apply(const TypeRule (&rules)[N], const TypeInput& in, const char* defaultText) {
+  for (const TypeRule& r : rules) {
+    if (HasCode(r.codes, in.t) && FromMatches(r.from, in.sourceKind) && WhenMatches(r, in)) {
+      return MakeText(r, in, defaultText);
+    }
+  }
+  return defaultText;
+}
+
+TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
+  TypeInput in;
+  in.t = c.sqlType;
+  in.n = c.columnSize;
+  in.s = c.decimalDigits;
+  in.sourceKind = context.source.sourceKind;
+  in.clobConversionType = &context.clobConversionType;
+  return in;
+}
+
+// ---------------------------------------------------------------- the tables
+
+constexpr SQLSMALLINT kLongVarchar = SQL_LONGVARCHAR;
+constexpr SQLSMALLINT kWLongVarchar = SQL_WLONGVARCHAR;
+
+const TypeRule kDb2Rules[] = {
+    {Codes(1, -8), From::Any, When::Always, 0, Make::Size, "CHAR(%d)"},
+    {Codes(12, -9), From::Any, When::Always, 0, Make::Size, "VARCHAR(%d)"},
+    {Codes(kLongVarchar, kWLongVarchar), From::NotOracle, When::SizeAtMost, 32700, Make::Text, "LONG VARCHAR"},
+    {Codes(kLongVarchar), From::Oracle, When::Always, 0, Make::ClobRule, nullptr},
+    {Codes(kLongVarchar, kWLongVarchar), From::Any, When::SizeAbove, 32700, Make::ClobRule, nullptr},
+    {Codes(kWLongVarchar), From::Oracle, When::SizeAtMost, 32700, Make::Default, nullptr},
+    {Codes(2, 3), From::Any, When::Always, 0, Make::SizeScale, "DECIMAL(%d,%d)"},
+    {Codes(4), From::Any, When::Always, 0, Make::Text, "INTEGER"},
+    {Codes(5, -6, -7), From::Any, When::Always, 0, Make::Text, "SMALLINT"},
+    {Codes(-5), From::Any, When::Always, 0, Make::Text, "BIGINT"},
+    {Codes(7), From::Any, When::Always, 0, Make::Text, "REAL"},
+    {Codes(6, 8), From::Any, When::Always, 0, Make::Text, "DOUBLE"},
+    {Codes(9, 91), From::Any, When::Always, 0, Make::Text, "DATE"},
+    {Codes(10, 92), From::Any, When::Always, 0, Make::Text, "TIME"},
+    {Codes(11, 93), From::Any, When::Always, 0, Make::Text, "TIMESTAMP"},
+    {Codes(-99), From::Db2, When::Always, 0, Make::ClobRule, nullptr},
+    {Codes(-98), From::Db2, When::Always, 0, Make::BlobRule, nullptr},
+    {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::BlobRule, nullptr},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
+};
+
+const TypeRule kOracleRules[] = {
+    {Codes(1), From::Any, When::Always, 0, Make::Size, "CHAR(%d)"},
+    {Codes(-8), From::Any, When::Always, 0, Make::Size, "NCHAR(%d)"},
+    {Codes(12), From::Any, When::Always, 0, Make::Size, "VARCHAR2(%d)"},
+    {Codes(-1), From::Any, When::SizeAtMost, 4000, Make::Size, "VARCHAR2(%d)"},
+    {Codes(-1), From::Any, When::SizeAbove, 4000, Make::ClobSetting, "CLOB"},
+    {Codes(-99), From::Db2, When::Always, 0, Make::ClobSetting, "CLOB"},
+    {Codes(-9), From::Any, When::Always, 0, Make::Size, "NVARCHAR2(%d)"},
+    {Codes(-10), From::Any, When::SizeAtMost, 4000, Make::Size, "NVARCHAR2(%d)"},
+    {Codes(-10), From::Any, When::SizeAbove, 4000, Make::Text, "NCLOB"},
+    {Codes(2, 3), From::Any, When::ScaleNotZero, 0, Make::SizeScale, "NUMBER(%d,%d)"},
+    {Codes(2, 3), From::Any, When::ScaleZeroSizeNot, 38, Make::Size, "NUMBER(%d)"},
+    {Codes(2, 3), From::Any, When::ScaleZeroSize, 38, Make::Text, "NUMBER"},
+    {Codes(4), From::Any, When::Always, 0, Make::Text, "NUMBER(10)"},
+    {Codes(5), From::Any, When::Always, 0, Make::Text, "NUMBER(5)"},
+    {Codes(-6), From::Any, When::Always, 0, Make::Text, "NUMBER(3)"},
+    {Codes(-5), From::Any, When::Always, 0, Make::Text, "NUMBER(19)"},
+    {Codes(6, 7, 8), From::Any, When::Always, 0, Make::Text, "NUMBER"},
+    {Codes(9, 10, 11, 91, 92, 93), From::Any, When::Always, 0, Make::Text, "DATE"},
+    {Codes(-98), From::Db2, When::Always, 0, Make::Text, "BLOB"},
+    {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::Text, "BLOB"},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
+    {Codes(-7), From::Any, When::Always, 0, Make::Text, "NUMBER(1)"},
+};
+
+// BINARY and VARBINARY carry their length (without one both DBMSs read length 1); a length
+// the type cannot take goes to IMAGE, which holds any.
+constexpr unsigned long long kMssqlBinaryLimit = 8000;
+constexpr unsigned long long kSybaseBinaryLimit = 255;
+
+const TypeRule kMssqlRules[] = {
+    {Codes(1), From::Any, When::Always, 0, Make::Size, "CHAR(%d)"},
+    {Codes(-8), From::Any, When::Always, 0, Make::Size, "NCHAR(%d)"},
+    {Codes(12), From::Any, When::Always, 0, Make::Size, "VARCHAR(%d)"},
+    {Codes(-9), From::Any, When::Always, 0, Make::Size, "NVARCHAR(%d)"},
+    {Codes(-1), From::Any, When::Always, 0, Make::Text, "TEXT"},
+    {Codes(-99), From::Db2, When::Always, 0, Make::Text, "TEXT"},
+    {Codes(-10), From::Any, When::Always, 0, Make::Text, "NTEXT"},
+    {Codes(2, 3), From::Any, When::Always, 0, Make::SizeScale, "DECIMAL(%d,%d)"},
+    {Codes(4), From::Any, When::Always, 0, Make::Text, "INT"},
+    {Codes(5), From::Any, When::Always, 0, Make::Text, "SMALLINT"},
+    {Codes(-6), From::Any, When::Always, 0, Make::Text, "TINYINT"},
+    {Codes(-5), From::Any, When::Always, 0, Make::Text, "DECIMAL(19,0)"},
+    {Codes(7), From::Any, When::Always, 0, Make::Text, "REAL"},
+    {Codes(6, 8), From::Any, When::Always, 0, Make::Text, "FLOAT"},
+    {Codes(9, 10, 11, 91, 92, 93), From::Any, When::Always, 0, Make::Text, "DATETIME"},
+    {Codes(-2), From::Any, When::SizeFromOne, kMssqlBinaryLimit, Make::Size, "BINARY(%d)"},
+    {Codes(-3), From::Any, When::SizeFromOne, kMssqlBinaryLimit, Make::Size, "VARBINARY(%d)"},
+    {Codes(-2, -3), From::Any, When::Always, 0, Make::Text, "IMAGE"},
+    {Codes(-4), From::Any, When::Always, 0, Make::Text, "IMAGE"},
+    {Codes(-98), From::Db2, When::Always, 0, Make::Text, "IMAGE"},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "UNIQUEIDENTIFIER"},
+    {Codes(-7), From::Any, When::Always, 0, Make::Text, "BIT"},
+};
+
+const TypeRule kSybaseRules[] = {
+    {Codes(1), From::Any, When::Always, 0, Make::Size, "CHAR(%d)"},
+    {Codes(-8), From::Any, When::Always, 0, Make::Size, "NCHAR(%d)"},
+    {Codes(12), From::Any, When::Always, 0, Make::Size, "VARCHAR(%d)"},
+    {Codes(-9), From::Any, When::Always, 0, Make::Size, "NVARCHAR(%d)"},
+    {Codes(-1, -10), From::Any, When::Always, 0, Make::Text, "TEXT"},
+    {Codes(2, 3), From::Any, When::Always, 0, Make::SizeScale, "DECIMAL(%d,%d)"},
+    {Codes(4), From::Any, When::Always, 0, Make::Text, "INT"},
+    {Codes(5), From::Any, When::Always, 0, Make::Text, "SMALLINT"},
+    {Codes(-6), From::Any, When::Always, 0, Make::Text, "TINYINT"},
+    {Codes(-5), From::Any, When::Always, 0, Make::Text, "DECIMAL(19,0)"},
+    {Codes(7), From::Any, When::Always, 0, Make::Text, "REAL"},
+    {Codes(6, 8), From::Any, When::Always, 0, Make::Text, "FLOAT"},
+    {Codes(9, 10, 11, 91, 92, 93), From::Any, When::Always, 0, Make::Text, "DATETIME"},
+    {Codes(-2), From::Any, When::SizeFromOne, kSybaseBinaryLimit, Make::Size, "BINARY(%d)"},
+    {Codes(-3), From::Any, When::SizeFromOne, kSybaseBinaryLimit, Make::Size, "VARBINARY(%d)"},
+    {Codes(-2, -3), From::Any, When::Always, 0, Make::Text, "IMAGE"},
+    {Codes(-4), From::Any, When::Always, 0, Make::Text, "IMAGE"},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
+    {Codes(-7), From::Any, When::Always, 0, Make::Text, "BIT"},
+};
+
+// MySQL: CHAR takes up to 255 characters, VARCHAR up to 16383 of utf8mb4, BINARY 255 bytes
+// and VARBINARY 65532; longer ones, and those of no known size, become the TEXT and BLOB
+// families by size.
+constexpr unsigned long long kMysqlCharLimit = 255;
+constexpr unsigned long long kMysqlVarcharLimit = 16383;
+constexpr unsigned long long kMysqlBinaryLimit = 255;
+constexpr unsigned long long kMysqlVarbinaryLimit = 65532;
+
+const TypeRule kMysqlRules[] = {
+    {Codes(1, -8), From::Any, When::SizeFromOne, kMysqlCharLimit, Make::Size, "CHAR(%d)"},
+    {Codes(1, -8, 12, -9), From::Any, When::SizeFromOne, kMysqlVarcharLimit, Make::Size, "VARCHAR(%d)"},
+    {Codes(1, -8, 12, -9, -1, -10), From::Any, When::Always, 0, Make::TextBySize, nullptr},
+    {Codes(-99), From::Db2, When::Always, 0, Make::TextBySize, nullptr},
+    {Codes(2, 3), From::Any, When::Always, 0, Make::SizeScale, "DECIMAL(%d,%d)"},
+    {Codes(4), From::Any, When::Always, 0, Make::Unsigned, "INT"},
+    {Codes(5), From::Any, When::Always, 0, Make::Unsigned, "SMALLINT"},
+    {Codes(-6), From::Any, When::Always, 0, Make::Unsigned, "TINYINT"},
+    {Codes(-5), From::Any, When::Always, 0, Make::Unsigned, "BIGINT"},
+    {Codes(7), From::Any, When::Always, 0, Make::Text, "REAL"},
+    {Codes(8, 6), From::Any, When::Always, 0, Make::Text, "DOUBLE"},
+    {Codes(9, 91), From::Any, When::Always, 0, Make::Text, "DATE"},
+    {Codes(10, 92), From::Any, When::Always, 0, Make::Fraction, "TIME"},
+    {Codes(11, 93), From::Any, When::Always, 0, Make::Fraction, "DATETIME"},
+    {Codes(-2), From::Any, When::SizeFromOne, kMysqlBinaryLimit, Make::Size, "BINARY(%d)"},
+    {Codes(-2, -3), From::Any, When::SizeFromOne, kMysqlVarbinaryLimit, Make::Size, "VARBINARY(%d)"},
+    {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::BlobBySize, nullptr},
+    {Codes(-98), From::Db2, When::Always, 0, Make::BlobBySize, nullptr},
+    {Codes(-7), From::Any, When::Always, 0, Make::Bits, "BIT(%d)"},
+};
+
+constexpr const char* kVarcharDefault = "VARCHAR(1024)";
+constexpr const char* kVarchar2Default = "VARCHAR2(1024)";
+
+}  // namespace
+
+std::string MapDb2Type(const ColumnDesc& column, const TypeMapContext& context) {
+  return Apply(kDb2Rules, InputOf(column, context), kVarcharDefault);
+}
+
+std::string MapOracleType(const ColumnDesc& column, const TypeMapContext& context) {
+  return Apply(kOracleRules, InputOf(column, context), kVarchar2Default);
+}
+
+std::string MapMssqlType(const ColumnDesc& column, const TypeMapContext& context) {
+  return Apply(kMssqlRules, InputOf(column, context), kVarcharDefault);
+}
+
+std::string MapSybaseType(const ColumnDesc& column, const TypeMapContext& context) {
+  return Apply(kSybaseRules, InputOf(column, context), kVarcharDefault);
+}
+
+std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context) {
+  const ValueRange range = DescribeValueRange(context.source, column);
+  TypeInput in = InputOf(column, context);
+  in.t = range.sqlType;
+  in.n = range.size;
+  if (IsTimeType(range.sqlType) || IsTimestampType(range.sqlType)) in.s = range.fractionDigits;
+  in.isUnsigned = range.isUnsigned;
+  return Apply(kMysqlRules, in, kVarcharDefault);
+}
+
+namespace {
+
+// MySQL refuses a table whose row, not counting TEXT and BLOB columns, is longer than 65535
+// bytes. What each column takes in the row and the type it takes outside it.
+constexpr unsigned long long kMysqlRowLimit = 65535;
+// Room for the row's own overhead: the NULL flags and the lengths of the variable columns.
+constexpr unsigned long long kMysqlRowReserve = 1024;
+constexpr unsigned long long kMysqlFixedWidth = 32;   // numbers, dates: at most this much
+constexpr unsigned long long kMysqlPointerWidth = 12; // a TEXT or BLOB column's part in the row
+
+struct RowPart {
+  unsigned long long bytes = 0;  // in the row
+  std::string longType;          // the TEXT or BLOB type that takes it out of the row; empty: fixed
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+unsigned long long SizeInParentheses(const std::string& type) {
+  return std::stoull(type.substr(type.find('(') + 1));
+}
+
+RowPart MysqlRowPart(const std::string& type) {
+  constexpr unsigned long long kBytesPerCharacter = 4;
+  constexpr unsigned long long kLengthBytes = 2;
+  RowPart part;
+  if (StartsWith(type, "CHAR(") || StartsWith(type, "VARCHAR(")) {
+    unsigned long long n = SizeInParentheses(type);
+    part.bytes = n * kBytesPerCharacter + (type[0] == 'V' ? kLengthBytes : 0);
+    part.longType = MySqlBySize("TEXT", n * kBytesPerCharacter);
+  } else if (StartsWith(type, "BINARY(") || StartsWith(type, "VARBINARY(")) {
+    unsigned long long n = SizeInParentheses(type);
+    part.bytes = n + (type[0] == 'V' ? kLengthBytes : 0);
+    part.longType = MySqlBySize("BLOB", n);
+  } else if (type.find("TEXT") != std::string::npos || type.find("BLOB") != std::string::npos) {
+    part.bytes = kMysqlPointerWidth;
+  } else {
+    part.bytes = kMysqlFixedWidth;
+  }
+  return part;
+}
+
+}  // namespace
+
+std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const ColumnDesc*>& columns,
+                                       const TypeMapContext& context) {
+  std::vector<std::string> types;
+  types.reserve(columns.size());
+  for (const ColumnDesc* c : columns) types.push_back(MapColumnType(target, *c, context));
+  if (target != kDbmsMySql) return types;
+  // Too long a row: the longest character and binary columns leave it, one by one.
+  std::vector<RowPart> parts;
+  unsigned long long rowBytes = 0;
+  for (const std::string& type : types) {
+    parts.push_back(MysqlRowPart(type));
+    rowBytes += parts.back().bytes;
+  }
+  while (rowBytes > kMysqlRowLimit - kMysqlRowReserve) {
+    size_t longest = parts.size();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].longType.empty()) continue;
+      if (longest == parts.size() || parts[i].bytes > parts[longest].bytes) longest = i;
+    }
+    if (longest == parts.size()) break;
+    types[longest] = parts[longest].longType;
+    rowBytes -= parts[longest].bytes - kMysqlPointerWidth;
+    parts[longest] = RowPart{kMysqlPointerWidth, {}};
+  }
+  return types;
+}
+
+std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context) {
+  switch (target) {
+    case kDbmsDb2: return MapDb2Type(column, context);
+    case kDbmsOracle: return MapOracleType(column, context);
+    case kDbmsSqlServer: return MapMssqlType(column, context);
+    case kDbmsSybase: return MapSybaseType(column, context);
+    case kDbmsMySql: return MapMysqlType(column, context);
+    default: return {};
+  }
+}
+
+}  // namespace tavro
