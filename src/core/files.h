@@ -18,6 +18,10 @@ std::string SafeNamePart(std::string_view name);
 // Returns 0, or -1 with errno set.
 int MakeDirectory(std::string_view path);
 
+// Adds the execute permission wherever the file has read permission (a script its owner
+// alone may read stays so). Returns 0, or -1 with errno set.
+int MakeExecutable(std::string_view path);
+
 // An owned stdio file. Write and Close return 0 / -1 and leave errno from the failed call.
 class OutputFile {
  public:

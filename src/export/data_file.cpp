@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "export/export_report.h"
 #include "export/lob_output.h"
+#include "export/mysql_values.h"
 #include "loaders/loaders.h"
 #include "options/settings.h"
 #include "source/field_layout.h"
@@ -40,6 +41,8 @@ constexpr uint8_t kDoubleQuoteByte = 2;  // CSV: a double quote, written twice i
 constexpr uint8_t kLineBreakByte = 4;    // CR or LF, written as a blank
 constexpr uint8_t kSingleQuoteByte = 8;  // INS: a single quote, written twice
 constexpr uint8_t kPointByte = 16;       // float: "." or ",", written as the decimal point
+constexpr uint8_t kEscapeByte = 32;      // MySQL TAB: a tab or backslash, written escaped
+constexpr char kMysqlNull[] = "\\N";    // MySQL TAB: NULL
 
 // Ways of writing a value: the general one, and two short ones for the common cases that
 // need no character rule beyond quoting.
@@ -52,6 +55,7 @@ struct ColumnPlan {
   int index = 0;            // from 0, as the source numbers LOB columns
   bool lob = false;
   bool lobInline = false;   // into the data file rather than a LOB file
+  bool mysqlInline = false; // a MySQL-target TAB or CSV file: the LOB gets its format's rules
   bool trimBlanks = false;  // character types outside FIX lose their trailing blanks
   bool shortTimestamp = false;
   bool csvText = false;     // CSV quoting applies
@@ -130,6 +134,8 @@ class DataFileWriter {
 
   std::string DataFilePath() const;
   void PlanColumns();
+  void AddMysqlClasses();
+  void PlanMysqlEscapes(ColumnPlan& plan) const;
   Status WriteRow();
   Status WriteValue(const ColumnPlan& plan);
   Status WriteAnyValue(const ColumnPlan& plan);
@@ -152,6 +158,7 @@ class DataFileWriter {
   OutputFile file_;
   bool ins_ = false;
   bool fix_ = false;
+  bool mysqlTab_ = false;  // MySQL-target TAB: escaped fields, NULL as \N
   char delimiter_ = ',';
   uint8_t classes_[256] = {};
   uint8_t csvQuoteMask_ = 0;  // classes that make a CSV value need quotes
@@ -186,6 +193,7 @@ void DataFileWriter::PlanColumns() {
     classes_[static_cast<uint8_t>('\n')] |= kLineBreakByte;
   }
   if (ins_) classes_[static_cast<uint8_t>('\'')] |= kSingleQuoteByte;
+  AddMysqlClasses();
   if (options.decimalPoint != 0) {
     classes_[static_cast<uint8_t>('.')] |= kPointByte;
     classes_[static_cast<uint8_t>(',')] |= kPointByte;
@@ -206,6 +214,7 @@ void DataFileWriter::PlanColumns() {
     if (column.isLob) {
       plan.lob = true;
       plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
+      plan.mysqlInline = plan.lobInline && options.target == kDbmsMySql && !fix_;
       plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
       plans_.push_back(plan);
       continue;
@@ -229,6 +238,7 @@ void DataFileWriter::PlanColumns() {
     }
     bool point = options.decimalPoint != 0 && IsFloatType(type);
     if (point) plan.mask |= kPointByte;
+    PlanMysqlEscapes(plan);
     if (plan.csvText) {
       plan.path = ValuePath::kCsvText;
     } else if (!ins_ && !fix_ && HoldsPlainDigits(type) && !plan.shortTimestamp && !point) {
@@ -241,6 +251,25 @@ void DataFileWriter::PlanColumns() {
   commitText_ = "\r\nCOMMIT" + terminator;
   rowEndRoom_ = sizeof kRowEnd - 1;
   if (ins_) rowEndRoom_ += 1 + terminator.size() + commitText_.size();
+}
+
+// The MySQL target's LOAD DATA reads its data file back exactly: in an INSERT value a
+// backslash is MySQL's escape character and is written twice; in a TAB file a tab or a
+// backslash is escaped (\t, \\) and NULL is \N.
+void DataFileWriter::AddMysqlClasses() {
+  if (ctx_.options.target != kDbmsMySql) return;
+  if (ins_) classes_[static_cast<uint8_t>('\\')] |= kSingleQuoteByte;
+  if (mysqlTab_) {
+    classes_[static_cast<uint8_t>('\\')] |= kEscapeByte;
+    classes_[static_cast<uint8_t>('\t')] |= kEscapeByte;
+  }
+}
+
+void DataFileWriter::PlanMysqlEscapes(ColumnPlan& plan) const {
+  if (!mysqlTab_) return;
+  plan.mask |= kEscapeByte;
+  plan.doubleMask |= kEscapeByte;
+  plan.path = ValuePath::kAny;
 }
 
 size_t DataFileWriter::ValueLength(const ColumnDesc& column) const {
@@ -315,6 +344,9 @@ char* DataFileWriter::CopyTransformed(const char* src, size_t n, char* d, const 
     if (k != 0) {
       if (k & kLineBreakByte) {
         c = ' ';
+      } else if (k & kEscapeByte) {
+        *d++ = '\\';
+        if (c == '\t') c = 't';
       } else if (k & kPointByte) {
         c = point;
       } else if (k & plan.doubleMask) {
@@ -430,7 +462,10 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
 
   if (plan.lob) {
     const std::string* reference;
-    if (plan.lobInline) {
+    if (plan.mysqlInline) {
+      if (Flush() != 0) return kWriteFailed;
+      reference = WriteMysqlLobInline(ctx_, file_, column, plan.index, hexBuffer_);
+    } else if (plan.lobInline) {
       if (Flush() != 0) return kWriteFailed;
       reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
     } else {
@@ -445,6 +480,9 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
       src = "NULL";
       n = kNullTextWidth;
       if (fieldWidth < kNullTextWidth) fieldWidth = kNullTextWidth;
+    } else if (mysqlTab_) {
+      src = kMysqlNull;
+      n = sizeof kMysqlNull - 1;
     }
   } else {
     src = column.buffer.data();
@@ -564,6 +602,7 @@ int DataFileWriter::Run() {
   run.rowsExported = 0;
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
+  mysqlTab_ = MysqlEscapedTab(options);
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
   if (ins_ && ctx_.source.hasLob) {
@@ -678,8 +717,12 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
   OdbcSource& source = ctx.source;
   RunState& run = ctx.run;
 
+  // For the MySQL target floats are formatted here, with a text that reads back as the same
+  // number: a driver's text may have fewer digits than the value needs.
+  const bool mysql = options.target == kDbmsMySql;
+  source.exactFloats = mysql;
   SQLRETURN rc = source.BindColumns(options.excludeColumns ? &*options.excludeColumns : nullptr,
-                                    !options.odbcFloatConversion);
+                                    !options.odbcFloatConversion || mysql);
   if (rc != SQL_SUCCESS) {
     ctx.console.ReportError(source.ErrorText());
     return -1;
