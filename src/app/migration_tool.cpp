@@ -50,7 +50,7 @@ MigrationTool::MigrationTool(int argc, const char* const* argv)
   run_.runTimestamp = run_.startTime;
 }
 
-MigrationTool::~MigrationTool() { console_.CloseLog(); }
+MigrationTool::~MigrationTool() { (void)console_.CloseLog(); }
 
 int MigrationTool::Run() {
   if (ResolveOptions(cmdLine_, settings_, options_, console_) != 0) return -1;
@@ -64,7 +64,9 @@ int MigrationTool::Run() {
     result = ExportTable(ctx_);
   } else {
     tableList_.BuildTableList(ctx_);
+    long tableIndex = 0;
     while (!table_.currentTable.empty()) {
+      console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
       if (result != 0) {
         if (!options_.nonStop) break;
@@ -81,8 +83,12 @@ int MigrationTool::Run() {
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
   if (result == 0 && run_.failureSeen) return 1;
   if (console_.logOpen()) {
+    // A log that could not be written whole is not announced as saved.
+    if (console_.CloseLog() != 0) {
+      console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
+      return -1;
+    }
     console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
-    console_.CloseLog();
   }
   return result;
 }

@@ -43,6 +43,24 @@ int MakeExecutable(std::string_view path) {
   return chmod(mapped.c_str(), mode);
 }
 
+int MakeDirectories(std::string_view path) {
+  std::string mapped = MapPath(path);
+  while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();
+  if (mapped.empty()) return 0;
+  struct stat st;
+  if (stat(mapped.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return 0;
+    errno = ENOTDIR;
+    return -1;
+  }
+  for (size_t slash = mapped.find('/', 1); slash != std::string::npos; slash = mapped.find('/', slash + 1)) {
+    std::string parent = mapped.substr(0, slash);
+    if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+  }
+  if (mkdir(mapped.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+  return -1;
+}
+
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
@@ -88,7 +106,8 @@ int OutputFile::Write(const void* bytes, size_t count) {
     return -1;
   }
   if (count == 0) return 0;
-  if (std::fwrite(bytes, 1, count, file_) != count) return -1;
+  // A stream flushed at once (a device) may take the bytes and fail the write behind them.
+  if (std::fwrite(bytes, 1, count, file_) != count || std::ferror(file_)) return -1;
   return 0;
 }
 
@@ -96,7 +115,12 @@ int OutputFile::Close() {
   if (file_ == nullptr) return 0;
   int rc = 0;
   int saved = 0;
-  if (std::fflush(file_) != 0) {
+  if (std::ferror(file_)) {
+    // An earlier write failed: the file is not whole.
+    rc = -1;
+    saved = EIO;
+  }
+  if (std::fflush(file_) != 0 && rc == 0) {
     rc = -1;
     saved = errno;
   }
@@ -137,6 +161,48 @@ int ReadTextFile(std::string_view path, std::string& out) {
     errno = saved;
     return -1;
   }
+  FoldCrLf(out);
+  return 0;
+}
+
+int ReadRegularTextFile(std::string_view path, size_t limit, std::string& out) {
+  std::string mapped = MapPath(path);
+  // Non-blocking open: a FIFO without a writer must not stop the run here.
+  int fd = open(mapped.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP;
+    return -1;
+  }
+  out.clear();
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      close(fd);
+      errno = saved;
+      return -1;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > limit) {
+      close(fd);
+      out.clear();
+      errno = EFBIG;
+      return -1;
+    }
+    out.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
   FoldCrLf(out);
   return 0;
 }

@@ -22,6 +22,10 @@ int MakeDirectory(std::string_view path);
 // alone may read stays so). Returns 0, or -1 with errno set.
 int MakeExecutable(std::string_view path);
 
+// Creates a directory and every missing parent (path as the system writes it); existing
+// ones are fine. Returns 0, or -1 with errno set.
+int MakeDirectories(std::string_view path);
+
 // An owned stdio file. Write and Close return 0 / -1 and leave errno from the failed call.
 class OutputFile {
  public:
@@ -48,6 +52,11 @@ class OutputFile {
 
 // Reads a whole text-mode input file (CR LF read as LF). Returns 0, or -1 with errno set.
 [[nodiscard]] int ReadTextFile(std::string_view path, std::string& out);
+
+// Reads a whole text-mode input file that must be a regular file of at most limit bytes
+// (CR LF read as LF). Never waits on a device or a FIFO. Returns 0; -1 with errno set
+// (ENOTSUP: not a regular file, EFBIG: larger than limit, or the error of the call).
+[[nodiscard]] int ReadRegularTextFile(std::string_view path, size_t limit, std::string& out);
 
 // Converts CR LF pairs to LF in place.
 void FoldCrLf(std::string& text);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "core/name_list.h"
@@ -12,6 +13,11 @@ namespace tavro {
 // Per-table state; cleared by NextTable as noted per field.
 struct TableState {
   std::string currentTable;      // table being processed, as given; empty when none is left
+  // A table that came from the catalog (a template): its owner (maybe empty) and name as
+  // the catalog gave them, kept apart so that the statement selects exactly that object.
+  bool fromCatalog = false;      // cleared
+  std::string catalogOwner;      // cleared
+  std::string catalogName;       // cleared
   std::string sourceOwner;       // owner part of the output name text, upper-cased; cleared
   std::string outSchema;         // owner written to the target; NOT cleared between tables
   std::string outTable;          // output table name without owner
@@ -40,6 +46,9 @@ struct RunState {
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
   unsigned long rowBufferSize = 0;  // bytes of the last table's output buffer (first the row width)
+  // Base names of the output files (and data files named by /OTF) taken by the tables of
+  // the run so far, each with the table that took it: no table writes over another's files.
+  std::map<std::string, std::string> takenFileNames;
 };
 
 }  // namespace tavro

@@ -1,10 +1,459 @@
-// The constraint scripts: primary key, unique constraints, foreign keys and checks.
+// The constraint scripts: primary key, unique constraints, foreign keys and checks, as
+// ALTER TABLE statements under their headings. The constraints file of separate-file mode
+// is created by the first writer that has something to write.
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "source/dbms_quirks.h"
+#include "source/names.h"
 
 namespace tavro {
 
-int CreateConstraintsScript(RunContext& ctx, OutputFile*, const std::string&) {
+namespace {
+
+constexpr const char kCreateContext[] = "Creating script file for table constraints";
+constexpr const char kWriteContext[] = "Writing script file for table constraints";
+
+// The file the four writers share: the _ddl.sql file in one-file mode, or the _cns.sql file
+// made on first need.
+struct ConstraintStream {
+  OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
+  OutputFile own;              // the _cns.sql file, when this stream created it
+  std::string path;            // the _cns.sql path
+};
+
+// Ends a catalog query whose rows a writer stops reading (a file it could not write).
+struct CatalogQueryGuard {
+  OdbcSource& source;
+  ~CatalogQueryGuard() { source.CloseCatalogQuery(); }
+};
+
+// One writer's trace lines and its failure report.
+class Writer {
+ public:
+  Writer(RunContext& ctx, const char* name) : ctx_(ctx), name_(name) {
+    ctx_.console.TraceText(std::string("\nEntered ") + name_);
+  }
+  int Ok() {
+    ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Ok");
+    return 0;
+  }
+  int Fail(const char* context, int err) {
+    ctx_.console.Progress("Failed");
+    ctx_.console.ReportError(ctx_.console.OsErrorText(context, err));
+    ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Error");
+    return -1;
+  }
+
+ private:
+  RunContext& ctx_;
+  const char* name_;
+};
+
+OutputFile* OpenConstraintScript(const std::string& path, const std::string& ddlTableName,
+                                 const std::string& targetName, std::time_t timestamp, OutputFile& file,
+                                 int& err) {
+  if (file.Create(path) != 0) {
+    err = errno;
+    return nullptr;
+  }
+  const std::string first = Format("-- DDL scripts for constraints and indexes for the table %s for %s\n",
+                                   ddlTableName.c_str(), targetName.c_str());
+  if (file.Write(ScriptHeader(first, timestamp)) != 0) {
+    err = errno;
+    return nullptr;
+  }
+  return &file;
+}
+
+// Makes sure the stream has its file; 0, or -1 after the writer's failure report.
+int EnsureFile(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName, Writer& writer) {
+  if (stream.file != nullptr) return 0;
+  int err = 0;
+  stream.file = OpenConstraintScript(stream.path, ddlTableName, ctx.options.targetName,
+                                     ctx.run.runTimestamp, stream.own, err);
+  if (stream.file == nullptr) {
+    const char* context = stream.own.isOpen() ? kWriteContext : kCreateContext;
+    (void)stream.own.Close();
+    return writer.Fail(context, err);
+  }
+  return 0;
+}
+
+int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer) {
+  if (stream.file->Write(text) != 0) return writer.Fail(kWriteContext, errno);
+  return 0;
+}
+
+// The optional CONSTRAINT part: with [ddl] use_constraint_names and a name from the catalog.
+std::string ConstraintName(const RunContext& ctx, const char* name, SQLLEN indicator, const char* separator) {
+  if (!ctx.options.useConstraintNames || indicator == SQL_NULL_DATA) return {};
+  return " CONSTRAINT " + QuoteIdentifier(name, ctx.options.target) + separator;
+}
+
+// The note written in place of a statement whose catalog rows held a name or text longer
+// than the catalog record: a cut name would name another column or table.
+std::string LeftOutNote(const char* kind) {
+  return Format("-- %s left out: a name or text in the catalog is longer than %d characters\n\n", kind,
+                static_cast<int>(kCatalogNameBuffer - 1));
+}
+
+// The MySQL family names every primary key PRIMARY and refuses that name (quoted or not)
+// in ADD CONSTRAINT: the key gets its name without one.
+bool IsTargetsOwnPrimaryKeyName(DbmsKind target, const char* name) {
+  return target == kDbmsMySql && EqualsNoCase(name, "PRIMARY");
+}
+
+bool SameTextNoCase(const char* a, const char* b) { return EqualsNoCase(a, b); }
+
+// True when the selected tables of this run hold owner.name (any case).
+bool IsSelectedTable(const NameList& tables, const std::string& owner, const std::string& name) {
+  const std::string wanted = owner.empty() ? name : owner + "." + name;
+  for (const std::string& entry : tables.items()) {
+    if (EqualsNoCase(entry, wanted)) return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ primary key
+
+int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+  Writer writer(ctx, "CreatePriKeyScript");
+  OdbcSource& source = ctx.source;
+  const DbmsKind target = ctx.options.target;
+  PrimaryKeyRow row;
+  SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
+  CatalogQueryGuard guard{source};
+  ctx.table.primaryKeyColumns.clear();
+  if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
+
+  std::string statement;  // heading and statement up to the column list
+  std::vector<std::pair<SQLSMALLINT, std::string>> columns;  // KEY_SEQ and quoted name
+  bool cut = false;
+  SQLSMALLINT previousSeq = -1;
+  while (true) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (row.KEY_SEQ == previousSeq ||
+        source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+                                    row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    if (row.KEY_SEQ == 1 && columns.empty()) {
+      if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+      statement = "-- Primary key\n\n";
+      statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+      if (!IsTargetsOwnPrimaryKeyName(target, row.PK_NAME)) {
+        statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
+      }
+      statement += " PRIMARY KEY ";
+    }
+    if (source.CatalogRowCut()) cut = true;
+    columns.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, target));
+    previousSeq = row.KEY_SEQ;
+  }
+  // No KEY_SEQ 1 row: no key statement to write.
+  if (statement.empty()) return writer.Ok();
+  // The key's columns in KEY_SEQ order, whatever order the driver sent them in.
+  std::stable_sort(columns.begin(), columns.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string& list = ctx.table.primaryKeyColumns;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0 && columns[i].first == columns[i - 1].first) continue;
+    if (!list.empty()) list += ", ";
+    list += columns[i].second;
+  }
+  if (cut) {
+    list.clear();
+    statement = "-- Primary key\n\n" + LeftOutNote("Primary key");
+  } else {
+    statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
+  }
+  if (WriteText(stream, statement, writer) != 0) return -1;
+  return writer.Ok();
+}
+
+// ------------------------------------------------------------------ unique constraints
+
+int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+  Writer writer(ctx, "CreateUniqueScript");
+  OdbcSource& source = ctx.source;
+  const DbmsKind target = ctx.options.target;
+  UniqueKeyRow row;
+  SQLRETURN rc = source.QueryUniqueKeys(ctx.table.currentTable, row);
+  CatalogQueryGuard guard{source};
+  if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
+
+  bool headingPending = true;
+  bool open = false;
+  bool cut = false;
+  std::string previousName;
+  std::string statement;
+  std::string columns;
+  auto finish = [&]() -> int {
+    std::string text;
+    if (cut) {
+      text = LeftOutNote("Unique constraint");
+    } else {
+      ctx.table.uniqueKeyColumns.Append(columns);
+      text = statement + Format("%s)%s\n\n", columns.c_str(), ctx.options.statementTerminator.c_str());
+    }
+    open = false;
+    cut = false;
+    columns.clear();
+    return WriteText(stream, text, writer);
+  };
+  while (true) {
+    rc = source.FetchCatalogRow();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    const bool rowCut = source.CatalogRowCut();
+    if (open && previousName == row.CONSTRAINT_NAME) {
+      columns += ", " + QuoteIdentifier(row.COLUMN_NAME, target);
+      cut = cut || rowCut;
+      continue;
+    }
+    previousName = row.CONSTRAINT_NAME;
+    if (open && finish() != 0) return -1;
+    if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+    if (headingPending) {
+      if (WriteText(stream, "-- Unique constraints\n\n", writer) != 0) return -1;
+      headingPending = false;
+    }
+    statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+    statement += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
+    statement += " UNIQUE (";
+    columns = QuoteIdentifier(row.COLUMN_NAME, target);
+    cut = rowCut;
+    open = true;
+  }
+  if (open && finish() != 0) return -1;
+  return writer.Ok();
+}
+
+// ------------------------------------------------------------------ foreign keys
+
+// The ON DELETE (and, for DB2, ON UPDATE) clauses of a foreign key for the target.
+std::string RuleText(DbmsKind target, const ForeignKeyRow& row) {
+  static const char* const kDb2Words[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION"};
+  static const char* const kOracleWords[] = {"CASCADE", nullptr, "SET NULL", nullptr};
+  const char* const* words = target == kDbmsDb2 ? kDb2Words : target == kDbmsOracle ? kOracleWords : nullptr;
+  std::string text;
+  if (words == nullptr) return text;
+  auto word = [&](SQLSMALLINT code) -> const char* { return code >= 0 && code <= 3 ? words[code] : nullptr; };
+  if (row.DELETE_RULELength != SQL_NULL_DATA) {
+    if (const char* w = word(row.DELETE_RULE)) text += Format(" ON DELETE %s", w);
+  }
+  if (target == kDbmsDb2 && row.UPDATE_RULELength != SQL_NULL_DATA) {
+    if (const char* w = word(row.UPDATE_RULE)) text += Format(" ON UPDATE %s", w);
+  }
+  return text;
+}
+
+// The qualifier of the referenced table (empty for none).
+std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) {
+  const RunOptions& options = ctx.options;
+  const TableState& table = ctx.table;
+  if (options.emptySchema || row.FKTABLE_SCHEMLength == SQL_NULL_DATA) return {};
+  const bool pkSchemaNull = row.PKTABLE_SCHEMLength == SQL_NULL_DATA;
+  const std::string pkSchema = pkSchemaNull ? std::string() : std::string(row.PKTABLE_SCHEM);
+  // Named without owner and referring into its own schema: the reference goes where the
+  // table goes.
+  if (table.sourceOwner.empty() && !pkSchemaNull && SameTextNoCase(row.FKTABLE_SCHEM, row.PKTABLE_SCHEM)) {
+    return {};
+  }
+  if (EqualsNoCase(table.sourceOwner, pkSchema) && !EqualsNoCase(table.sourceOwner, table.outSchema) &&
+      IsSelectedTable(ctx.tables, pkSchema, row.PKTABLE_NAME)) {
+    // The MySQL family tells databases apart by case: keep the case the table's own name
+    // is written in.
+    return options.target == kDbmsMySql ? table.outSchema : ToUpper(table.outSchema);
+  }
+  return pkSchema;
+}
+
+std::string ReferencesText(const RunContext& ctx, const ForeignKeyRow& row) {
+  const DbmsKind target = ctx.options.target;
+  const std::string qualifier = ReferenceQualifier(ctx, row);
+  const std::string table = QuoteIdentifier(row.PKTABLE_NAME, target);
+  const std::string column = QuoteIdentifier(row.PKCOLUMN_NAME, target);
+  if (qualifier.empty()) return Format("REFERENCES %s (%s", table.c_str(), column.c_str());
+  return Format("REFERENCES %s.%s (%s", QuoteIdentifier(qualifier, target).c_str(), table.c_str(),
+                column.c_str());
+}
+
+int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+  Writer writer(ctx, "CreateForKeyScript");
+  OdbcSource& source = ctx.source;
+  const DbmsKind target = ctx.options.target;
+  ForeignKeyRow row;
+  SQLRETURN rc = source.QueryForeignKeys(ctx.table.currentTable, row);
+  CatalogQueryGuard guard{source};
+  if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
+
+  bool headingPending = true;
+  bool open = false;
+  bool cut = false;
+  std::string statement;
+  std::string references;
+  std::string rules;
+  auto finish = [&]() -> int {
+    std::string text;
+    if (cut) {
+      text = LeftOutNote("Foreign key");
+    } else {
+      text = statement + Format(")\n    %s)%s%s\n\n", references.c_str(), rules.c_str(),
+                                ctx.options.statementTerminator.c_str());
+    }
+    open = false;
+    return WriteText(stream, text, writer);
+  };
+  while (true) {
+    rc = source.FetchForeignKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (source.MatchesQualifiedName(ctx.table.currentTable, row.FKTABLE_SCHEM, row.FKTABLE_NAME,
+                                    row.FKTABLE_SCHEMLength, row.FKTABLE_NAMELength) != 0) {
+      continue;
+    }
+    const bool rowCut = source.CatalogRowCut();
+    if (row.KEY_SEQ != 1) {
+      // A further column with no statement to extend is skipped.
+      if (!open) continue;
+      statement += ", " + QuoteIdentifier(row.FKCOLUMN_NAME, target);
+      references += ", " + QuoteIdentifier(row.PKCOLUMN_NAME, target);
+      cut = cut || rowCut;
+      continue;
+    }
+    if (open && finish() != 0) return -1;
+    if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+    if (headingPending) {
+      if (WriteText(stream, "-- Foreign keys\n\n", writer) != 0) return -1;
+      headingPending = false;
+    }
+    statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+    statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
+    statement += Format(" FOREIGN KEY (%s", QuoteIdentifier(row.FKCOLUMN_NAME, target).c_str());
+    references = ReferencesText(ctx, row);
+    rules = RuleText(target, row);
+    cut = rowCut;
+    open = true;
+  }
+  if (open && finish() != 0) return -1;
+  return writer.Ok();
+}
+
+// ------------------------------------------------------------------ check constraints
+
+// Oracle keeps NOT NULL as a check "<column> IS NOT NULL"; CREATE TABLE carries those.
+bool IsNotNullCheck(const std::string& condition) {
+  bool quoted = false;
+  for (size_t i = 0; i < condition.size(); ++i) {
+    if (condition[i] == '"') quoted = !quoted;
+    if (condition[i] == ' ' && !quoted) return condition.compare(i + 1, std::string::npos, "IS NOT NULL") == 0;
+  }
+  return false;
+}
+
+// SQL Server stores "([col]>(0))": one outer pair of parentheses and bracketed names.
+// The pair goes; a bracketed name of a column of the table loses its brackets, unless it
+// needs quoting for the target, where it is quoted as the target quotes it.
+std::string SqlServerCondition(OdbcSource& source, DbmsKind target, std::string text) {
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    size_t open = text.find('[', pos);
+    if (open == std::string::npos) break;
+    size_t close = text.find(']', open + 1);
+    if (close == std::string::npos) return text;
+    out.append(text, pos, open - pos);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    if (source.FindColumn(name) != nullptr) {
+      out += QuoteIdentifier(name, target);
+    } else {
+      out.append(text, open, close - open + 1);
+    }
+    pos = close + 1;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+  Writer writer(ctx, "CreateCheckScript");
+  OdbcSource& source = ctx.source;
+  CheckRow row;
+  SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
+  CatalogQueryGuard guard{source};
+  if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
+
+  bool headingPending = true;
+  while (true) {
+    rc = source.FetchCatalogRow();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+    std::string condition = row.CHECK_CONDITION;
+    if (source.sourceKind == kDbmsOracle && IsNotNullCheck(condition)) continue;
+    if (source.sourceKind == kDbmsSqlServer) condition = SqlServerCondition(source, ctx.options.target, condition);
+    std::string text;
+    if (headingPending) {
+      text = "-- Check constraints\n\n";
+      headingPending = false;
+    }
+    if (source.CatalogRowCut()) {
+      text += LeftOutNote("Check constraint");
+    } else if (KeepsOwnCatalogs(source) && !PortableCheckCondition(source, condition, ctx.options.target)) {
+      // A condition in the source's own dialect would break the script: it is named instead.
+      text += NotCarriedNote("Check constraint", row.CONSTRAINT_NAMELength == SQL_NULL_DATA ? "" : row.CONSTRAINT_NAME,
+                             condition);
+    } else {
+      text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+      text += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
+      text += Format(" CHECK (%s)%s\n\n", condition.c_str(), ctx.options.statementTerminator.c_str());
+    }
+    if (WriteText(stream, text, writer) != 0) return -1;
+  }
+  return writer.Ok();
+}
+
+}  // namespace
+
+bool IsUniqueKeyColumns(const TableState& table, const std::string& columns) {
+  for (const std::string& entry : table.uniqueKeyColumns.items()) {
+    if (EqualsNoCase(entry, columns)) return true;
+  }
+  return false;
+}
+
+int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   ctx.console.TraceText("\nEntered CreateConstraintsScript");
+  if (ctx.table.currentTable.empty() || ctx.options.target == kDbmsUndefined) return 0;
+
+  ConstraintStream stream;
+  stream.file = ddlFile;
+  if (ddlFile == nullptr) stream.path = ctx.options.outDir + ctx.table.outFilesName + "_cns.sql";
+
+  if (CreatePriKeyScript(ctx, stream, ddlTableName) != 0 || CreateUniqueScript(ctx, stream, ddlTableName) != 0 ||
+      CreateForKeyScript(ctx, stream, ddlTableName) != 0 || CreateCheckScript(ctx, stream, ddlTableName) != 0) {
+    (void)stream.own.Close();
+    ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
+    return -1;
+  }
+
+  ctx.table.constraintsScriptWritten = stream.file != nullptr;
+  if (stream.own.isOpen()) {
+    int rc = stream.own.Write(ExitLine(ctx.options));
+    if (rc == 0) rc = stream.own.Close();
+    if (rc != 0) {
+      const int err = errno;
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(ctx.console.OsErrorText(kWriteContext, err));
+      ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
+      return -1;
+    }
+  }
   ctx.console.TraceText("\nLeft CreateConstraintsScript - Ok");
   return 0;
 }

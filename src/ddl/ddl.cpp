@@ -22,6 +22,14 @@ std::string ExitLine(const RunOptions& options) {
   return "EXIT" + options.statementTerminator + "\n\n";
 }
 
+std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text) {
+  std::string line = "-- " + kind;
+  if (!name.empty()) line += " " + name;
+  line += " not carried: ";
+  for (char c : text) line.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
+  return line + "\n\n";
+}
+
 namespace {
 
 int LeaveWithError(RunContext& ctx) {

@@ -18,6 +18,11 @@ std::string ScriptHeader(const std::string& firstLine, std::time_t timestamp);
 // empty otherwise.
 std::string ExitLine(const RunOptions& options);
 
+// A comment line naming a catalog fact the target cannot run as the source wrote it (a
+// default or check in the source's own dialect): "-- <kind> <name> not carried: <text>",
+// the text on one line, and a blank line after it.
+std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text);
+
 // Each writer gets the open _ddl.sql file in one-file mode (null in separate-file mode,
 // where it creates its own file) and the quoted output table name. They return 0, or -1
 // after reporting "Failed" and the error; a writer that opened a file closes it.
@@ -25,5 +30,9 @@ std::string ExitLine(const RunOptions& options);
 [[nodiscard]] int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile,
                                           const std::string& ddlTableName);
 [[nodiscard]] int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
+
+// True when a unique constraint written for the table has this column list (as written;
+// names compare without regard to case).
+bool IsUniqueKeyColumns(const TableState& table, const std::string& columns);
 
 }  // namespace tavro

@@ -33,6 +33,7 @@ constexpr SQLULEN kOracleLongVarcharLimit = 4000;
 constexpr char kEmptyCsvValue[] = "\" \"";
 constexpr char kRowEnd[] = "\r\n";
 constexpr size_t kWriteBlock = size_t{1} << 20;
+constexpr char kLobWriteContext[] = "Writing the LOB to the text file";
 
 // What a byte means for the value rules of a table; each column keeps the classes that
 // apply to it.
@@ -41,7 +42,8 @@ constexpr uint8_t kDoubleQuoteByte = 2;  // CSV: a double quote, written twice i
 constexpr uint8_t kLineBreakByte = 4;    // CR or LF, written as a blank
 constexpr uint8_t kSingleQuoteByte = 8;  // INS: a single quote, written twice
 constexpr uint8_t kPointByte = 16;       // float: "." or ",", written as the decimal point
-constexpr uint8_t kEscapeByte = 32;      // MySQL TAB: a tab or backslash, written escaped
+constexpr uint8_t kTabByte = 32;         // TAB: a tab inside a value, written as a blank
+constexpr uint8_t kEscapeByte = 64;      // MySQL TAB: a tab or backslash, written escaped
 constexpr char kMysqlNull[] = "\\N";    // MySQL TAB: NULL
 
 // Ways of writing a value: the general one, and two short ones for the common cases that
@@ -55,7 +57,7 @@ struct ColumnPlan {
   int index = 0;            // from 0, as the source numbers LOB columns
   bool lob = false;
   bool lobInline = false;   // into the data file rather than a LOB file
-  bool mysqlInline = false; // a MySQL-target TAB or CSV file: the LOB gets its format's rules
+  bool mysqlInline = false; // a binary LOB in a MySQL-target TAB or CSV file
   bool trimBlanks = false;  // character types outside FIX lose their trailing blanks
   bool shortTimestamp = false;
   bool csvText = false;     // CSV quoting applies
@@ -64,7 +66,41 @@ struct ColumnPlan {
   uint8_t doubleMask = 0;   // byte classes written twice
   size_t fieldWidth = 0;    // bufferLength, 19 for short timestamps, 130 for LOBs
   bool last = false;        // the column at lastColumn
+  bool lobText = false;     // a character LOB written inline: read whole, then the value rules
+  bool quoteOnPoint = false;  // CSV float whose decimal point is the delimiter: quoted when it has one
 };
+
+// Characters of a value for its FIX field: UTF-8 sequences count one each; a value that is
+// not valid UTF-8 counts its bytes. Plain ASCII counts its bytes at once.
+size_t DisplayWidth(const char* src, size_t n) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(src);
+  size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) return n;
+  size_t chars = i;
+  while (i < n) {
+    unsigned char c = p[i];
+    size_t extra;
+    if (c < 0x80) {
+      extra = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+    } else {
+      return n;
+    }
+    if (extra >= n - i) return n;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return n;
+    }
+    i += extra + 1;
+    ++chars;
+  }
+  return chars;
+}
 
 bool IsNumberType(SQLSMALLINT t) {
   switch (t) {
@@ -170,6 +206,7 @@ class DataFileWriter {
   std::string commitText_;      // "\r\nCOMMIT" and the statement terminator
   std::string scratch_;         // a value larger than the whole buffer is formed here
   std::vector<char> hexBuffer_; // encoded chunks of binary LOBs written inline
+  std::string lobText_;         // a character LOB written inline, read whole
 };
 
 std::string DataFileWriter::DataFilePath() const {
@@ -198,6 +235,9 @@ void DataFileWriter::PlanColumns() {
     classes_[static_cast<uint8_t>('.')] |= kPointByte;
     classes_[static_cast<uint8_t>(',')] |= kPointByte;
   }
+  // A tab inside a value would split a TAB row: it becomes a blank, as a line break does.
+  bool tab = options.outFormat == kFormatTab;
+  if (tab && !mysqlTab_) classes_[static_cast<uint8_t>('\t')] |= kTabByte;
   csvQuoteMask_ = kDelimiterByte | kDoubleQuoteByte;
   // A line break becomes a blank: with a blank delimiter it must not split the value.
   if (delimiter_ == ' ' && replaceBreaks) csvQuoteMask_ |= kLineBreakByte;
@@ -214,8 +254,21 @@ void DataFileWriter::PlanColumns() {
     if (column.isLob) {
       plan.lob = true;
       plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
-      plan.mysqlInline = plan.lobInline && options.target == kDbmsMySql && !fix_;
+      plan.mysqlInline = plan.lobInline && options.target == kDbmsMySql && !fix_ && column.lobKind == 2;
       plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
+      // Characters inline follow the rules of the other character values of the format
+      // (their trailing blanks and an empty value stay as they are).
+      if (plan.lobInline && column.lobKind == 1) {
+        plan.lobText = true;
+        if (replaceBreaks) plan.mask |= kLineBreakByte;
+        if (tab) plan.mask |= kTabByte;
+        if (csv) {
+          plan.csvText = true;
+          plan.mask |= kDelimiterByte | kDoubleQuoteByte;
+          plan.doubleMask = kDoubleQuoteByte;
+        }
+        PlanMysqlEscapes(plan);
+      }
       plans_.push_back(plan);
       continue;
     }
@@ -225,6 +278,7 @@ void DataFileWriter::PlanColumns() {
     // A line break becomes a blank in a value of any type: a source without strict types
     // (SQLite3) hands out whatever text a number or date column holds.
     if (replaceBreaks) plan.mask |= kLineBreakByte;
+    if (tab) plan.mask |= kTabByte;
     if (csv && (IsCharType(type) || IsLongCharType(type))) {
       plan.csvText = true;
       plan.mask |= kDelimiterByte | kDoubleQuoteByte;
@@ -238,6 +292,8 @@ void DataFileWriter::PlanColumns() {
     }
     bool point = options.decimalPoint != 0 && IsFloatType(type);
     if (point) plan.mask |= kPointByte;
+    // A decimal point equal to the delimiter would split the value into two fields.
+    if (point && csv && options.decimalPoint == delimiter_) plan.quoteOnPoint = true;
     PlanMysqlEscapes(plan);
     if (plan.csvText) {
       plan.path = ValuePath::kCsvText;
@@ -342,7 +398,7 @@ char* DataFileWriter::CopyTransformed(const char* src, size_t n, char* d, const 
     char c = src[i];
     uint8_t k = classes_[static_cast<uint8_t>(c)] & plan.mask;
     if (k != 0) {
-      if (k & kLineBreakByte) {
+      if (k & (kLineBreakByte | kTabByte)) {
         c = ' ';
       } else if (k & kEscapeByte) {
         *d++ = '\\';
@@ -460,11 +516,22 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   bool isNull = false;
   size_t fieldWidth = plan.fieldWidth;
 
-  if (plan.lob) {
+  if (plan.lobText) {
+    // As for every inline LOB: what comes before it is written out first, and the value
+    // itself goes out at once (its failure reads as a LOB write).
+    if (Flush() != 0) return kWriteFailed;
+    if (!ReadLobText(ctx_, column, plan.index, lobText_, isNull)) return kLobFailed;
+    src = lobText_.data();
+    n = lobText_.size();
+    if (isNull && mysqlTab_) {
+      src = kMysqlNull;
+      n = sizeof kMysqlNull - 1;
+    }
+  } else if (plan.lob) {
     const std::string* reference;
     if (plan.mysqlInline) {
       if (Flush() != 0) return kWriteFailed;
-      reference = WriteMysqlLobInline(ctx_, file_, column, plan.index, hexBuffer_);
+      reference = WriteMysqlBinaryInline(ctx_, file_, column, plan.index, hexBuffer_);
     } else if (plan.lobInline) {
       if (Flush() != 0) return kWriteFailed;
       reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
@@ -501,9 +568,12 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   }
 
   char quote = isNull ? 0 : plan.quote;
+  if (plan.quoteOnPoint && (found & kPointByte)) quote = '"';
   const char* literal = nullptr;
   if (plan.csvText) {
-    if (isNull) {
+    // For the MySQL target an empty LOB is one blank in quotes, as other empty texts are: its
+    // LOAD DATA file reads an empty field as NULL.
+    if (isNull || (plan.lobText && n == 0 && ctx_.options.target != kDbmsMySql)) {
       fieldWidth = 0;
     } else if (n == 0) {
       literal = kEmptyCsvValue;
@@ -520,7 +590,13 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   // outgrow the room kept for its width still goes whole, after the pending bytes; one
   // larger than the whole buffer is formed apart and written directly.
   size_t body = literal != nullptr ? sizeof kEmptyCsvValue - 1 : n + doubled;
-  size_t padding = fix_ && body < fieldWidth ? fieldWidth - body : 0;
+  // FIX fields are counted in characters, so a value of multibyte characters keeps the
+  // fields after it in place; an inline LOB is followed by its whole (empty) reference field.
+  size_t padding = 0;
+  if (fix_) {
+    size_t width = plan.lobText ? 0 : DisplayWidth(src, n);
+    if (literal == nullptr && width < fieldWidth) padding = fieldWidth - width;
+  }
   size_t need = (quote != 0 ? 2 : 0) + body + padding + (plan.last ? rowEndRoom_ : 1);
   int room = MakeRoom(fieldWidth, need);
   if (room < 0) return kWriteFailed;
@@ -533,7 +609,7 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   if (literal != nullptr) {
     std::memcpy(d, literal, body);
     d += body;
-  } else if ((found & (kLineBreakByte | kPointByte | plan.doubleMask)) == 0) {
+  } else if ((found & (kLineBreakByte | kTabByte | kPointByte | plan.doubleMask)) == 0) {
     // Nothing to replace or double (a delimiter only makes the quotes).
     if (n != 0) std::memcpy(d, src, n);
     d += n;
@@ -552,8 +628,14 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   }
 
   size_t written = static_cast<size_t>(d - start);
-  if (apart) return WriteBlock(ctx_, file_, start, written) == 0 ? kOk : kWriteFailed;
+  const char* context = plan.lobText ? kLobWriteContext : "Writing to the text file";
+  if (apart) return WriteBlock(ctx_, file_, start, written, context) == 0 ? kOk : kLobFailed;
   pending_ += written;
+  if (plan.lobText) {
+    pending_ = 0;
+    rowStart_ = 0;
+    if (WriteBlock(ctx_, file_, rows_.data.get(), written, context) != 0) return kLobFailed;
+  }
   return kOk;
 }
 
@@ -625,6 +707,8 @@ int DataFileWriter::Run() {
   long skipped = 0;
   commitPending_ = false;
   run.startTime = std::time(nullptr);
+  // On a terminal the row count shows live; the loop itself only compares a counter.
+  long liveDue = console.live().Begin(options.rowCount);
 
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
@@ -638,6 +722,7 @@ int DataFileWriter::Run() {
     Status status = WriteRow();
     if (status != kOk) return EndedAfterFailure(status);
     ++run.rowsExported;
+    if (run.rowsExported >= liveDue) liveDue = console.live().Tick(run.rowsExported);
     rowStart_ = pending_;
     // Whole rows go out in blocks of a few megabytes: the buffer keeps its room for the
     // widest rows, but only its first blocks are ever touched, and they stay in the cache.
@@ -692,16 +777,18 @@ void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::stri
   out += '"';
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count) {
+int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText("Writing to the text file", err));
+  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
   return -1;
 }
 
 std::string BuildInsertPrefix(const RunContext& ctx) {
-  std::string prefix = Format("INSERT INTO %s (", ctx.table.OutputTableName(false).c_str());
+  // The table name as the DDL writes it, so names with blanks or reserved words stay valid.
+  std::string table = QuoteQualifiedName(ctx.source, ctx.table.OutputTableName(false), ctx.options.target);
+  std::string prefix = Format("INSERT INTO %s (", table.c_str());
   const OdbcSource& source = ctx.source;
   for (int i = 0; i < ctx.table.lastColumn && i < source.columnCount; ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];

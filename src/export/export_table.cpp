@@ -1,6 +1,7 @@
 #include "export/export_table.h"
 
 #include <cctype>
+#include <map>
 #include <vector>
 
 #include "core/files.h"
@@ -9,6 +10,7 @@
 #include "export/data_file.h"
 #include "export/export_report.h"
 #include "loaders/loaders.h"
+#include "source/dbms_quirks.h"
 #include "source/names.h"
 
 namespace tavro {
@@ -80,6 +82,50 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
   return true;
 }
 
+// The table in the statement sent to the source: a name from the catalog selects exactly
+// that object; a name the user typed keeps the meaning it has in the source's SQL.
+std::string SourceTableName(const RunContext& ctx) {
+  const TableState& table = ctx.table;
+  if (table.fromCatalog) return CatalogObjectName(ctx.source, table.catalogOwner, table.catalogName);
+  return QuoteQualifiedName(ctx.source, table.currentTable, ctx.source.sourceKind);
+}
+
+// Two tables of a run never write the same files: a computed base name already taken by an
+// earlier table gets the first free suffix "_2", "_3", ...; a data file the user named
+// with /OTF cannot be shared, so the later table fails.
+int ClaimOutputNames(RunContext& ctx) {
+  TableState& table = ctx.table;
+  const RunOptions& options = ctx.options;
+  std::map<std::string, std::string>& taken = ctx.run.takenFileNames;
+  const std::string& owner = table.currentTable;
+  if (options.outTextFile && !options.outTextFile->empty() && !options.ddlOnly) {
+    std::string key = "/OTF " + *options.outTextFile;
+    auto it = taken.find(key);
+    if (it != taken.end()) {
+      ctx.console.ReportError(Format("The data file %s%s of table %s would replace that of table %s",
+                                     options.outDir.c_str(), options.outTextFile->c_str(), owner.c_str(),
+                                     it->second.c_str()));
+      return -1;
+    }
+    taken.emplace(key, owner);
+  }
+  std::string base = table.outFilesName;
+  auto it = taken.find(base);
+  if (it != taken.end()) {
+    std::string earlier = it->second;
+    for (int n = 2;; ++n) {
+      base = Format("%s_%d", table.outFilesName.c_str(), n);
+      if (taken.find(base) == taken.end()) break;
+    }
+    ctx.console.message = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
+                                 base.c_str(), table.outFilesName.c_str(), earlier.c_str());
+    ctx.console.Progress(ctx.console.message);
+    table.outFilesName = base;
+  }
+  taken.emplace(base, owner);
+  return 0;
+}
+
 }  // namespace
 
 std::string QueryTableName(std::string_view query) {
@@ -119,7 +165,7 @@ std::string BuildLobLastSelect(const RunContext& ctx) {
     first = false;
   }
   sql += " from ";
-  sql += QuoteQualifiedName(source, ctx.table.currentTable, source.sourceKind);
+  sql += SourceTableName(ctx);
   return sql;
 }
 
@@ -130,7 +176,7 @@ int ExecuteQuery(RunContext& ctx) {
   std::string sql;
   if (!table.empty()) {
     text += Format(" (%s)", table.c_str());
-    sql = "select * from " + QuoteQualifiedName(source, table, source.sourceKind);
+    sql = "select * from " + SourceTableName(ctx);
   } else if (ctx.options.selectStatement) {
     sql = *ctx.options.selectStatement;
   }
@@ -171,7 +217,12 @@ void ResolveOutputNames(RunContext& ctx) {
 
   size_t dot = nameText.find('.');
   std::string tablePart = nameText;
-  if (dot != std::string::npos) {
+  if (options.outTableName.empty() && table.fromCatalog) {
+    // The catalog's parts as they are: a period inside a name does not split it.
+    dot = table.catalogOwner.empty() ? std::string::npos : 0;
+    if (dot != std::string::npos) table.sourceOwner = ToUpper(table.catalogOwner);
+    tablePart = table.catalogName;
+  } else if (dot != std::string::npos) {
     table.sourceOwner = ToUpper(nameText.substr(0, dot));
     tablePart = nameText.substr(dot + 1);
   }
@@ -203,6 +254,7 @@ int ExportTable(RunContext& ctx) {
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.table);
+  if (!ctx.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
 
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);

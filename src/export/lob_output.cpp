@@ -107,6 +107,24 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   return &table.lobFileName;
 }
 
+bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
+  text.clear();
+  isNull = false;
+  for (;;) {
+    SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      ReportChunkFailure(ctx);
+      return false;
+    }
+    if (column.indicator == SQL_NULL_DATA) {
+      isNull = true;
+      return true;
+    }
+    text.append(column.buffer.data(), ChunkBytes(column, rc, kFullCharChunk));
+    if (rc == SQL_SUCCESS) return true;
+  }
+}
+
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer) {
   // Binary data is read as bytes and always encoded here: read as characters, drivers give

@@ -24,6 +24,11 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer);
 
+// Reads the current row's value of character LOB column index whole into text (its room is
+// kept for the next value), so that the data file writer can apply the value rules of its
+// format to it before it goes inline. isNull tells a NULL. False after reporting a failure.
+bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull);
+
 // True when the first count bytes, at most 7, are hexadecimal digits; true for count 0.
 bool IsHexText(const char* bytes, size_t count);
 

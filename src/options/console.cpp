@@ -1,13 +1,22 @@
 #include "options/console.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 #include "core/kinds.h"
 #include "core/text.h"
 
 namespace tavro {
 
+Console::Console(const RunOptions& options) : options_(options), live_(isatty(STDOUT_FILENO) == 1) {}
+
+Console::~Console() { live_.Clear(); }
+
 void Console::Print(const std::string& text) {
+  if (live_.terminal()) {
+    live_.Clear();
+    live_.NoteText(text);
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
@@ -19,18 +28,33 @@ void Console::Progress(const std::string& text) {
 
 void Console::LogText(const std::string& text) {
   if (!log_.isOpen()) {
+    // The log lives in the output directory: made (with its parents) before the first open,
+    // so that the log holds the run from its first line.
+    if (!directoryTried_) {
+      directoryTried_ = true;
+      if (MakeDirectories(options_.outDir) != 0) {
+        int err = errno;
+        std::string context = Format("Creating output directory %s", options_.outDir.c_str());
+        Print(Format("\n\nError: %s\n", OsErrorText(context, err).c_str()));
+      }
+    }
     std::string path = options_.outDir + options_.logName;
     if (log_.Create(path) != 0) {
+      // Told once; later texts try again quietly.
       int err = errno;
-      Print(Format("\n\nError: %s\n", OsErrorText("Creating log file", err).c_str()));
+      if (!openFailureShown_) {
+        openFailureShown_ = true;
+        std::string context = Format("Creating log file %s", path.c_str());
+        Print(Format("\n\nError: %s\n", OsErrorText(context, err).c_str()));
+      }
       return;
     }
     std::string header = Format("%s - %s", kProductName, kProductDescription);
     header += Format("\n\nDatasource alias: %s", options_.dataSource.c_str());
     if (!options_.targetName.empty()) header += Format("\nTarget database: %s", options_.targetName.c_str());
-    (void)log_.Write(header);
+    if (log_.Write(header) != 0 && logWriteError_ == 0) logWriteError_ = errno;
   }
-  (void)log_.Write(text);
+  if (log_.Write(text) != 0 && logWriteError_ == 0) logWriteError_ = errno;
 }
 
 void Console::TraceText(const std::string& text) {
@@ -47,6 +71,15 @@ void Console::ReportError(const std::string& text) {
 
 void Console::PrintResponse(const std::string& text) { Print("Response: " + text + "\n"); }
 
-void Console::CloseLog() { (void)log_.Close(); }
+int Console::CloseLog() {
+  if (!log_.isOpen()) return logWriteError_ != 0 ? -1 : 0;
+  if (log_.Close() != 0 && logWriteError_ == 0) logWriteError_ = errno;
+  return logWriteError_ != 0 ? -1 : 0;
+}
+
+std::string Console::LogFailureText() {
+  std::string context = Format("Writing the log file %s%s", options_.outDir.c_str(), options_.logName.c_str());
+  return OsErrorText(context, logWriteError_);
+}
 
 }  // namespace tavro

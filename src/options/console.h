@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/os_error.h"
+#include "options/live_progress.h"
 #include "options/run_options.h"
 
 namespace tavro {
@@ -14,8 +15,8 @@ namespace tavro {
 class Console {
  public:
   // The options name the log (outDir + logName) and fill its header; they must outlive this.
-  explicit Console(const RunOptions& options) : options_(options) {}
-  virtual ~Console() = default;
+  explicit Console(const RunOptions& options);
+  virtual ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -38,8 +39,14 @@ class Console {
   }
 
   bool logOpen() const { return log_.isOpen(); }
-  // Closes the log at the end of the run.
-  void CloseLog();
+  // The live progress of the long steps; it shows only on a terminal.
+  LiveProgress& live() { return live_; }
+
+  // Closes the log at the end of the run. Returns -1 when a write to the log or the close
+  // failed, so the log is not whole; LogFailureText then says what failed.
+  int CloseLog();
+  // "Writing the log file <path>" with the OS message of the first failed log write.
+  std::string LogFailureText();
 
   // Shared formatting buffer of the run.
   std::string message;
@@ -48,6 +55,10 @@ class Console {
   const RunOptions& options_;
   OsError osError_;
   OutputFile log_;
+  LiveProgress live_;
+  bool directoryTried_ = false;  // the output directory is made once, before the first open
+  bool openFailureShown_ = false;
+  int logWriteError_ = 0;        // errno of the first failed write to the log, 0 when none
 };
 
 }  // namespace tavro

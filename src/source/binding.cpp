@@ -67,6 +67,7 @@ size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size
 }
 
 void OdbcSource::ForgetBoundColumns() {
+  bitColumns_.clear();
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
 }
@@ -86,7 +87,17 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
       continue;
     }
     SQLRETURN rc;
-    if (convertFloats && IsFloatType(c.sqlType)) {
+    if (c.bitCount > 0) {
+      // Raw bytes from the driver; Fetch writes them as the number they hold.
+      c.buffer.assign(std::max<size_t>(c.bufferLength, kWidestIntegerText) + 1, '\0');
+      rc = SQLBindCol(stmt.get(),
+                      /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
+                      /*TargetType=*/SQL_C_BINARY,
+                      /*TargetValuePtr=*/c.bitBytes,
+                      /*BufferLength=*/sizeof c.bitBytes,
+                      /*StrLen_or_IndPtr=*/&c.indicator);
+      bitColumns_.push_back(static_cast<size_t>(i));
+    } else if (convertFloats && IsFloatType(c.sqlType)) {
       c.buffer.assign(std::max<size_t>(c.bufferLength * 2 + 1, kFloatTextMin), '\0');
       rc = SQLBindCol(stmt.get(),
                       /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
@@ -127,6 +138,16 @@ SQLRETURN OdbcSource::Fetch() {
           exactFloats ? FormatExactFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size())
                       : FormatFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size()));
     }
+  }
+
+  for (size_t i : bitColumns_) {
+    ColumnDesc& c = columns[i];
+    if (c.indicator == SQL_NULL_DATA) continue;
+    size_t count = c.indicator < 0 ? 0 : std::min<size_t>(static_cast<size_t>(c.indicator), sizeof c.bitBytes);
+    unsigned long long value = 0;
+    for (size_t k = 0; k < count; ++k) value = (value << 8) | c.bitBytes[k];
+    int n = std::snprintf(c.buffer.data(), c.buffer.size(), "%llu", value);
+    c.indicator = n < 0 ? 0 : n;
   }
 
   if (rc == SQL_SUCCESS) {

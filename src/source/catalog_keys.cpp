@@ -1,16 +1,375 @@
 // Catalog queries for primary keys, unique keys, foreign keys, check constraints and
-// indexes, and their fetch operations.
+// indexes, and their fetch operations. Indexes, primary and foreign keys come from the ODBC
+// catalog functions; unique keys and checks from the system catalog of DB2, Oracle and
+// SQL Server by SQL text.
+#include <cstring>
+
+#include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
 
-SQLRETURN OdbcSource::QueryIndexes(const std::string&, IndexRow&) { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::QueryPrimaryKey(const std::string&, PrimaryKeyRow&) { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::QueryUniqueKeys(const std::string&, UniqueKeyRow&) { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::QueryForeignKeys(const std::string&, ForeignKeyRow&) { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::QueryCheckConstraints(const std::string&, CheckRow&) { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::FetchIndex() { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::FetchForeignKey() { return SQL_NO_DATA; }
-SQLRETURN OdbcSource::FetchPrimaryKey() { return SQL_NO_DATA; }
+namespace {
+
+// Base text (the table part goes into its '%s'), owner condition and ordering of the SQL
+// texts, per source kind.
+struct CatalogText {
+  DbmsKind kind;
+  const char* base;
+  const char* ownerCondition;
+  const char* ordering;
+};
+
+constexpr CatalogText kUniqueKeyTexts[] = {
+    {kDbmsDb2,
+     "select tc.constname, colname, cl.colseq from syscat.tabconst tc, syscat.keycoluse cl "
+     "where type='U' and tc.constname=cl.constname and tc.tabname='%s'",
+     " and tc.tabschema='%s'", " order by tc.constname, cl.colseq"},
+    {kDbmsOracle,
+     "select c.constraint_name, column_name, position from all_constraints c, "
+     "all_cons_columns cl where constraint_type='U' and c.constraint_name=cl.constraint_name "
+     "and c.table_name='%s'",
+     " and c.owner='%s'", " order by c.constraint_name, position"},
+    {kDbmsSqlServer,
+     "select t.constraint_name, column_name, ordinal_position from "
+     "information_schema.table_constraints t, information_schema.key_column_usage cl where "
+     "t.constraint_type = 'UNIQUE' and t.constraint_name=cl.constraint_name and "
+     "t.table_name='%s'",
+     " and t.table_schema='%s'", " order by t.constraint_name, ordinal_position"},
+};
+
+constexpr CatalogText kCheckTexts[] = {
+    {kDbmsDb2, "select constname, text from syscat.checks where type='C' and tabname='%s'",
+     " and tabschema='%s'", ""},
+    {kDbmsOracle,
+     "select constraint_name, search_condition from all_constraints where "
+     "constraint_type='C' and table_name='%s'",
+     " and owner='%s'", ""},
+    {kDbmsSqlServer,
+     "select c.constraint_name, check_clause from information_schema.check_constraints c, "
+     "information_schema.table_constraints t where t.constraint_type = 'CHECK' and "
+     "c.constraint_name = t.constraint_name and table_name='%s'",
+     " and table_schema='%s'", ""},
+};
+
+// Oracle has no SQLForeignKeys answer worth reading; its dictionary stands in, with the 13
+// columns in the places of the SQLForeignKeys result (table part, owner, owner).
+constexpr const char kOracleForeignKeys[] =
+    "select distinct NULL, c.r_owner, pcl.table_name, pcl.column_name, NULL, c.owner, "
+    "cl.table_name, cl.column_name, cl.position, NULL, DECODE(c.delete_rule, 'NO ACTION', 3, "
+    "'CASCADE', 0, 3), c.constraint_name, c.r_constraint_name from all_constraints c, "
+    "all_cons_columns cl, all_cons_columns pcl where c.table_name='%s' and "
+    "c.constraint_type='R' and c.constraint_name=cl.constraint_name and "
+    "c.r_constraint_name=pcl.constraint_name and cl.position=pcl.position and c.owner='%s' "
+    "and cl.owner='%s' and c.r_owner=pcl.owner and c.owner=cl.owner order by "
+    "c.constraint_name, cl.position asc";
+
+template <size_t N>
+const CatalogText* TextOf(const CatalogText (&texts)[N], DbmsKind kind) {
+  for (const CatalogText& t : texts) {
+    if (t.kind == kind) return &t;
+  }
+  return nullptr;
+}
+
+// A value inserted into a SQL text as the body of a string literal.
+std::string Literal(const std::string& value) { return DoubleChar(value, '\''); }
+
+std::string CatalogSql(const CatalogText& text, const std::string& owner, const std::string& name) {
+  std::string sql = Format(text.base, Literal(name).c_str());
+  if (!owner.empty()) sql += Format(text.ownerCondition, Literal(owner).c_str());
+  sql += text.ordering;
+  return sql;
+}
+
+SQLCHAR* ArgOrNull(const std::string& text) {
+  return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+}
+
+SQLSMALLINT ArgLength(const std::string& text) { return text.empty() ? 0 : SQL_NTS; }
+
+// Where an owner goes in a catalog function: the schema argument, or the catalog argument
+// for the MySQL family.
+struct OwnerArgs {
+  std::string catalog;
+  std::string schema;
+};
+
+OwnerArgs OwnerArguments(const OdbcSource& source, const std::string& owner) {
+  if (OwnerIsCatalog(source)) return {owner, std::string()};
+  return {std::string(), owner};
+}
+
+constexpr const char* kAccessPrimaryKey = "PRIMARYKEY";
+
+}  // namespace
+
+// ------------------------------------------------------------------ binding and fetching
+
+SQLRETURN OdbcSource::BindRowText(StmtHandle& handle, BoundRow& bound, SQLUSMALLINT column,
+                                  char* field, SQLLEN bufferLength, SQLLEN* indicator) {
+  field[0] = '\0';
+  *indicator = SQL_NULL_DATA;
+  bound.texts.push_back({field, indicator, bufferLength});
+  return SQLBindCol(handle.get(),
+                    /*ColumnNumber=*/column,
+                    /*TargetType=*/SQL_C_CHAR,
+                    /*TargetValue=*/field,
+                    /*BufferLength=*/bufferLength,
+                    /*StrLen_or_Ind=*/indicator);
+}
+
+SQLRETURN OdbcSource::BindRowShort(StmtHandle& handle, SQLUSMALLINT column, SQLSMALLINT* field,
+                                   SQLLEN* indicator) {
+  *field = 0;
+  *indicator = SQL_NULL_DATA;
+  return SQLBindCol(handle.get(),
+                    /*ColumnNumber=*/column,
+                    /*TargetType=*/SQL_C_SHORT,
+                    /*TargetValue=*/field,
+                    /*BufferLength=*/sizeof(SQLSMALLINT),
+                    /*StrLen_or_Ind=*/indicator);
+}
+
+SQLRETURN OdbcSource::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc) {
+  if (handle) CaptureDiagnostics(3, handle.get());
+  handle.Drop();
+  bound.Clear();
+  return rc;
+}
+
+SQLRETURN OdbcSource::FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd) {
+  cut = false;
+  if (!handle) return SQL_NO_DATA;
+  SQLRETURN rc = SQLFetch(handle.get());
+  if (rc < 0 || rc == SQL_NO_DATA) {
+    if (captureAtEnd || rc < 0) CaptureDiagnostics(3, handle.get());
+    handle.Drop();
+    bound.Clear();
+    return rc;
+  }
+  // A text is read by its indicator: a driver may leave a cut value unterminated.
+  for (const BoundText& t : bound.texts) {
+    const SQLLEN n = *t.indicator;
+    if (n == SQL_NULL_DATA) {
+      t.field[0] = '\0';
+    } else if (n >= 0 && n < t.bufferLength) {
+      t.field[n] = '\0';
+    } else {
+      t.field[t.bufferLength - 1] = '\0';
+      cut = true;
+    }
+  }
+  for (const OwnerFallback& o : bound.owners) {
+    if (*o.ownerIndicator == SQL_NULL_DATA && *o.catalogIndicator != SQL_NULL_DATA) {
+      std::memcpy(o.owner, o.catalog, kCatalogNameBuffer);
+      *o.ownerIndicator = *o.catalogIndicator;
+    }
+  }
+  return rc;
+}
+
+void OdbcSource::CloseCatalogQuery() {
+  catalogStmt.Drop();
+  catalogRow_.Clear();
+  primaryKeyRow_ = nullptr;
+}
+
+void OdbcSource::CloseIndexQuery() {
+  indexStmt.Drop();
+  indexRow_.Clear();
+}
+
+SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
+  return SQLExecDirect(catalogStmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                       SQL_NTS);
+}
+
+// ------------------------------------------------------------------ queries
+
+SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
+  CloseIndexQuery();
+  SQLRETURN rc = indexStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string name;
+  SplitQualifiedName(table, owner, name);
+  const OwnerArgs args = OwnerArguments(*this, owner);
+  rc = SQLStatistics(indexStmt.get(),
+                     /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
+                     /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
+                     /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
+                     /*Unique=*/SQL_INDEX_ALL,
+                     /*Reserved=*/SQL_QUICK);
+  if (rc < 0) return FailQuery(indexStmt, indexRow_, rc);
+  BoundRow& b = indexRow_;
+  StmtHandle& h = indexStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, 4, &row.NON_UNIQUE, &row.NON_UNIQUELength);
+  if (brc >= 0) brc = BindRowText(h, b, 5, row.INDEX_QUALIFIER, kCatalogNameBuffer, &row.INDEX_QUALIFIERLength);
+  if (brc >= 0) brc = BindRowText(h, b, 6, row.INDEX_NAME, kCatalogNameBuffer, &row.INDEX_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, 7, &row.TYPE, &row.TYPELength);
+  if (brc >= 0) brc = BindRowShort(h, 8, &row.ORDINAL_POSITION, &row.ORDINAL_POSITIONLength);
+  if (brc >= 0) brc = BindRowText(h, b, 9, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, &row.ASC_OR_DESCLength);
+  if (brc < 0) return FailQuery(indexStmt, indexRow_, brc);
+  if (OwnerIsCatalog(*this)) {
+    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
+  }
+  return rc;
+}
+
+SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string name;
+  SplitQualifiedName(table, owner, name);
+  const bool access = sourceKind == kDbmsAccess;
+  if (access) {
+    // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
+    rc = SQLStatistics(catalogStmt.get(),
+                       /*CatalogName=*/nullptr, /*NameLength1=*/0,
+                       /*SchemaName=*/nullptr, /*NameLength2=*/0,
+                       /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
+                       /*Unique=*/SQL_INDEX_UNIQUE,
+                       /*Reserved=*/SQL_QUICK);
+  } else {
+    const OwnerArgs args = OwnerArguments(*this, owner);
+    rc = SQLPrimaryKeys(catalogStmt.get(),
+                        /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
+                        /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
+                        /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name));
+  }
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, access ? 9 : 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, access ? 8 : 5, &row.KEY_SEQ, &row.KEY_SEQLength);
+  if (brc >= 0) brc = BindRowText(h, b, 6, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  if (OwnerIsCatalog(*this)) {
+    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
+  }
+  primaryKeyRow_ = &row;
+  return rc;
+}
+
+SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
+  std::string owner;
+  std::string name;
+  SplitQualifiedName(table, owner, name);
+  const CatalogText* text = TextOf(kUniqueKeyTexts, sourceKind);
+  const std::string sql =
+      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kUniqueKeys, owner, name);
+  if (sql.empty()) return SQL_NO_DATA;
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = ExecuteCatalogText(sql);
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, 3, &row.POSITION, &row.POSITIONLength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  return rc;
+}
+
+SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string name;
+  SplitWithDefaultOwner(table, owner, name);
+  if (sourceKind == kDbmsOracle) {
+    const std::string o = Literal(owner);
+    // Not examined: a failure shows at the first fetch.
+    rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
+  } else {
+    const OwnerArgs args = OwnerArguments(*this, owner);
+    rc = SQLForeignKeys(catalogStmt.get(),
+                        /*PKCatalogName=*/nullptr, /*NameLength1=*/0,
+                        /*PKSchemaName=*/nullptr, /*NameLength2=*/0,
+                        /*PKTableName=*/nullptr, /*NameLength3=*/0,
+                        /*FKCatalogName=*/ArgOrNull(args.catalog), /*NameLength4=*/ArgLength(args.catalog),
+                        /*FKSchemaName=*/ArgOrNull(args.schema), /*NameLength5=*/ArgLength(args.schema),
+                        /*FKTableName=*/ArgOrNull(name), /*NameLength6=*/ArgLength(name));
+    if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  }
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.PKTABLE_CAT, kCatalogNameBuffer, &row.PKTABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.PKTABLE_SCHEM, kCatalogNameBuffer, &row.PKTABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 3, row.PKTABLE_NAME, kCatalogNameBuffer, &row.PKTABLE_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 4, row.PKCOLUMN_NAME, kCatalogNameBuffer, &row.PKCOLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 5, row.FKTABLE_CAT, kCatalogNameBuffer, &row.FKTABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 6, row.FKTABLE_SCHEM, kCatalogNameBuffer, &row.FKTABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 7, row.FKTABLE_NAME, kCatalogNameBuffer, &row.FKTABLE_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 8, row.FKCOLUMN_NAME, kCatalogNameBuffer, &row.FKCOLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, 9, &row.KEY_SEQ, &row.KEY_SEQLength);
+  if (brc >= 0) brc = BindRowShort(h, 10, &row.UPDATE_RULE, &row.UPDATE_RULELength);
+  if (brc >= 0) brc = BindRowShort(h, 11, &row.DELETE_RULE, &row.DELETE_RULELength);
+  if (brc >= 0) brc = BindRowText(h, b, 12, row.FK_NAME, kCatalogNameBuffer, &row.FK_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 13, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
+  // A failed Oracle execution has no result to bind; its failure shows at the first fetch.
+  if (brc < 0 && rc >= 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  if (OwnerIsCatalog(*this)) {
+    b.owners.push_back({row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT, &row.PKTABLE_CATLength});
+    b.owners.push_back({row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT, &row.FKTABLE_CATLength});
+  }
+  return rc < 0 ? SQL_SUCCESS : rc;
+}
+
+SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {
+  std::string owner;
+  std::string name;
+  SplitQualifiedName(table, owner, name);
+  const CatalogText* text = TextOf(kCheckTexts, sourceKind);
+  const std::string sql =
+      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kChecks, owner, name);
+  if (sql.empty()) return SQL_NO_DATA;
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = ExecuteCatalogText(sql);
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.CHECK_CONDITION, kCatalogTextBuffer, &row.CHECK_CONDITIONLength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  return rc;
+}
+
+// ------------------------------------------------------------------ fetches
+
+SQLRETURN OdbcSource::FetchIndex() {
+  return FetchBoundRow(indexStmt, indexRow_, indexRowCut_, /*captureAtEnd=*/false);
+}
+
+SQLRETURN OdbcSource::FetchForeignKey() {
+  return FetchBoundRow(catalogStmt, catalogRow_, catalogRowCut_, /*captureAtEnd=*/true);
+}
+
+SQLRETURN OdbcSource::FetchPrimaryKey() {
+  SQLRETURN rc = FetchCatalogRow();
+  if (sourceKind != kDbmsAccess || primaryKeyRow_ == nullptr) return rc;
+  while (rc == SQL_SUCCESS) {
+    const PrimaryKeyRow& row = *primaryKeyRow_;
+    if (row.PK_NAMELength != SQL_NULL_DATA && EqualsNoCase(row.PK_NAME, kAccessPrimaryKey)) break;
+    rc = FetchCatalogRow();
+  }
+  return rc;
+}
 
 }  // namespace tavro

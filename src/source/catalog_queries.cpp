@@ -8,6 +8,10 @@ SQLRETURN OdbcSource::QueryColumnDefaults(const std::string&, DefaultRow&) { ret
 
 SQLRETURN OdbcSource::QueryComments(const std::string&, CommentRow&) { return SQL_NO_DATA; }
 
-SQLRETURN OdbcSource::FetchCatalogRow() { return SQL_NO_DATA; }
+SQLRETURN OdbcSource::FetchCatalogRow() {
+  SQLRETURN rc = FetchBoundRow(catalogStmt, catalogRow_, catalogRowCut_, /*captureAtEnd=*/false);
+  if (rc < 0 || rc == SQL_NO_DATA) primaryKeyRow_ = nullptr;
+  return rc;
+}
 
 }  // namespace tavro

@@ -32,6 +32,9 @@ struct IndexRow {            // SQLStatistics columns 2-10
   SQLLEN ORDINAL_POSITIONLength = 0;
   SQLLEN COLUMN_NAMELength = 0;
   SQLLEN ASC_OR_DESCLength = 0;
+  // Column 1: the owner of a MySQL-family row, whose drivers report the database as catalog.
+  char TABLE_CAT[kCatalogNameBuffer] = {};
+  SQLLEN TABLE_CATLength = 0;
 };
 
 struct PrimaryKeyRow {       // SQLPrimaryKeys 2-6, or SQLStatistics for Access
@@ -45,6 +48,8 @@ struct PrimaryKeyRow {       // SQLPrimaryKeys 2-6, or SQLStatistics for Access
   SQLLEN COLUMN_NAMELength = 0;
   SQLLEN KEY_SEQLength = 0;
   SQLLEN PK_NAMELength = 0;
+  char TABLE_CAT[kCatalogNameBuffer] = {};  // column 1, read as the owner of a MySQL-family row
+  SQLLEN TABLE_CATLength = 0;
 };
 
 struct UniqueKeyRow {
@@ -79,6 +84,10 @@ struct ForeignKeyRow {       // SQLForeignKeys 2-4 and 6-13
   SQLLEN DELETE_RULELength = 0;
   SQLLEN FK_NAMELength = 0;
   SQLLEN PK_NAMELength = 0;
+  char PKTABLE_CAT[kCatalogNameBuffer] = {};  // columns 1 and 5, read as the owners of a
+  char FKTABLE_CAT[kCatalogNameBuffer] = {};  // MySQL-family row
+  SQLLEN PKTABLE_CATLength = 0;
+  SQLLEN FKTABLE_CATLength = 0;
 };
 
 struct CheckRow {

@@ -39,6 +39,8 @@ struct ColumnDesc {
   std::vector<char> buffer;      // bound value buffer or LOB chunk buffer
   double doubleValue = 0;        // bound value of a float column formatted by the system
   std::string floatFormat;       // "%.15g" or "%.7g" for such a column
+  short bitCount = 0;            // a MySQL BIT(n) column: n; read as bytes, written as its number
+  unsigned char bitBytes[8] = {};  // bound value of such a column (big-endian, up to 64 bits)
 
   // The fetched value: bound text, read by its length indicator.
   const char* data() const { return buffer.data(); }

@@ -106,7 +106,9 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& table) {
   const std::string t = Literal(Family::kSqlite, table);
   switch (kind) {
     case SourceCatalog::kUniqueKeys:
-      return "select il.name, ii.name, ii.seqno + 1 from pragma_index_list(" + t +
+      // The automatic index of a UNIQUE constraint is named as the index script names it.
+      return "select case when il.name like 'sqlite\\_autoindex\\_%' escape '\\' then 'ak_' || "
+             "substr(il.name, 18) else il.name end, ii.name, ii.seqno + 1 from pragma_index_list(" + t +
              ") il join pragma_index_info(il.name) ii where il.origin = 'u' order by il.name, ii.seqno";
     case SourceCatalog::kDefaults:
       return "select name, dflt_value from pragma_table_info(" + t + ") where dflt_value is not null order by cid";
@@ -258,6 +260,8 @@ bool EqualsAny(std::string_view text, std::initializer_list<const char*> names) 
 }
 
 }  // namespace
+
+bool KeepsOwnCatalogs(const OdbcSource& source) { return FamilyOf(source) != Family::kNone; }
 
 std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {

@@ -1,11 +1,139 @@
 #include "source/dbms_quirks.h"
 
 #include <cstring>
+#include <sqlext.h>
 
 #include "core/text.h"
+#include "source/column_desc.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
+
+namespace {
+
+// Words that cannot stand bare as a table or owner name in common SQL dialects.
+constexpr const char* kSqlReservedWords[] = {
+    "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLUMN", "CONSTRAINT",
+    "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "DEFAULT",
+    "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FOR",
+    "FOREIGN", "FROM", "FULL", "GRANT", "GROUP", "HAVING", "IN", "INDEX", "INNER", "INSERT", "INTERSECT",
+    "INTO", "IS", "JOIN", "KEY", "LEFT", "LIKE", "LIMIT", "NATURAL", "NOT", "NULL", "OFFSET", "ON", "OR",
+    "ORDER", "OUTER", "PRIMARY", "REFERENCES", "RIGHT", "SELECT", "SESSION_USER", "SET", "SOME", "TABLE",
+    "THEN", "TO", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER", "USING", "VALUES", "WHEN", "WHERE", "WITH",
+};
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// How the source folds a bare identifier: what the driver says, else what the DBMS is known
+// to do (PostgreSQL folds to lower case whatever its driver reports).
+SQLUSMALLINT IdentifierFolding(const OdbcSource& source) {
+  if (IsPostgresSource(source)) return SQL_IC_LOWER;
+  if (source.identifierCase != 0) return source.identifierCase;
+  if (source.sourceKind == kDbmsDb2 || source.sourceKind == kDbmsOracle) return SQL_IC_UPPER;
+  return SQL_IC_MIXED;
+}
+
+bool StandsBare(const OdbcSource& source, const std::string& part) {
+  if (part.empty() || !(IsAsciiLetter(part[0]) || part[0] == '_')) return false;
+  SQLUSMALLINT folding = IdentifierFolding(source);
+  for (char c : part) {
+    bool digit = c >= '0' && c <= '9';
+    if (!IsAsciiLetter(c) && !digit && c != '_') return false;
+    if (folding == SQL_IC_UPPER && c >= 'a' && c <= 'z') return false;
+    if (folding == SQL_IC_LOWER && c >= 'A' && c <= 'Z') return false;
+  }
+  for (const char* word : kSqlReservedWords) {
+    if (EqualsNoCase(part, word)) return false;
+  }
+  return true;
+}
+
+std::string EncloseForSource(const OdbcSource& source, const std::string& part) {
+  char open = source.identifierQuote.size() == 1 ? source.identifierQuote[0] : ' ';
+  if (open == ' ') {
+    if (source.sourceKind == kDbmsMySql) {
+      open = '`';
+    } else if (source.sourceKind == kDbmsSqlServer || source.sourceKind == kDbmsAccess) {
+      open = '[';
+    } else {
+      open = '"';
+    }
+  }
+  char close = open == '[' ? ']' : open;
+  std::string out;
+  out.reserve(part.size() + 2);
+  out.push_back(open);
+  for (char c : part) {
+    out.push_back(c);
+    // A closing quote inside the name is written twice.
+    if (c == close) out.push_back(c);
+  }
+  out.push_back(close);
+  return out;
+}
+
+std::string SourcePart(const OdbcSource& source, const std::string& part) {
+  return StandsBare(source, part) ? part : EncloseForSource(source, part);
+}
+
+// Decimal digits of the largest value of n bits.
+SQLULEN DigitsOfBits(int n) {
+  unsigned long long largest = n >= 64 ? ~0ULL : (1ULL << n) - 1;
+  SQLULEN digits = 1;
+  while (largest >= 10) {
+    largest /= 10;
+    ++digits;
+  }
+  return digits;
+}
+
+constexpr SQLULEN kWidestIntegerText = 20;
+constexpr SQLULEN kTimeDurationExtra = 2;
+
+}  // namespace
+
+short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+  if (source.sourceKind != kDbmsMySql) return 0;
+  if (column.sqlType != SQL_BIT && column.sqlType != SQL_BINARY && column.sqlType != SQL_VARBINARY) return 0;
+  char typeName[64] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLColAttribute(stmt, number, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &length, nullptr);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return 0;
+  typeName[sizeof typeName - 1] = '\0';
+  if (!EqualsNoCase(typeName, "bit")) return 0;
+  if (column.sqlType == SQL_BIT) return 1;
+  if (column.columnSize < 1 || column.columnSize > 64) return 0;
+  return static_cast<short>(column.columnSize);
+}
+
+void DescribeAsSource(ColumnDesc& column) {
+  if (column.bitCount <= 0) return;
+  if (column.bitCount == 1) {
+    column.sqlType = SQL_BIT;
+    column.columnSize = 1;
+  } else {
+    column.sqlType = SQL_BIGINT;
+    column.columnSize = DigitsOfBits(column.bitCount);
+  }
+}
+
+void WidenTextWidth(const OdbcSource& source, ColumnDesc& column) {
+  if (column.isLob) return;
+  if (source.sourceKind == kDbmsMySql && IsTimeType(column.sqlType)) column.bufferLength += kTimeDurationExtra;
+  if (IsSqliteSource(source) && IsIntegerType(column.sqlType) && column.bufferLength < kWidestIntegerText) {
+    column.bufferLength = kWidestIntegerText;
+  }
+}
+
+std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name) {
+  std::string out;
+  if (!owner.empty()) {
+    out.append(SourcePart(source, owner));
+    out.push_back('.');
+  }
+  out.append(SourcePart(source, name));
+  return out;
+}
 
 bool IsSqliteSource(const OdbcSource& source) {
   return ToUpper(source.dbmsName).find("SQLITE") != std::string::npos;
@@ -39,6 +167,23 @@ void TrimViewText(const OdbcSource& source, char* text) {
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\t' || text[n - 1] == '\r')) --n;
   if (n > 0 && text[n - 1] == ';') --n;
   text[n] = '\0';
+}
+
+}  // namespace tavro
+
+namespace tavro {
+
+bool OwnerIsCatalog(const OdbcSource& source) { return source.sourceKind == kDbmsMySql; }
+
+bool IndexQualifierIsTableOwner(const OdbcSource& source) { return IsPostgresSource(source); }
+
+std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+                            const std::string& indexName) {
+  static constexpr std::string_view kAutoIndex = "sqlite_autoindex_";
+  if (!IsSqliteSource(source) || !StartsWithNoCase(indexName, kAutoIndex)) return indexName;
+  std::string rest = indexName.substr(kAutoIndex.size());
+  if (!StartsWithNoCase(rest, tableName + "_")) rest = tableName + "_" + rest;
+  return "ak_" + rest;
 }
 
 }  // namespace tavro

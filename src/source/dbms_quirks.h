@@ -3,6 +3,8 @@
 // the system asks these functions instead of testing sourceKind or dbmsName itself.
 #pragma once
 
+#include <sql.h>
+
 #include <string>
 
 #include "core/kinds.h"
@@ -33,6 +35,9 @@ void TrimViewText(const OdbcSource& source, char* text);
 // in catalogs of their own. The texts below give the rows in the layout of the row records
 // (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
 enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments };
+// True for the sources these texts serve; their defaults and checks go through
+// ClassifySourceDefault and PortableCheckCondition before a target gets them.
+bool KeepsOwnCatalogs(const OdbcSource& source);
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.
@@ -59,5 +64,41 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
 // BETWEEN, LIKE, IS [NOT] NULL, arithmetic and parentheses. The text is normalized in place
 // (PostgreSQL casts and MySQL backticks around plain names removed).
 bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
+
+// The MySQL family's drivers present a database as a catalog: an owner goes to the catalog
+// functions as their catalog argument, and a catalog row's NULL owner is its catalog column.
+bool OwnerIsCatalog(const OdbcSource& source);
+
+// psqlODBC reports the table's own schema as every index's qualifier (an index always lives
+// in the schema of its table): it says nothing the table name does not, so a table written
+// without schema keeps its indexes without one too.
+bool IndexQualifierIsTableOwner(const OdbcSource& source);
+
+// The index name to write for a catalog index name. SQLite3 names the indexes it makes for
+// PRIMARY KEY and UNIQUE constraints "sqlite_autoindex_<table>_<n>" (or "sqlite_autoindex_<n>"
+// for a rowid key), a prefix SQLite reserves for itself and, in the short form, a name that
+// repeats in every table: they become "ak_<table>_<n>". Other names are kept.
+std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+                            const std::string& indexName);
+
+// A table the catalog named (owner may be empty), as a statement sent to this source must
+// write it to select exactly that object: each part stays bare when the bare form means the
+// same name (a plain identifier in the case the source folds to, not a reserved word), and
+// is enclosed in the source's identifier quotes otherwise.
+std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name);
+
+// The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
+// binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
+// of result column number of stmt.
+short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
+
+// Before a column is classified: a MySQL BIT column is a number, not a large object; BIT(1)
+// is a bit (written 0 or 1), a wider one an integer with room for its largest value.
+void DescribeAsSource(ColumnDesc& column);
+
+// After a column is classified: text widths the driver describes narrower than the values
+// it hands out. MySQL TIME is a duration ("-838:59:59", two characters more than described);
+// SQLite3 keeps 64-bit values in every integer column ("-9223372036854775808").
+void WidenTextWidth(const OdbcSource& source, ColumnDesc& column);
 
 }  // namespace tavro

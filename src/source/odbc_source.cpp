@@ -76,6 +76,11 @@ SQLRETURN OdbcSource::Connect(const std::string& dataSource, const std::string& 
   ReadInfoText(dbc, SQL_DBMS_NAME, dbmsName);
   ReadInfoText(dbc, SQL_DBMS_VER, dbmsVersion);
   sourceKind = DetectDbmsKind(dbmsName);
+  ReadInfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR, identifierQuote);
+  SQLUSMALLINT folding = 0;
+  if (SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) {
+    identifierCase = folding;
+  }
   return rc;
 }
 

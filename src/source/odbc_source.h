@@ -120,6 +120,12 @@ class OdbcSource {
   SQLRETURN FetchIndex();        // indexStmt
   SQLRETURN FetchForeignKey();   // catalogStmt; captures diagnostics on 100 or a failure
   SQLRETURN FetchPrimaryKey();   // catalogStmt; for Access only the PRIMARYKEY index
+  // True when a text of the row just fetched did not fit its field (it is cut there).
+  bool CatalogRowCut() const { return catalogRowCut_; }
+  bool IndexRowCut() const { return indexRowCut_; }
+  // Ends a query on catalogStmt or indexStmt whose rows a caller stops reading early.
+  void CloseCatalogQuery();
+  void CloseIndexQuery();
 
   // --- names ----------------------------------------------------------------------------
   // Splits at the first dot; both parts upper-cased unless the source is MySQL.
@@ -160,6 +166,11 @@ class OdbcSource {
   std::string databaseName;
   std::string dbmsName;
   std::string dbmsVersion;
+  // How the source quotes and folds identifiers (SQLGetInfo after connecting): the quote
+  // character ("" when not given, " " when the source has none) and SQL_IDENTIFIER_CASE
+  // (0 when not given).
+  std::string identifierQuote;
+  SQLUSMALLINT identifierCase = 0;
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
@@ -171,9 +182,41 @@ class OdbcSource {
   // text (checked for values that did not fit) and the floats turned into text here.
   std::vector<size_t> boundTextColumns_;
   std::vector<size_t> formattedFloatColumns_;
+  std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
   PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey
+  // The texts and owners a key or index query bound, so that each fetch can terminate them
+  // by their indicators and tell a cut one; forgotten when the statement goes.
+  struct BoundText {
+    char* field;
+    SQLLEN* indicator;
+    SQLLEN bufferLength;
+  };
+  struct OwnerFallback {  // a NULL owner read from the catalog column of a MySQL-family row
+    char* owner;
+    SQLLEN* ownerIndicator;
+    const char* catalog;
+    const SQLLEN* catalogIndicator;
+  };
+  struct BoundRow {
+    std::vector<BoundText> texts;
+    std::vector<OwnerFallback> owners;
+    void Clear() {
+      texts.clear();
+      owners.clear();
+    }
+  };
+  SQLRETURN BindRowText(StmtHandle& handle, BoundRow& bound, SQLUSMALLINT column, char* field,
+                        SQLLEN bufferLength, SQLLEN* indicator);
+  SQLRETURN BindRowShort(StmtHandle& handle, SQLUSMALLINT column, SQLSMALLINT* field, SQLLEN* indicator);
+  SQLRETURN FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd);
+  SQLRETURN FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc);
+  SQLRETURN ExecuteCatalogText(const std::string& sql);
+  BoundRow catalogRow_;
+  BoundRow indexRow_;
+  bool catalogRowCut_ = false;
+  bool indexRowCut_ = false;
 };
 
 // Detects the DBMS kind from the driver's DBMS name (first match wins).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
@@ -142,6 +143,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
+    c.bitCount = MySqlBitCount(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
   }
 
   SQLRETURN result = SQL_SUCCESS;
@@ -152,7 +154,9 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
 
 void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
   for (ColumnDesc& c : columns) {
+    DescribeAsSource(c);
     ClassifyColumn(c, sourceKind, targetKind);
+    WidenTextWidth(*this, c);
     if (c.isLob) {
       hasLob = true;
     } else if (hasLob) {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kDefaultListFile = "tavro.lst";
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+// A list file is read whole; one larger than this is refused rather than read without end.
+constexpr size_t kListFileLimit = size_t{64} << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -62,27 +64,44 @@ bool ContainsTable(const NameList& tables, const std::string* owner, const std::
   return false;
 }
 
+void TableList::Append(RunContext& ctx, std::string text, Origin origin) {
+  ctx.tables.Append(std::move(text));
+  origins_.push_back(std::move(origin));
+}
+
+void TableList::Select(RunContext& ctx, const std::string& text) {
+  TableState& t = ctx.table;
+  t.currentTable = text;
+  const Origin* origin = position_ < origins_.size() ? &origins_[position_] : nullptr;
+  t.fromCatalog = origin != nullptr && origin->fromCatalog;
+  t.catalogOwner = t.fromCatalog ? origin->owner : std::string();
+  t.catalogName = t.fromCatalog ? origin->name : std::string();
+}
+
 void TableList::BuildTableList(RunContext& ctx) {
   ctx.table.currentTable.clear();
+  origins_.clear();
+  position_ = 0;
   if (ctx.options.tableSpec) {
     for (const std::string& item : SplitSpecItems(*ctx.options.tableSpec)) {
       if (AddTableItem(ctx, item) != 0) {
         // No table of this run is processed once one item failed.
         ctx.tables.Clear();
+        origins_.clear();
         return;
       }
     }
   } else if (ReadTableListFile(ctx) != 0) {
     return;
   }
-  if (const std::string* first = ctx.tables.First()) ctx.table.currentTable = *first;
+  if (const std::string* first = ctx.tables.First()) Select(ctx, *first);
 }
 
 int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
   std::string templ = item;
   if (templ.find('%') == std::string::npos) {
     if (templ.find('*') == std::string::npos) {
-      ctx.tables.Append(item);
+      Append(ctx, item);
       return 0;
     }
     ReplaceChar(templ, '*', '%');
@@ -105,7 +124,11 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
     if (rc < 0) break;
     std::string name = CatalogTableName(row);
     if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
-    ctx.tables.Append(std::move(name));
+    Origin origin;
+    origin.fromCatalog = true;
+    if (row.ownerLength != SQL_NULL_DATA) origin.owner = row.owner;
+    origin.name = row.name;
+    Append(ctx, std::move(name), std::move(origin));
     ++count;
   }
   console.Progress("Failed");
@@ -121,9 +144,16 @@ int TableList::ReadTableListFile(RunContext& ctx) {
   ctx.console.Progress(ctx.console.message);
 
   // The whole file at once, CR LF read as LF: a line of any length is one name.
+  // Only a regular file, and a bounded one: a device, a FIFO or an endless file would hang.
   std::string text;
-  if (ReadTextFile(path, text) != 0) {
-    ReportOsFailure(ctx, "Reading the table list file", errno);
+  if (ReadRegularTextFile(path, kListFileLimit, text) != 0) {
+    int err = errno;
+    if (err == ENOTSUP) {
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(Format("Reading the table list file\n%s is not a regular file", path.c_str()));
+    } else {
+      ReportOsFailure(ctx, "Reading the table list file", err);
+    }
     return -1;
   }
   // A byte-order mark that an editor put before the first line is not part of a name.
@@ -138,7 +168,7 @@ int TableList::ReadTableListFile(RunContext& ctx) {
     // A lone carriage return also ends the name.
     size_t end = start;
     while (end < eol && text[end] != '\r') ++end;
-    if (end > start) ctx.tables.Append(text.substr(start, end - start));
+    if (end > start) Append(ctx, text.substr(start, end - start));
   }
   return 0;
 }
@@ -175,7 +205,11 @@ void TableList::NextTable(RunContext& ctx) {
   t.sourceOwner.clear();
   t.tableComment.clear();
   t.constraintsScriptWritten = false;
-  if (const std::string* next = ctx.tables.Next()) t.currentTable = *next;
+  t.fromCatalog = false;
+  t.catalogOwner.clear();
+  t.catalogName.clear();
+  ++position_;
+  if (const std::string* next = ctx.tables.Next()) Select(ctx, *next);
 }
 
 int TableList::FinishListFile(RunContext& ctx, bool ok) {

@@ -32,6 +32,18 @@ class TableList {
  private:
   [[nodiscard]] int AddTableItem(RunContext& ctx, const std::string& item);
   [[nodiscard]] int ReadTableListFile(RunContext& ctx);
+  // Where each entry of ctx.tables came from, in the same order.
+  struct Origin {
+    bool fromCatalog = false;
+    std::string owner;
+    std::string name;
+  };
+  void Append(RunContext& ctx, std::string text, Origin origin);
+  void Append(RunContext& ctx, std::string text) { Append(ctx, std::move(text), Origin()); }
+  // Sets currentTable and its catalog parts from the entry at position.
+  void Select(RunContext& ctx, const std::string& text);
+  std::vector<Origin> origins_;
+  size_t position_ = 0;
   OutputFile listFile_;
 };
 

@@ -178,12 +178,9 @@ TEST_F(CliTest, IncompatibleOptionsGoToTheFinalLogPath) {
   RunTavro(dir_.path(), {"/D=cli_sqlite", "/T=people", "/TF=list.txt", "/DIR=.", "/LOG=job.log"}, odbc_.env());
   RunResult r = Run({"/D=cli_sqlite", "/T=people", "/TF=list.txt", "/DIR=sub", "/LOG=job.log"});
   EXPECT_EQ(255, r.status);
-  // sub does not exist: the log cannot be created and the console says so.
-  EXPECT_NE(std::string::npos,
-            r.out.find("\n\nError: Incompatible parameters in the command prompt\n\n\nError: Creating log file\nOS Error: "
-                       "No such file or directory\n"))
-      << r.out;
-  std::string log = ReadFile(dir_.File("job.log"));
+  // sub does not exist: it is made before the log, which holds the error.
+  EXPECT_EQ(std::string::npos, r.out.find("Creating log file")) << r.out;
+  std::string log = ReadFile(dir_.File("sub/job.log"));
   EXPECT_NE(std::string::npos, log.find("\n\nError: Incompatible parameters in the command prompt\n")) << log;
 }
 

@@ -39,6 +39,22 @@ std::string Pad(const std::string& value, size_t width) {
   return value.size() < width ? value + std::string(width - value.size(), ' ') : value;
 }
 
+// The FIX width of an INTEGER column: SQLite3 keeps 64-bit values in it.
+size_t IntegerWidth(const RealSource& source) { return source.dsn == kSqliteDsn ? 20 : 11; }
+
+// FIX rows whose first field is an INTEGER written for a width of 11, for the source.
+std::string IntegerFirst(const RealSource& source, const std::string& rows) {
+  size_t extra = IntegerWidth(source) - 11;
+  std::string out;
+  for (size_t pos = 0; pos < rows.size();) {
+    size_t end = rows.find("\r\n", pos);
+    std::string row = rows.substr(pos, end - pos);
+    out += row.substr(0, 11) + std::string(extra, ' ') + row.substr(11) + "\r\n";
+    pos = end + 2;
+  }
+  return out;
+}
+
 const std::string kMemo = "begin," + [] {
   std::string ab;
   for (int i = 0; i < 1400; ++i) ab += "AB";
@@ -57,7 +73,7 @@ TEST_F(ExportRealTest, CharacterValuesFollowTheRulesOfEachFormat) {
                  "7,trail,ef", "8,\" \",gh", "9,l1 l2,ij", "10,c1  c2,kl", "11,tab\tx,mn", "12,a b,op"})},
       {"TAB", "exp_text.txt",
        CrLfRows({"1\tplain\tab", "2\ta,b\tcd", "3\tsay \"hi\"\t", "4\tO'Brien\tx", "5\t\t", "6\t\tn", "7\ttrail\tef",
-                 "8\t\tgh", "9\tl1 l2\tij", "10\tc1  c2\tkl", "11\ttab\tx\tmn", "12\ta b\top"})},
+                 "8\t\tgh", "9\tl1 l2\tij", "10\tc1  c2\tkl", "11\ttab x\tmn", "12\ta b\top"})},
       // Widths: INTEGER 10 + 1, VARCHAR(20), CHAR(4); NULLs are blanks, blanks are kept.
       {"FIX", "exp_text.txt",
        CrLfRows({"1           plain                ab  ", "2           a,b                  cd  ",
@@ -86,7 +102,8 @@ TEST_F(ExportRealTest, CharacterValuesFollowTheRulesOfEachFormat) {
       RunResult r = Export(source, outDir, {"/S=select * from exp_text order by id", "/OF=" + c.format});
       EXPECT_EQ(0, r.status) << source.dsn << " " << c.format << "\n" << r.out;
       EXPECT_TRUE(Contains(r.out, "\nExecuting query...Ok\nExporting rows...Ok (12 rows exported)")) << r.out;
-      EXPECT_EQ(c.want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.format;
+      std::string want = c.format == "FIX" ? IntegerFirst(source, c.want) : c.want;
+      EXPECT_EQ(want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.format;
       // No LOB column, no LOB directory.
       EXPECT_FALSE(FileExists(Out(outDir, "lobs"))) << source.dsn << " " << c.format;
     }
@@ -117,11 +134,12 @@ TEST_F(ExportRealTest, DatesTimestampsFloatsAndLongTextKeepTheirForm) {
     EXPECT_EQ(ins, ReadFile(Out("ins", "exp_types.sql"))) << source.dsn;
 
     auto [born, ratio] = fixWidths.at(source.dsn);
-    std::string fix = CrLfRows({Pad("1", 11) + " " + Pad("2001-12-12 10:11:12", born) + " 2001-12-12 " +
+    size_t id = IntegerWidth(source);
+    std::string fix = CrLfRows({Pad("1", id) + " " + Pad("2001-12-12 10:11:12", born) + " 2001-12-12 " +
                                     Pad("2.5", ratio) + " " + Pad("x", 3000),
-                                Pad("2", 11) + " " + Pad("", born) + " " + Pad("", 10) + " " + Pad("", ratio) + " " +
+                                Pad("2", id) + " " + Pad("", born) + " " + Pad("", 10) + " " + Pad("", ratio) + " " +
                                     Pad("", 3000),
-                                Pad("3", 11) + " " + Pad("1999-01-02 03:04:05", born) + " 1999-01-02 " +
+                                Pad("3", id) + " " + Pad("1999-01-02 03:04:05", born) + " 1999-01-02 " +
                                     Pad("-0.125", ratio) + " " + Pad(kMemo, 3000)});
     r = Export(source, "fix", {"/S=select * from exp_types order by id", "/OF=FIX"});
     EXPECT_EQ(0, r.status) << r.out;
@@ -205,7 +223,8 @@ TEST_F(ExportRealTest, LineBreaksBecomeBlanksInValuesOfEveryType) {
   EXPECT_EQ(0, r.status) << r.out;
   std::string fix = ReadFile(Out("looseFIX", "exp_loose.txt"));
   EXPECT_EQ(std::string::npos, fix.substr(0, fix.size() - 2).find_first_of("\r\n")) << fix;
-  EXPECT_EQ("1 2         x  y", fix.substr(0, 16)) << fix;
+  // SQLite3 keeps 64-bit values in an INTEGER: its field is 20 wide.
+  EXPECT_EQ(Pad("1 2", 20) + " x  y", fix.substr(0, 25)) << fix;
 }
 
 TEST_F(ExportRealTest, RequestsThatCannotGiveRowsFailTheTable) {
@@ -262,7 +281,8 @@ TEST_F(ExportRealTest, RowWindowExclusionsAndFileNames) {
       RunResult r = Export(source, outDir, c.args);
       EXPECT_EQ(0, r.status) << source.dsn << " " << c.args[1] << "\n" << r.out;
       EXPECT_TRUE(Contains(r.out, c.console)) << r.out;
-      EXPECT_EQ(c.want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.args[1];
+      std::string want = c.args.back() == "/TARGET=ORA" ? IntegerFirst(source, c.want) : c.want;
+      EXPECT_EQ(want, ReadFile(Out(outDir, c.file))) << source.dsn << " " << c.args[1];
     }
   }
 }

@@ -712,11 +712,13 @@ TEST_F(LoaderFiles, HundredsOfColumnsAreNeverCut) {
 TEST_F(LoaderFiles, CommandFileThatCannotBeCreated) {
   TypicalColumns();
   Target(kDbmsOracle, "Oracle", kFormatCsv);
-  options.outDir = dir.path() + "\\missing\\";
+  // A directory that cannot be made: its parent is a regular file.
+  test::WriteFile(dir.File("blocker"), "");
+  options.outDir = dir.path() + "\\blocker\\sub\\";
   std::string console = Write();
-  EXPECT_NE(std::string::npos, console.find("\n\nError: Creating command file\nOS Error: No such file or directory\n"))
+  EXPECT_NE(std::string::npos, console.find("\n\nError: Creating command file\nOS Error: Not a directory\n"))
       << console;
-  EXPECT_EQ(std::vector<std::string>{}, test::ListDir(dir.path()));
+  EXPECT_EQ(std::vector<std::string>{"blocker"}, test::ListDir(dir.path()));
 }
 
 TEST_F(LoaderFiles, SideFileThatCannotBeCreatedLeavesTheCommandFileComplete) {

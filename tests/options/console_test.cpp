@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavro {
 namespace {
@@ -62,20 +63,55 @@ TEST_F(ConsoleTest, LogIsMadeOnFirstWriteWithItsHeader) {
   }
 }
 
-TEST_F(ConsoleTest, LogThatCannotBeMadeIsTriedAgain) {
+TEST_F(ConsoleTest, OutputDirectoryIsMadeBeforeTheLog) {
+  options_.outDir = dir_ + "\\new\\sub\\";
+  options_.logName = "job.log";
+  Console console(options_);
+  ::testing::internal::CaptureStdout();
+  console.Progress("\nfirst...");
+  console.Progress("Ok");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, console.CloseLog());
+  EXPECT_EQ("\nfirst...Ok", out);
+  std::string log = Log("new/sub/job.log");
+  EXPECT_EQ("\n\nDatasource alias: dsn%s\nfirst...Ok", log.substr(log.find("\n\nDatasource"))) << log;
+}
+
+TEST_F(ConsoleTest, LogThatCannotBeMadeIsToldOnceAndTriedAgain) {
+  // A file stands where the directory should be.
+  std::ofstream(dir_ + "/later").put('x');
   options_.outDir = dir_ + "\\later\\";
   options_.logName = "job.log";
   Console console(options_);
   ::testing::internal::CaptureStdout();
   console.Progress("\nfirst...");
-  ASSERT_EQ(0, mkdir((dir_ + "/later").c_str(), 0755));
   console.Progress("Ok");
+  ASSERT_EQ(0, unlink((dir_ + "/later").c_str()));
+  ASSERT_EQ(0, mkdir((dir_ + "/later").c_str(), 0755));
+  console.Progress("\nsecond");
   std::string out = ::testing::internal::GetCapturedStdout();
-  console.CloseLog();
-  EXPECT_EQ("\nfirst...\n\nError: Creating log file\nOS Error: No such file or directory\n\nOk", out);
+  EXPECT_EQ(0, console.CloseLog());
+  EXPECT_EQ("\nfirst...\n\nError: Creating output directory " + options_.outDir +
+                "\nOS Error: Not a directory\n\n\n\nError: Creating log file " + options_.outDir +
+                "job.log\nOS Error: Not a directory\n\nOk\nsecond",
+            out);
   std::string log = Log("later/job.log");
   EXPECT_EQ(0u, log.find(kHeader)) << log;
-  EXPECT_EQ("\n\nDatasource alias: dsn%sOk", log.substr(log.find("\n\nDatasource"))) << log;
+  EXPECT_EQ("\n\nDatasource alias: dsn%s\nsecond", log.substr(log.find("\n\nDatasource"))) << log;
+}
+
+TEST_F(ConsoleTest, ALogThatCannotBeWrittenWholeIsNotSaved) {
+  options_.outDir = "";
+  options_.logName = "/dev/full";
+  Console console(options_);
+  ::testing::internal::CaptureStdout();
+  console.LogText("\nsome text");
+  EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(console.logOpen());
+  EXPECT_EQ(-1, console.CloseLog());
+  std::string text = console.LogFailureText();
+  EXPECT_EQ(0u, text.find("Writing the log file /dev/full\nOS Error: ")) << text;
+  EXPECT_GT(text.size(), std::string("Writing the log file /dev/full\nOS Error: \n").size()) << text;
 }
 
 TEST_F(ConsoleTest, ErrorBlockOfTheSharedMessage) {

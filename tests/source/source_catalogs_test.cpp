@@ -50,7 +50,7 @@ const Real kReal[] = {
      "id|AUTO_INCREMENT\ncode|'abc'\nqty|42\nprice|-1.50\nnote|'it''s'\ncreated|current_timestamp()\n"
      "day|curdate()\ntwice|GENERATED ALWAYS AS (`qty` * 2)\n",
      "(null)|Items, with 'quotes'\ncode|The code\n"},
-    {"SQLite", test::kSqliteDsn, "", "CAT_ITEMS", "sqlite_autoindex_cat_items_1|code|1\nsqlite_autoindex_cat_items_1|qty|2\n",
+    {"SQLite", test::kSqliteDsn, "", "CAT_ITEMS", "ak_cat_items_1|code|1\nak_cat_items_1|qty|2\n",
      nullptr,
      "code|'abc'\nqty|42\nprice|-1.5\nnote|'it''s'\ncreated|CURRENT_TIMESTAMP\nday|date('now')\nother|lower('X')\n",
      nullptr},
@@ -143,7 +143,9 @@ TEST(SourceCatalogs, DefaultsAreLiteralsCurrentTimesOrOther) {
     Detected source(c.dbms);
     std::string text = c.text;
     EXPECT_EQ(c.kind, ClassifySourceDefault(source, text)) << c.dbms << " " << c.text;
-    if (c.kind == DefaultClass::kLiteral) EXPECT_EQ(c.literal, text) << c.text;
+    if (c.kind == DefaultClass::kLiteral) {
+      EXPECT_EQ(c.literal, text) << c.text;
+    }
   }
   EXPECT_EQ("CURRENT TIMESTAMP", CurrentTimeDefault(DefaultClass::kCurrentTimestamp, kDbmsDb2));
   EXPECT_EQ("CURRENT DATE", CurrentTimeDefault(DefaultClass::kCurrentDate, kDbmsDb2));
@@ -182,7 +184,9 @@ TEST(SourceCatalogs, OnlyPlainChecksAreCarried) {
     std::string text = c.condition;
     bool carried = PortableCheckCondition(source, text, c.target);
     EXPECT_EQ(c.portable != nullptr, carried) << c.condition << " -> " << text;
-    if (c.portable != nullptr && carried) EXPECT_EQ(c.portable, text);
+    if (c.portable != nullptr && carried) {
+      EXPECT_EQ(c.portable, text);
+    }
   }
 }
 

@@ -204,7 +204,8 @@ std::vector<ColumnWant> TypesWanted(Kind kind) {
   switch (kind) {
     case Kind::Sqlite:
       return {
-          {"i", SQL_INTEGER, 10, 11, false, false, 1},  {"v", SQL_VARCHAR, 20, 20, false, false, 1},
+          // 64-bit values in every integer column: 20 wide.
+          {"i", SQL_INTEGER, 10, 20, false, false, 1},  {"v", SQL_VARCHAR, 20, 20, false, false, 1},
           {"c", SQL_VARCHAR, 3, 3, false, false, 1},    {"n", SQL_DOUBLE, 10, 20, false, false, 1},
           {"d", SQL_DOUBLE, 54, 64, false, false, 1},   {"dt", SQL_DATE, 10, 10, false, false, 1},
           {"tm", SQL_TIME, 8, 8, false, false, 1},      {"ts", SQL_TIMESTAMP, 32, 32, false, false, 1},
@@ -388,10 +389,11 @@ TEST_P(RealSource, NarrowlyDescribedValuesFetchWhole) {
   };
   std::vector<Want> wants;
   if (kind() == Kind::Sqlite) {
-    wants = {{"select i from src_wide order by id", 11, {"9223372036854775807", "-9223372036854775808"}}};
+    wants = {{"select i from src_wide order by id", 20, {"9223372036854775807", "-9223372036854775808"}}};
   } else if (kind() == Kind::Maria) {
-    wants = {{"select t from src_wide order by id", 8, {"838:59:59", "-00:00:01"}},
-             {"select t3 from src_wide order by id", 12, {"-838:59:59.999", "100:00:00.500"}}};
+    // Text widths count the sign and the third hour digit of a duration.
+    wants = {{"select t from src_wide order by id", 10, {"838:59:59", "-00:00:01"}},
+             {"select t3 from src_wide order by id", 14, {"-838:59:59.999", "100:00:00.500"}}};
   } else {
     GTEST_SKIP() << "PostgreSQL describes its integers and times wide enough";
   }
@@ -516,7 +518,7 @@ TEST(MariaSource, ColumnSizePassForNamedTablesOnly) {
     EXPECT_EQ(c.datetimeSize, s.source.columns[3].columnSize);
     EXPECT_EQ(20u, s.source.columns[4].columnSize);
     // Fractional seconds keep their room whatever size the catalog gives.
-    EXPECT_EQ(15u, s.source.columns[2].bufferLength);
+    EXPECT_EQ(17u, s.source.columns[2].bufferLength);
     EXPECT_EQ(26u, s.source.columns[3].bufferLength);
     ASSERT_EQ(SQL_SUCCESS, s.source.BindColumns(nullptr, false));
     ASSERT_EQ(SQL_SUCCESS, s.source.Fetch()) << s.source.ErrorText();

@@ -42,9 +42,13 @@ std::string FilterForParser(const std::string& dialect, const std::string& scrip
     s = ReplaceAll(s, std::regex(R"(CURRENT TIMESTAMP)"), "CURRENT_TIMESTAMP");
     s = ReplaceAll(s, std::regex(R"(\)\s*(INDEX IN|LONG IN|IN) [A-Za-z0-9_"]+(\s+(INDEX IN|LONG IN) [A-Za-z0-9_"]+)*)"), ")");
     s = ReplaceAll(s, std::regex(R"((^|\n)(COMMENT ON|RUNSTATS)[^;]*;)"), "$1SELECT 1 FROM sysibm.sysdummy1;");
+    // Unnamed UNIQUE and CHECK, and named FOREIGN KEY, in ALTER TABLE ... ADD.
+    s = ReplaceAll(s, std::regex(R"( ADD (UNIQUE|CHECK) \()"), " ADD CONSTRAINT FILTERED $1 (");
+    s = ReplaceAll(s, std::regex(R"( ADD CONSTRAINT [^ \n]+\n  FOREIGN KEY \()"), " ADD FOREIGN KEY (");
   } else if (dialect == "oracle") {
     s = ReplaceAll(s, std::regex(R"(DEFAULT SYSDATE)"), "DEFAULT CURRENT_DATE");
     s = ReplaceAll(s, std::regex(R"((^|\n)EXIT;)"), "$1");
+    s = ReplaceAll(s, std::regex(R"( ADD CHECK \()"), " ADD CONSTRAINT FILTERED CHECK (");
   }
   return s;
 }

@@ -1,0 +1,179 @@
+// Constraint and index scripts from the real PostgreSQL, MariaDB and SQLite3 sources for the
+// MySQL target: exact bytes, and the scripts run against the test MariaDB server, whose keys,
+// foreign keys and indexes are read back from information_schema.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ddl/keys_run.h"
+#include "support/harness.h"
+#include "support/sql_check.h"
+
+namespace tavro::test {
+namespace {
+
+std::vector<std::string> Connect(const RealSource& source) {
+  std::vector<std::string> args = {"/D=" + source.dsn};
+  if (!source.user.empty()) args.push_back("/U=" + source.user);
+  if (!source.password.empty()) args.push_back("/P=" + source.password);
+  return args;
+}
+
+// The tables of the key fixture without their keys, as the table script makes them.
+const char* const kPlainTables =
+    "CREATE TABLE ck_other (id INTEGER NOT NULL, name VARCHAR(10));\n"
+    "CREATE TABLE ck_parent (a INTEGER NOT NULL, b INTEGER NOT NULL, code VARCHAR(10), note VARCHAR(20));\n"
+    "CREATE TABLE ck_child (id INTEGER NOT NULL, pa INTEGER, pb INTEGER, ref_code VARCHAR(10), "
+    "other_id INTEGER);\n";
+
+std::string Keys(const std::string& db) {
+  return MysqlQuery(db, "select table_name, column_name, ordinal_position from "
+                        "information_schema.key_column_usage where table_schema = database() and "
+                        "constraint_name = 'PRIMARY' and table_name like 'ck\\_%' order by 1, 3")
+      .output;
+}
+std::string ForeignKeys(const std::string& db) {
+  return MysqlQuery(db, "select table_name, column_name, referenced_table_name, referenced_column_name from "
+                        "information_schema.key_column_usage where table_schema = database() and "
+                        "referenced_table_name is not null and table_name like 'ck\\_%' order by 1, 2")
+      .output;
+}
+std::string Indexes(const std::string& db) {
+  return MysqlQuery(db, "select table_name, index_name, non_unique, group_concat(column_name order by "
+                        "seq_in_index) from information_schema.statistics where table_schema = database() "
+                        "and index_name <> 'PRIMARY' and table_name like 'ck\\_%' group by 1, 2, 3 order by 1, 2")
+      .output;
+}
+
+class KeysRealTest : public ::testing::Test {
+ protected:
+  KeysRealTest() : odbc_(dir_.path()) {}
+  void SetUp() override {
+    REQUIRE_REAL_SOURCES();
+    ASSERT_TRUE(odbc_.AddRealDsns());
+  }
+  // Writes the scripts of the three tables for the MySQL target into out_<dsn>.
+  std::string Export(const RealSource& source, const std::string& settings) {
+    const std::string out = "out_" + source.dsn;
+    WriteFile(dir_.File("tavro.ini"), settings);
+    mkdir(dir_.File(out).c_str(), 0777);
+    RunResult r = RunTavro(dir_.path(),
+                           Args(Connect(source), {"/T=ck_other,ck_parent,ck_child", "/TARGET=MYSQL", "/DDL",
+                                                  "/DIR=" + out}),
+                           odbc_.env());
+    EXPECT_EQ(0, r.status) << source.dsn << "\n" << r.out;
+    return dir_.File(out) + "/";
+  }
+
+  TempDir dir_;
+  OdbcConfig odbc_;
+};
+
+TEST_F(KeysRealTest, ScriptsForTheMysqlTarget) {
+  for (const RealSource& source : RealSources()) {
+    const std::string out = Export(source, "[ddl]\nonefile_for_ddl=NO\n");
+    SCOPED_TRACE(source.dsn);
+    const bool maria = source.dsn == kMariaDsn;
+    const bool sqlite = source.dsn == kSqliteDsn;
+    // MariaDB's driver reports no foreign key that refers to a unique key (ref_code).
+    std::string fks = "-- Primary key\n\nALTER TABLE ck_child ADD PRIMARY KEY (id);\n\n-- Foreign keys\n\n";
+    const std::string parent = "ALTER TABLE ck_child ADD FOREIGN KEY (pa, pb)\n    REFERENCES ck_parent (a, b);\n\n";
+    const std::string code = "ALTER TABLE ck_child ADD FOREIGN KEY (ref_code)\n    REFERENCES ck_parent (code);\n\n";
+    const std::string other = "ALTER TABLE ck_child ADD FOREIGN KEY (other_id)\n    REFERENCES ck_other (id);\n\n";
+    fks += maria ? other + parent : sqlite ? other + code + parent : parent + code + other;
+    EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table ck_child for MySQL") + fks,
+              Script(out + "ck_child_cns.sql"));
+    // Indexes: the key's own index is left out, the key columns in another order are
+    // written; names without schema; SQLite3's automatic index gets a name of its own.
+    const std::string idx = Script(out + "ck_parent_idx.sql");
+    EXPECT_TRUE(Has(idx, "CREATE INDEX ix_ck_parent_ba ON ck_parent\n(b ASC, a ASC);\n\n")) << idx;
+    // The unique constraint is written as one, so its index is left out; MariaDB lists a
+    // unique index among its unique constraints too.
+    const std::string cns = Script(out + "ck_parent_cns.sql");
+    EXPECT_TRUE(Has(cns, "-- Unique constraints\n\nALTER TABLE ck_parent ADD UNIQUE (code);\n\n")) << cns;
+    EXPECT_EQ(!maria, Has(idx, "CREATE UNIQUE INDEX ux_ck_parent_note ON ck_parent\n(note ASC);\n\n")) << idx;
+    EXPECT_EQ(maria, Has(cns, "ALTER TABLE ck_parent ADD UNIQUE (note);\n\n")) << cns;
+    EXPECT_FALSE(Has(idx, "(code ASC)")) << idx;
+    EXPECT_FALSE(Has(idx, "(a ASC, b ASC)")) << idx;
+    EXPECT_FALSE(Has(idx, "PUBLIC")) << idx;
+    EXPECT_FALSE(FileExists(out + "ck_other_idx.sql"));
+  }
+}
+
+TEST_F(KeysRealTest, MysqlScriptsRunOnMariaDbAndGiveTheSourcesKeys) {
+  const std::string wantKeys = "ck_child\tid\t1\nck_other\tid\t1\nck_parent\ta\t1\nck_parent\tb\t2\n";
+  const std::string wantFks =
+      "ck_child\tother_id\tck_other\tid\nck_child\tpa\tck_parent\ta\nck_child\tpb\tck_parent\tb\n"
+      "ck_child\tref_code\tck_parent\tcode\n";
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    // With constraint names: MariaDB's primary keys are named PRIMARY, a name it refuses.
+    const std::string out = Export(source, "[ddl]\nonefile_for_ddl=NO\nuse_constraint_names=YES\n");
+    MariaScratchDatabase db;
+    ToolResult r = RunMysqlScript(db.name(), kPlainTables);
+    ASSERT_EQ(0, r.status) << r.output;
+    for (const char* table : {"ck_other", "ck_parent", "ck_child"}) {
+      for (const char* kind : {"_cns.sql", "_idx.sql"}) {
+        const std::string path = out + table + kind;
+        if (!FileExists(path)) continue;
+        r = RunMysqlScript(db.name(), ReadFile(path));
+        EXPECT_EQ(0, r.status) << path << "\n" << r.output;
+      }
+    }
+    EXPECT_EQ(wantKeys, Keys(db.name()));
+    const std::string indexes = Indexes(db.name());
+    if (source.dsn == kMariaDsn) {
+      const std::string sourceDb = EnvValue("TAVRO_MARIA_DB");
+      EXPECT_EQ(Keys(sourceDb), Keys(db.name()));
+      EXPECT_EQ(Indexes(sourceDb), indexes);
+      // Everything but the foreign key to a unique key, which the driver does not report.
+      std::string fks = ForeignKeys(sourceDb);
+      EXPECT_EQ(wantFks, fks);
+      fks.erase(fks.find("ck_child\tref_code"));
+      EXPECT_EQ(fks, ForeignKeys(db.name()));
+    } else {
+      EXPECT_EQ(wantFks, ForeignKeys(db.name()));
+      const std::string unique = source.dsn == kSqliteDsn ? "ak_ck_parent_2" : "uk_ck_parent_code";
+      EXPECT_TRUE(Has(indexes, "ck_parent\t" + unique + "\t0\tcode\n")) << indexes;
+      EXPECT_TRUE(Has(indexes, "ck_parent\tix_ck_parent_ba\t1\tb,a\n")) << indexes;
+      EXPECT_TRUE(Has(indexes, "ck_parent\tux_ck_parent_note\t0\tnote\n")) << indexes;
+      EXPECT_TRUE(Has(indexes, "ck_child\tix_ck_child_pb_pa\t1\tpb,pa\n")) << indexes;
+      EXPECT_TRUE(Has(indexes, "ck_child\tix_ck_child_other\t1\tother_id\n")) << indexes;
+    }
+  }
+}
+
+TEST_F(KeysRealTest, MixedCaseDatabaseKeepsItsCaseInTheReference) {
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn != kMariaDsn) continue;
+    MariaScratchDatabase db;
+    WriteFile(dir_.File("tavro.ini"), "[ddl]\nonefile_for_ddl=NO\n");
+    mkdir(dir_.File("out").c_str(), 0777);
+    RunResult r = RunTavro(dir_.path(),
+                           Args(Connect(source), {"/T=Tavro_Ck.ck_box,Tavro_Ck.ck_item", "/OSN=" + db.name(),
+                                                  "/TARGET=MYSQL", "/DDL", "/DIR=out"}),
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string base = dir_.File("out/") + db.name();
+    const std::string cns = Script(base + "_ck_item_cns.sql");
+    EXPECT_TRUE(Has(cns, "ALTER TABLE " + db.name() + ".ck_item ADD FOREIGN KEY (box_id)\n    REFERENCES " +
+                             db.name() + ".ck_box (id);\n\n"))
+        << cns;
+    ASSERT_EQ(0, RunMysqlScript(db.name(), "CREATE TABLE ck_box (id INTEGER NOT NULL);\n"
+                                           "CREATE TABLE ck_item (id INTEGER NOT NULL, box_id INTEGER);\n")
+                     .status);
+    for (const std::string& file : {base + "_ck_box_cns.sql", base + "_ck_item_cns.sql"}) {
+      ToolResult t = RunMysqlScript("", ReadFile(file));
+      EXPECT_EQ(0, t.status) << file << "\n" << t.output;
+    }
+    EXPECT_EQ("ck_item\tbox_id\tck_box\tid\n",
+              MysqlQuery(db.name(), "select table_name, column_name, referenced_table_name, referenced_column_name "
+                                    "from information_schema.key_column_usage where table_schema = database() "
+                                    "and referenced_table_name is not null")
+                  .output);
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test
