@@ -294,12 +294,12 @@ void DataFileWriter::PlanColumns() {
     if (point) plan.mask |= kPointByte;
     // A decimal point equal to the delimiter would split the value into two fields.
     if (point && csv && options.decimalPoint == delimiter_) plan.quoteOnPoint = true;
-    PlanMysqlEscapes(plan);
     if (plan.csvText) {
       plan.path = ValuePath::kCsvText;
     } else if (!ins_ && !fix_ && HoldsPlainDigits(type) && !plan.shortTimestamp && !point) {
       plan.path = ValuePath::kDigits;
     }
+    PlanMysqlEscapes(plan);
     plans_.push_back(plan);
   }
 

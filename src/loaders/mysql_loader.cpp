@@ -85,15 +85,14 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
     FixPosition position = NextFixPosition(start, FixFieldWidth(column, shortTimestamps));
     std::string set;
     if (fix) {
-      // Fields are counted in bytes of the row; the last LOB field runs to the row's end.
+      // The last field, a LOB, runs to the row's end.
       std::string cut = i + 1 == last && column.isLob
                             ? Format("SUBSTRING(@row, %zu)", position.first)
                             : Format("SUBSTRING(@row, %zu, %zu)", position.first, position.last - position.first + 1);
       std::string trimmed = "TRIM(TRAILING ' ' FROM " + cut + ")";
       // A blank field is NULL, or an empty text where the column takes no NULL.
       bool keepEmpty = column.nullable == SQL_NO_NULLS && (IsCharType(column.sqlType) || IsLongCharType(column.sqlType));
-      std::string field = keepEmpty ? trimmed : "NULLIF(" + trimmed + ", '')";
-      if (IsCharType(column.sqlType) || IsLongCharType(column.sqlType)) field = "CONVERT(" + field + " USING utf8mb4)";
+      std::string field = keepEmpty ? trimmed : "NULLIF(" + trimmed + ", BINARY '')";
       set = name + " = " + FieldValue(options, column, field);
     } else {
       const std::string variable = Format("@f%d", i + 1);
@@ -126,8 +125,9 @@ std::string LoadDataText(const LoaderContext& ctx) {
   std::string text = "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
   text += " INTO TABLE " + QuoteQualifiedName(ctx.run.source, ctx.run.table.OutputTableName(false), options.target) + "\n";
   if (options.outFormat == kFormatFix) {
-    // The row is cut by byte positions, so it is read as bytes and each text converted.
-    text += " CHARACTER SET binary\n";
+    // The whole row is read into one variable and cut at the positions of its fields,
+    // which the data file writer pads in characters.
+    text += " CHARACTER SET utf8mb4\n";
     text += " FIELDS TERMINATED BY '\\r\\n' ENCLOSED BY '' ESCAPED BY ''\n";
   } else {
     text += " CHARACTER SET utf8mb4\n";
