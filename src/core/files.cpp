@@ -32,6 +32,17 @@ int MakeDirectory(std::string_view path) {
   return -1;
 }
 
+int MakeExecutable(std::string_view path) {
+  std::string mapped = MapPath(path);
+  struct stat st;
+  if (stat(mapped.c_str(), &st) != 0) return -1;
+  mode_t mode = st.st_mode & 07777;
+  if (mode & S_IRUSR) mode |= S_IXUSR;
+  if (mode & S_IRGRP) mode |= S_IXGRP;
+  if (mode & S_IROTH) mode |= S_IXOTH;
+  return chmod(mapped.c_str(), mode);
+}
+
 int MakeDirectories(std::string_view path) {
   std::string mapped = MapPath(path);
   while (mapped.size() > 1 && mapped.back() == '/') mapped.pop_back();

@@ -18,6 +18,10 @@ std::string SafeNamePart(std::string_view name);
 // Returns 0, or -1 with errno set.
 int MakeDirectory(std::string_view path);
 
+// Adds the execute permission wherever the file has read permission (a script its owner
+// alone may read stays so). Returns 0, or -1 with errno set.
+int MakeExecutable(std::string_view path);
+
 // Creates a directory and every missing parent (path as the system writes it); existing
 // ones are fine. Returns 0, or -1 with errno set.
 int MakeDirectories(std::string_view path);

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "export/export_report.h"
 #include "export/lob_output.h"
+#include "export/mysql_values.h"
 #include "loaders/loaders.h"
 #include "options/settings.h"
 #include "source/field_layout.h"
@@ -42,6 +43,8 @@ constexpr uint8_t kLineBreakByte = 4;    // CR or LF, written as a blank
 constexpr uint8_t kSingleQuoteByte = 8;  // INS: a single quote, written twice
 constexpr uint8_t kPointByte = 16;       // float: "." or ",", written as the decimal point
 constexpr uint8_t kTabByte = 32;         // TAB: a tab inside a value, written as a blank
+constexpr uint8_t kEscapeByte = 64;      // MySQL TAB: a tab or backslash, written escaped
+constexpr char kMysqlNull[] = "\\N";    // MySQL TAB: NULL
 
 // Ways of writing a value: the general one, and two short ones for the common cases that
 // need no character rule beyond quoting.
@@ -54,6 +57,7 @@ struct ColumnPlan {
   int index = 0;            // from 0, as the source numbers LOB columns
   bool lob = false;
   bool lobInline = false;   // into the data file rather than a LOB file
+  bool mysqlInline = false; // a binary LOB in a MySQL-target TAB or CSV file
   bool trimBlanks = false;  // character types outside FIX lose their trailing blanks
   bool shortTimestamp = false;
   bool csvText = false;     // CSV quoting applies
@@ -166,6 +170,8 @@ class DataFileWriter {
 
   std::string DataFilePath() const;
   void PlanColumns();
+  void AddMysqlClasses();
+  void PlanMysqlEscapes(ColumnPlan& plan) const;
   Status WriteRow();
   Status WriteValue(const ColumnPlan& plan);
   Status WriteAnyValue(const ColumnPlan& plan);
@@ -188,6 +194,7 @@ class DataFileWriter {
   OutputFile file_;
   bool ins_ = false;
   bool fix_ = false;
+  bool mysqlTab_ = false;  // MySQL-target TAB: escaped fields, NULL as \N
   char delimiter_ = ',';
   uint8_t classes_[256] = {};
   uint8_t csvQuoteMask_ = 0;  // classes that make a CSV value need quotes
@@ -223,13 +230,14 @@ void DataFileWriter::PlanColumns() {
     classes_[static_cast<uint8_t>('\n')] |= kLineBreakByte;
   }
   if (ins_) classes_[static_cast<uint8_t>('\'')] |= kSingleQuoteByte;
+  AddMysqlClasses();
   if (options.decimalPoint != 0) {
     classes_[static_cast<uint8_t>('.')] |= kPointByte;
     classes_[static_cast<uint8_t>(',')] |= kPointByte;
   }
   // A tab inside a value would split a TAB row: it becomes a blank, as a line break does.
   bool tab = options.outFormat == kFormatTab;
-  if (tab) classes_[static_cast<uint8_t>('\t')] |= kTabByte;
+  if (tab && !mysqlTab_) classes_[static_cast<uint8_t>('\t')] |= kTabByte;
   csvQuoteMask_ = kDelimiterByte | kDoubleQuoteByte;
   // A line break becomes a blank: with a blank delimiter it must not split the value.
   if (delimiter_ == ' ' && replaceBreaks) csvQuoteMask_ |= kLineBreakByte;
@@ -246,6 +254,7 @@ void DataFileWriter::PlanColumns() {
     if (column.isLob) {
       plan.lob = true;
       plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
+      plan.mysqlInline = plan.lobInline && options.target == kDbmsMySql && !fix_ && column.lobKind == 2;
       plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
       // Characters inline follow the rules of the other character values of the format
       // (their trailing blanks and an empty value stay as they are).
@@ -258,6 +267,7 @@ void DataFileWriter::PlanColumns() {
           plan.mask |= kDelimiterByte | kDoubleQuoteByte;
           plan.doubleMask = kDoubleQuoteByte;
         }
+        PlanMysqlEscapes(plan);
       }
       plans_.push_back(plan);
       continue;
@@ -289,6 +299,7 @@ void DataFileWriter::PlanColumns() {
     } else if (!ins_ && !fix_ && HoldsPlainDigits(type) && !plan.shortTimestamp && !point) {
       plan.path = ValuePath::kDigits;
     }
+    PlanMysqlEscapes(plan);
     plans_.push_back(plan);
   }
 
@@ -296,6 +307,25 @@ void DataFileWriter::PlanColumns() {
   commitText_ = "\r\nCOMMIT" + terminator;
   rowEndRoom_ = sizeof kRowEnd - 1;
   if (ins_) rowEndRoom_ += 1 + terminator.size() + commitText_.size();
+}
+
+// The MySQL target's LOAD DATA reads its data file back exactly: in an INSERT value a
+// backslash is MySQL's escape character and is written twice; in a TAB file a tab or a
+// backslash is escaped (\t, \\) and NULL is \N.
+void DataFileWriter::AddMysqlClasses() {
+  if (ctx_.options.target != kDbmsMySql) return;
+  if (ins_) classes_[static_cast<uint8_t>('\\')] |= kSingleQuoteByte;
+  if (mysqlTab_) {
+    classes_[static_cast<uint8_t>('\\')] |= kEscapeByte;
+    classes_[static_cast<uint8_t>('\t')] |= kEscapeByte;
+  }
+}
+
+void DataFileWriter::PlanMysqlEscapes(ColumnPlan& plan) const {
+  if (!mysqlTab_) return;
+  plan.mask |= kEscapeByte;
+  plan.doubleMask |= kEscapeByte;
+  plan.path = ValuePath::kAny;
 }
 
 size_t DataFileWriter::ValueLength(const ColumnDesc& column) const {
@@ -370,6 +400,9 @@ char* DataFileWriter::CopyTransformed(const char* src, size_t n, char* d, const 
     if (k != 0) {
       if (k & (kLineBreakByte | kTabByte)) {
         c = ' ';
+      } else if (k & kEscapeByte) {
+        *d++ = '\\';
+        if (c == '\t') c = 't';
       } else if (k & kPointByte) {
         c = point;
       } else if (k & plan.doubleMask) {
@@ -490,9 +523,16 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
     if (!ReadLobText(ctx_, column, plan.index, lobText_, isNull)) return kLobFailed;
     src = lobText_.data();
     n = lobText_.size();
+    if (isNull && mysqlTab_) {
+      src = kMysqlNull;
+      n = sizeof kMysqlNull - 1;
+    }
   } else if (plan.lob) {
     const std::string* reference;
-    if (plan.lobInline) {
+    if (plan.mysqlInline) {
+      if (Flush() != 0) return kWriteFailed;
+      reference = WriteMysqlBinaryInline(ctx_, file_, column, plan.index, hexBuffer_);
+    } else if (plan.lobInline) {
       if (Flush() != 0) return kWriteFailed;
       reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
     } else {
@@ -507,6 +547,9 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
       src = "NULL";
       n = kNullTextWidth;
       if (fieldWidth < kNullTextWidth) fieldWidth = kNullTextWidth;
+    } else if (mysqlTab_) {
+      src = kMysqlNull;
+      n = sizeof kMysqlNull - 1;
     }
   } else {
     src = column.buffer.data();
@@ -528,7 +571,9 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   if (plan.quoteOnPoint && (found & kPointByte)) quote = '"';
   const char* literal = nullptr;
   if (plan.csvText) {
-    if (isNull || (plan.lobText && n == 0)) {
+    // For the MySQL target an empty LOB is one blank in quotes, as other empty texts are: its
+    // LOAD DATA file reads an empty field as NULL.
+    if (isNull || (plan.lobText && n == 0 && ctx_.options.target != kDbmsMySql)) {
       fieldWidth = 0;
     } else if (n == 0) {
       literal = kEmptyCsvValue;
@@ -639,6 +684,7 @@ int DataFileWriter::Run() {
   run.rowsExported = 0;
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
+  mysqlTab_ = MysqlEscapedTab(options);
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
   if (ins_ && ctx_.source.hasLob) {
@@ -758,8 +804,12 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
   OdbcSource& source = ctx.source;
   RunState& run = ctx.run;
 
+  // For the MySQL target floats are formatted here, with a text that reads back as the same
+  // number: a driver's text may have fewer digits than the value needs.
+  const bool mysql = options.target == kDbmsMySql;
+  source.exactFloats = mysql;
   SQLRETURN rc = source.BindColumns(options.excludeColumns ? &*options.excludeColumns : nullptr,
-                                    !options.odbcFloatConversion);
+                                    !options.odbcFloatConversion || mysql);
   if (rc != SQL_SUCCESS) {
     ctx.console.ReportError(source.ErrorText());
     return -1;

@@ -3,4 +3,5 @@ list(APPEND TAVRO_SOURCES
   src/export/export_report.cpp
   src/export/export_table.cpp
   src/export/lob_output.cpp
+  src/export/mysql_values.cpp
 )

@@ -1,6 +1,7 @@
 // SQL Server and Sybase: ISQL runs the scripts, BCP loads the data file. For SQL Server the
 // BCP format file base.fmt describes the fields of the data file; Sybase's BCP runs in
 // character mode without one.
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "loaders/loader_writers.h"
@@ -30,7 +31,21 @@ std::string TablePrefix(const LoaderContext& ctx, const char* section) {
 std::string SettingOption(const LoaderContext& ctx, const char* section, const char* key, const char* option) {
   const std::string value = ctx.settings().Read(section, key);
   if (value.empty()) return {};
-  return std::string(" ") + option + " " + CommandText(value);
+  return std::string(" ") + option + " " + ctx.Arg(value);
+}
+
+// "bcp database.owner.table in datafile": the utility, the table and the data file.
+std::string BcpTableIn(const LoaderContext& ctx, const char* section) {
+  return ctx.Program(ctx.settings().ReadBinDir(section), "bcp.exe", "bcp") + " " +
+         ctx.Arg(TablePrefix(ctx, section) + "." + ctx.run.table.OutputTableName(false)) + " in " +
+         ctx.PathArg(ctx.dataFile);
+}
+
+// The separator option and its blank; the shell script leaves out an empty one.
+std::string Separator(const LoaderContext& ctx, const RunOptions& options) {
+  const std::string separator = SeparatorOption(options);
+  if (ctx.posix() && separator.empty()) return {};
+  return ctx.Arg(separator) + " ";
 }
 
 }  // namespace
@@ -50,7 +65,9 @@ std::string Login(const LoaderContext& ctx, const char* trustedOption) {
 
 void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
   out += "the Microsoft ISQL utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "isql.exe -i " + CommandText(script) + " -n";
+  // On Linux the SQL Server script utility is sqlcmd, which numbers no input lines (no -n).
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "isql.exe", "sqlcmd") + " -i " + ctx.PathArg(script);
+  if (!ctx.posix()) out += " -n";
   out += Login(ctx, " -E");
   out += SettingOption(ctx, kSection, "database", "-d");
   out += SettingOption(ctx, kSection, "server_name", "-S");
@@ -105,11 +122,9 @@ void CreateFormatFile(const LoaderContext& ctx) {
 
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
-  const std::string base = CommandText(ctx.base());
+  const std::string base = ctx.Arg(ctx.base());
   out += "the Microsoft BCP utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "bcp.exe " + CommandText(TablePrefix(ctx, kSection)) +
-         "." + CommandText(ctx.run.table.OutputTableName(false)) + " in " + CommandText(ctx.dataFile) + " -f " +
-         base + ".fmt " + CommandText(SeparatorOption(options)) + " -r\\n";
+  out += BcpTableIn(ctx, kSection) + " -f " + base + ".fmt " + Separator(ctx, options) + ctx.Arg("-r\\n");
   out += Login(ctx, " -T");
   out += SettingOption(ctx, kSection, "server_name", "-S");
   out += Format(" -b%ld", options.prefetchRows);
@@ -126,7 +141,7 @@ constexpr const char* kSection = "sybase";
 
 void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
   out += "the Sybase ISQL utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "isql.exe -i " + CommandText(script);
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "isql.exe", "isql") + " -i " + ctx.PathArg(script);
   // Sybase has no trusted login.
   out += SettingOption(ctx, kSection, "user", "-U");
   out += SettingOption(ctx, kSection, "pwd", "-P");
@@ -137,9 +152,9 @@ void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::s
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
   out += "the Sybase BCP utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "bcp.exe " + CommandText(TablePrefix(ctx, kSection)) +
-         "." + CommandText(ctx.run.table.OutputTableName(false)) + " in " + CommandText(ctx.dataFile) + " -c " +
-         CommandText(SeparatorOption(options));
+  out += BcpTableIn(ctx, kSection) + " -c ";
+  const std::string separator = SeparatorOption(options);
+  if (!ctx.posix() || !separator.empty()) out += ctx.Arg(separator);
   out += SettingOption(ctx, kSection, "user", "-U");
   out += SettingOption(ctx, kSection, "pwd", "-P");
   out += SettingOption(ctx, kSection, "server_name", "-S");

@@ -1,6 +1,7 @@
 // DB2: the command line processor runs the scripts, IMPORT loads the data file (a LOAD
 // command stands beside it as a comment); connect and disconnect lines frame the tasks
 // when [db2] database is set. No side file.
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "loaders/loader_writers.h"
@@ -19,18 +20,18 @@ bool WriteDb2Connect(const LoaderContext& ctx, std::string& out) {
   const std::string bin = settings.ReadBinDir(kSection);
   const std::string database = settings.Read(kSection, "database");
   if (database.empty()) return false;
-  out += CommandText(bin) + "db2 connect to " + CommandText(database);
+  out += ctx.Program(bin, "db2", "db2") + " connect to " + ctx.Arg(database);
   const std::string user = settings.Read(kSection, "user");
-  if (!user.empty()) out += " user " + CommandText(user);
+  if (!user.empty()) out += " user " + ctx.Arg(user);
   // The password goes in whenever it is set, also without a user.
   const std::string pwd = settings.Read(kSection, "pwd");
-  if (!pwd.empty()) out += " using " + CommandText(pwd);
+  if (!pwd.empty()) out += " using " + ctx.Arg(pwd);
   out += "\n\n";
   return true;
 }
 
 void WriteDb2Disconnect(const LoaderContext& ctx, std::string& out) {
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "db2 disconnect current\n";
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "db2", "db2") + " disconnect current\n";
 }
 
 void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
@@ -39,7 +40,7 @@ void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::s
   const char delimiter = ctx.options().statementDelimiter;
   const std::string option = delimiter == ';' ? std::string("-tf") : Format("-td%c -f", delimiter);
   out += "the DB2 CLP utility\n\n";
-  out += CommandText(bin) + "db2 -v " + CommandText(option) + " " + CommandText(script);
+  out += ctx.Program(bin, "db2", "db2") + " -v " + ctx.Arg(option) + " " + ctx.PathArg(script);
 }
 
 // "method L (first last,...) " with the positions of the FIX data file.
@@ -85,14 +86,19 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
     modifier += modifier.empty() ? "modified by lobsinfile " : "lobsinfile ";
   }
 
-  const std::string rest = CommandText(ctx.dataFile) + " of " + fileType + " " + CommandText(lobs) +
-                           CommandText(modifier) + method;
-  const std::string target = " insert into " + CommandText(table);
+  const std::string target = " insert into " + table;
+  const std::string import = "import from " + ctx.dataFile + " of " + fileType + " " + lobs + modifier + method +
+                             Format("commitcount %ld", options.prefetchRows) + target;
+  const std::string load = "load from " + ctx.dataFile + " of " + fileType + " " + lobs + modifier + method +
+                           Format("savecount %ld", options.prefetchRows) + target;
+  const std::string db2 = ctx.Program(bin, "db2", "db2") + " ";
   out += "the DB2 IMPORT command\n\n";
-  out += CommandText(bin) + "db2 import from " + rest + Format("commitcount %ld", options.prefetchRows) + target;
+  // The shell script hands the processor each command as one word, with "/" in its paths:
+  // parentheses and quotes of the command stay the processor's.
+  out += db2 + (ctx.posix() ? ShellWord(MapPath(import)) : CommandText(import));
   out += "\n\n";
-  out += "rem Loading data using the DB2 LOAD command\n";
-  out += "rem " + CommandText(bin) + "db2 load from " + rest + Format("savecount %ld", options.prefetchRows) + target;
+  out += std::string(ctx.Comment()) + "Loading data using the DB2 LOAD command\n";
+  out += ctx.Comment() + db2 + (ctx.posix() ? ShellWord(MapPath(load)) : CommandText(load));
 }
 
 }  // namespace

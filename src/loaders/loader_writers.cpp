@@ -34,6 +34,41 @@ std::string CommandText(std::string_view text) {
   return out;
 }
 
+std::string ShellWord(std::string_view text) {
+  bool plain = !text.empty();
+  for (char c : text) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!safe && std::string_view("_-.,/:=@+").find(c) == std::string_view::npos) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += "'";
+  return out;
+}
+
+std::string LoaderContext::Arg(std::string_view text) const {
+  return posix() ? ShellWord(text) : CommandText(text);
+}
+
+std::string LoaderContext::PathArg(std::string_view path) const {
+  return posix() ? ShellWord(MapPath(path)) : CommandText(path);
+}
+
+std::string LoaderContext::Program(const std::string& bin, const char* windowsName, const char* linuxName) const {
+  if (posix()) return ShellWord(MapPath(bin) + linuxName);
+  return CommandText(bin) + windowsName;
+}
+
 std::string WithCrLf(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
@@ -56,6 +91,7 @@ std::string QuotedFileName(std::string_view name) {
 
 int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::string& text,
                   const char* createContext, const char* writeContext) {
+  if (!ctx.writeSideFiles) return 0;
   Console& console = ctx.run.console;
   OutputFile file;
   if (file.Create(ctx.options().outDir + ctx.base() + extension) != 0) {

@@ -13,15 +13,34 @@ namespace tavro {
 
 struct LoaderWriters;
 
+// The command interpreter a command file is written for: the Windows batch file base.cmd or
+// its Linux twin base.sh, a POSIX shell script.
+enum class CommandShell { kBatch, kPosix };
+
 // What the writers of one command file share.
 struct LoaderContext {
   RunContext& run;
   const LoaderWriters& writers;
   std::string dataFile;  // the data file as written, named relative to the output directory
+  CommandShell shell = CommandShell::kBatch;
+  // Side files are written once per table, by the first command file that names them.
+  bool writeSideFiles = true;
+  bool sideFilesTried = false;  // set once a command file's load step was written
 
   const Settings& settings() const { return run.settings; }
   const RunOptions& options() const { return run.options; }
   const std::string& base() const { return run.table.outFilesName; }
+
+  bool posix() const { return shell == CommandShell::kPosix; }
+  // One word of a command line: CommandText in a batch file, ShellWord in a shell script.
+  std::string Arg(std::string_view text) const;
+  // A path inside a command line: the shell script names it with "/".
+  std::string PathArg(std::string_view path) const;
+  // A utility in the directory bin (empty or ending in a separator): windowsName in a batch
+  // file, linuxName in a shell script.
+  std::string Program(const std::string& bin, const char* windowsName, const char* linuxName) const;
+  // The start of a comment line: "rem " or "# ".
+  const char* Comment() const { return posix() ? "# " : "rem "; }
 };
 
 // One target's writers. Each appends, at the end of out, a short tool text that completes
@@ -45,6 +64,11 @@ const LoaderWriters* LoaderWritersFor(DbmsKind target);
 // A value as the command file must hold it: the command interpreter expands "%" inside a
 // batch file, so each one is written twice.
 std::string CommandText(std::string_view text);
+
+// A value as a POSIX shell reads it as one word, whatever it holds: bare when it consists of
+// letters, digits and "_-.,/:=@+" only, otherwise in single quotes (a quote inside written
+// as '\'').
+std::string ShellWord(std::string_view text);
 
 // Text written "\n" per line end, as the utilities' files store it: CR LF.
 std::string WithCrLf(std::string_view text);

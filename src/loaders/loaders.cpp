@@ -124,6 +124,172 @@ bool CarriesPassword(const LoaderContext& ctx) {
   return !ctx.settings().Read(ctx.writers.section, "pwd").empty();
 }
 
+void WriteBatchFile(LoaderContext& ctx, bool privateFile);
+
+// ---------------------------------------------------------------- the Linux shell script
+
+// One step of the shell script: a function that says what it runs and runs it. The writer's
+// text is its tool text, an empty line and its command lines.
+void AppendShellStep(std::string& out, const char* function, const char* what, const std::string& written) {
+  out += std::string(function) + "() {\n";
+  size_t split = written.find("\n\n");
+  std::string tool = split == std::string::npos ? written : written.substr(0, split);
+  std::string command = split == std::string::npos ? std::string() : written.substr(split + 2);
+  out += "  echo " + ShellWord(std::string(what) + tool) + "\n";
+  size_t at = 0;
+  while (at <= command.size()) {
+    size_t end = command.find('\n', at);
+    if (end == std::string::npos) end = command.size();
+    std::string line = command.substr(at, end - at);
+    if (!line.empty()) out += "  " + line + "\n";
+    at = end + 1;
+  }
+  out += "}\n\n";
+}
+
+std::string ScriptStep(LoaderContext& ctx, const char* suffix) {
+  std::string text;
+  ctx.writers.writeScriptCommand(ctx, text, ScriptName(ctx, suffix));
+  return text;
+}
+
+std::string ImportStep(LoaderContext& ctx) {
+  std::string text;
+  if (ctx.options().outFormat == kFormatIns) {
+    ctx.writers.writeScriptCommand(ctx, text, ctx.dataFile);
+  } else {
+    ctx.writers.writeLoadCommand(ctx, text);
+  }
+  return text;
+}
+
+constexpr const char* kShellOneFileUsage =
+    "# To execute DDL statements and import data into the table run:\n#\tsh %s.sh all\n#\n"
+    "# To execute only DDL statements for the table run:\n#\tsh %s.sh ddl\n#\n"
+    "# To import data into the table run:\n#\tsh %s.sh import\n";
+
+constexpr const char* kShellSplitUsage =
+    "# To create table, constraints, import data and create indexes run:\n#\tsh %s.sh all\n#\n"
+    "# To create table only run:\n#\tsh %s.sh table\n#\n"
+    "# To create table and table constraints run:\n#\tsh %s.sh table_cns\n#\n"
+    "# To execute all DDL statements for the table run:\n#\tsh %s.sh ddl\n#\n"
+    "# To import data into the table run:\n#\tsh %s.sh import\n#\n"
+    "# To create constraints for the table run:\n#\tsh %s.sh cns\n#\n"
+    "# To create indexes for the table run:\n#\tsh %s.sh idx\n";
+
+// The Linux twin of the command file: the same tasks and task words, each step a shell
+// function, stopping at the first step that fails with that step's status. A task word the
+// script does not know prints the usage and ends with status 2.
+std::string ShellScriptText(LoaderContext& ctx) {
+  const RunOptions& options = ctx.options();
+  const bool oneFile = options.oneFileForDdl;
+  std::string out = "#!/bin/sh\n";
+  out += "# Migrating the table " + ctx.run.table.OutputTableName(false) + " into " + options.targetName + "\n";
+  out += "# ";
+  out += kProductName;
+  out += "\n";
+  std::string stamp = CtimeText(ctx.run.run.runTimestamp);
+  if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
+  out += "# Timestamp: " + stamp + "\n";
+  out += "# ";
+  out += kSeparator;
+  out += "\n# How to use this script (run it in the directory that holds it):\n#\n";
+  std::string usage;
+  AppendUsage(usage, oneFile ? kShellOneFileUsage : kShellSplitUsage, ctx.base());
+  out += usage;
+  out += "# Without a task word only the data import runs.\n";
+  out += "# ";
+  out += kSeparator;
+  out += "\n\nset -eu\n\n";
+
+  out += "usage() {\n  cat <<'EOF'\n";
+  // The usage lines without their comment signs.
+  size_t at = 0;
+  while (at < usage.size()) {
+    size_t end = usage.find('\n', at);
+    std::string line = usage.substr(at, end - at);
+    line.erase(0, line.size() > 1 && line[1] == '\t' ? 1 : (line.size() > 1 ? 2 : 1));
+    out += line + "\n";
+    at = end + 1;
+  }
+  out += "EOF\n}\n\n";
+
+  out += "echo " + ShellWord("Migrating the table " + ctx.run.table.OutputTableName(false) + " into " +
+                             options.targetName) + "\n\n";
+  bool connected = false;
+  if (ctx.writers.writeConnect != nullptr) {
+    std::string connect;
+    connected = ctx.writers.writeConnect(ctx, connect);
+    out += connect;
+  }
+
+  auto importStep = [&]() {
+    if (options.ddlOnly) {
+      out += "import_data() {\n  :\n}\n\n";
+    } else {
+      AppendShellStep(out, "import_data", "Importing data using ", ImportStep(ctx));
+    }
+  };
+  if (oneFile) {
+    AppendShellStep(out, "execute_ddl", "Executing DDL statements using ", ScriptStep(ctx, "_ddl"));
+    importStep();
+    out += "case \"${1-}\" in\n"
+           "  all) execute_ddl; import_data ;;\n"
+           "  ddl) execute_ddl ;;\n"
+           "  import|'') import_data ;;\n"
+           "  table|table_cns|cns|idx) ;;\n";
+  } else {
+    AppendShellStep(out, "create_table", "Creating table using ", ScriptStep(ctx, "_tab"));
+    if (ctx.run.table.constraintsScriptWritten) {
+      AppendShellStep(out, "create_cns", "Creating table constraints using ", ScriptStep(ctx, "_cns"));
+    } else {
+      out += "create_cns() {\n  echo 'The table has no constraints'\n}\n\n";
+    }
+    importStep();
+    // Named whether or not the table has indexes.
+    AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, "_idx"));
+    out += "case \"${1-}\" in\n"
+           "  all) create_table; create_cns; import_data; create_idx ;;\n"
+           "  table) create_table ;;\n"
+           "  table_cns) create_table; create_cns ;;\n"
+           "  ddl) create_table; create_cns; create_idx ;;\n"
+           "  import|'') import_data ;;\n"
+           "  cns) create_cns ;;\n"
+           "  idx) create_idx ;;\n";
+  }
+  out += "  *) echo \"Unknown task: $1\" >&2; usage >&2; exit 2 ;;\n"
+         "esac\n";
+  if (connected && ctx.writers.writeDisconnect != nullptr) {
+    out += "\n";
+    ctx.writers.writeDisconnect(ctx, out);
+  }
+  return out;
+}
+
+// Writes outDir + base.sh, executable by its owner (and, without a password, readable by
+// others as the umask allows).
+void WriteShellScript(LoaderContext& ctx, bool privateFile) {
+  Console& console = ctx.run.console;
+  const std::string path = ctx.options().outDir + ctx.base() + ".sh";
+  OutputFile file;
+  if (file.Create(path, privateFile) != 0) {
+    int err = errno;
+    console.ReportError(console.OsErrorText("Creating shell script", err));
+    return;
+  }
+  int rc = file.Write(ShellScriptText(ctx));
+  if (rc == 0) rc = file.Close();
+  if (rc != 0) {
+    int err = errno;
+    console.ReportError(console.OsErrorText("Writing shell script", err));
+    return;
+  }
+  if (MakeExecutable(path) != 0) {
+    int err = errno;
+    console.ReportError(console.OsErrorText("Making the shell script executable", err));
+  }
+}
+
 }  // namespace
 
 std::string DataFileName(const RunOptions& options, const TableState& table) {
@@ -137,13 +303,27 @@ void WriteLoaderFiles(RunContext& run) {
   if (writers == nullptr) return;
   LoaderContext ctx{run, *writers, DataFileName(options, run.table)};
 
+  const bool privateFile = CarriesPassword(ctx);
+  WriteBatchFile(ctx, privateFile);
+  LoaderContext shell{run, *writers, ctx.dataFile, CommandShell::kPosix, !ctx.sideFilesTried};
+  WriteShellScript(shell, privateFile);
+}
+
+namespace {
+
+// The Windows command file outDir + base.cmd. Its load step writes the side files.
+void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
+  RunContext& run = ctx.run;
+  const RunOptions& options = run.options;
+  const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
   const std::string path = options.outDir + run.table.outFilesName + ".cmd";
-  if (file.Create(path, CarriesPassword(ctx)) != 0) {
+  if (file.Create(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportError(run.console.OsErrorText("Creating command file", err));
     return;
   }
+  ctx.sideFilesTried = true;
 
   std::string out;
   AppendHeader(ctx, out);
@@ -167,5 +347,7 @@ void WriteLoaderFiles(RunContext& run) {
     run.console.ReportError(run.console.OsErrorText("Writing command file", err));
   }
 }
+
+}  // namespace
 
 }  // namespace tavro

@@ -1,6 +1,7 @@
 // Oracle: SQL*Plus runs the scripts, SQL*Loader loads the data file with the control file
 // base.ctl, which describes the data file as the data file writer wrote it: delimiters,
 // enclosure, fixed positions, date masks and LOB file references.
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "loaders/loader_writers.h"
@@ -21,20 +22,24 @@ constexpr unsigned long kMaxLoaderBuffer = 1048576;
 std::string Credentials(const LoaderContext& ctx, const char* lead) {
   const std::string user = ctx.settings().Read(kSection, "user");
   if (user.empty()) return {};
-  std::string text = lead;
-  text += CommandText(user);
+  std::string login = user;
   const std::string pwd = ctx.settings().Read(kSection, "pwd");
   if (!pwd.empty()) {
-    text += '/';
-    text += CommandText(pwd);
+    login += '/';
+    login += pwd;
   }
-  return text;
+  return lead + ctx.Arg(login);
+}
+
+// A file name as the command file names it: with "/" in the shell script.
+std::string MapPathFor(const LoaderContext& ctx, const std::string& name) {
+  return ctx.posix() ? MapPath(name) : name;
 }
 
 void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
   out += "the Oracle SQL*Plus utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "sqlplus.exe" + Credentials(ctx, " ") + " @" +
-         CommandText(script);
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "sqlplus.exe", "sqlplus") + Credentials(ctx, " ");
+  out.append(" ").append(ctx.Arg(std::string("@").append(MapPathFor(ctx, script))));
 }
 
 unsigned long LoaderBufferSize(unsigned long rowBufferSize) {
@@ -172,10 +177,10 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
   const unsigned long buffer = LoaderBufferSize(ctx.run.run.rowBufferSize);
   out += "the Oracle SQL*Loader utility\n\n";
-  out += CommandText(ctx.settings().ReadBinDir(kSection)) + "sqlldr.exe" + Credentials(ctx, " userid=");
-  const std::string base = CommandText(ctx.base());
-  out += " control=" + base + ".ctl log=" + base + ".log" +
-         Format(" rows=%ld readsize=%lu bindsize=%lu", options.prefetchRows, buffer, buffer);
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "sqlldr.exe", "sqlldr") + Credentials(ctx, " userid=");
+  out.append(" ").append(ctx.Arg(std::string("control=").append(ctx.base()).append(".ctl")));
+  out.append(" ").append(ctx.Arg(std::string("log=").append(ctx.base()).append(".log")));
+  out += Format(" rows=%ld readsize=%lu bindsize=%lu", options.prefetchRows, buffer, buffer);
   CreateControlFile(ctx);
 }
 

@@ -221,7 +221,9 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string text = settings.Read("data", "clob_conversion_type");
     if (!text.empty()) o.clobConversionType = ToUpper(text);
   }
-  o.lobsInFile = o.target == kDbmsSqlServer || o.target == kDbmsSybase || cmdLine.Value("/LOBIN") != nullptr ||
+  // The MySQL client loads only the data file (LOAD DATA LOCAL): LOB values go into it.
+  o.lobsInFile = o.target == kDbmsSqlServer || o.target == kDbmsSybase || o.target == kDbmsMySql ||
+                 cmdLine.Value("/LOBIN") != nullptr ||
                  settings.ReadYesNoAuto("data", "lobs_infile") == 0;
   o.placeLobsToEnd = settings.ReadYesNoAuto("data", "place_lobs_to_end") != 1;
   {

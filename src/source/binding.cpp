@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "source/float_text.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
@@ -134,7 +135,8 @@ SQLRETURN OdbcSource::Fetch() {
       ColumnDesc& c = columns[i];
       if (c.indicator == SQL_NULL_DATA) continue;
       c.indicator = static_cast<SQLLEN>(
-          FormatFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size()));
+          exactFloats ? FormatExactFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size())
+                      : FormatFloatText(c.doubleValue, c.sqlType, c.buffer.data(), c.buffer.size()));
     }
   }
 

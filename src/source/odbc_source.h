@@ -160,6 +160,8 @@ class OdbcSource {
   bool hasLob = false;
   bool lobBeforeNonLob = false;
   bool floatsFormatted = false;
+  // Floats formatted here get a text that reads back as the same number (FormatExactFloatText).
+  bool exactFloats = false;
   DbmsKind sourceKind = kDbmsUndefined;
   std::string databaseName;
   std::string dbmsName;

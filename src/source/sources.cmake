@@ -5,6 +5,7 @@ list(APPEND TAVRO_SOURCES
   src/source/catalog_queries.cpp
   src/source/dbms_catalogs.cpp
   src/source/dbms_quirks.cpp
+  src/source/float_text.cpp
   src/source/names.cpp
   src/source/odbc_source.cpp
   src/source/statement.cpp

@@ -161,12 +161,12 @@ TEST_F(LoaderFiles, OneFileCommandFile) {
                            kRule +
                            ":execute_ddl\n"
                            "echo Executing DDL statements using the MySQL utility\n\n"
-                           "mysql.exe  < emp_ddl.sql\n\n"
+                           "mysql.exe --default-character-set=utf8mb4 --show-warnings  < emp_ddl.sql\n\n"
                            "if %1==all goto import_data\ngoto end\n\n" +
                            kRule +
                            ":import_data\n"
                            "echo Importing data using the MySQL LOAD DATA INFILE command\n\n"
-                           "mysql.exe  < emp.ldi\n\n" +
+                           "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi\n\n" +
                            kRule + ":end\n\n";
   EXPECT_EQ(Crlf(want), Out("emp.cmd"));
 }
@@ -178,7 +178,7 @@ TEST_F(LoaderFiles, SplitCommandFileWithAndWithoutConstraints) {
   for (bool constraints : {true, false}) {
     table.constraintsScriptWritten = constraints;
     Write();
-    const std::string cns = constraints ? "echo Creating table constraints using the MySQL utility\n\nmysql.exe  < emp_cns.sql"
+    const std::string cns = constraints ? "echo Creating table constraints using the MySQL utility\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp_cns.sql"
                                         : "\necho The table has no constraints";
     const std::string want =
         Header("MySQL", false) +
@@ -187,13 +187,13 @@ TEST_F(LoaderFiles, SplitCommandFileWithAndWithoutConstraints) {
         "if %1==ddl goto create_table\nif %1==import goto import_data\nif %1==cns goto create_cns\n"
         "if %1==idx goto create_idx\ngoto end\n\n" +
         kRule +
-        ":create_table\necho Creating table using the MySQL utility\n\nmysql.exe  < emp_tab.sql\n\n"
+        ":create_table\necho Creating table using the MySQL utility\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp_tab.sql\n\n"
         "if %1==all goto create_cns\nif %1==table_cns goto create_cns\nif %1==ddl goto create_cns\ngoto end\n\n" +
         kRule + ":create_cns\n" + cns +
         "\n\nif %1==all goto import_data\nif %1==ddl goto create_idx\ngoto end\n\n" + kRule +
-        ":import_data\necho Importing data using the MySQL LOAD DATA INFILE command\n\nmysql.exe  < emp.ldi\n\n"
+        ":import_data\necho Importing data using the MySQL LOAD DATA INFILE command\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi\n\n"
         "if \"%1\"==\"\" goto end\nif %1==all goto create_idx\ngoto end\n\n" +
-        kRule + ":create_idx\necho Creating indexes using the MySQL utility\n\nmysql.exe  < emp_idx.sql\n\n" + kRule +
+        kRule + ":create_idx\necho Creating indexes using the MySQL utility\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp_idx.sql\n\n" + kRule +
         ":end\n\n";
     EXPECT_EQ(Crlf(want), Out("emp.cmd")) << "constraints " << constraints;
   }
@@ -218,7 +218,7 @@ TEST_F(LoaderFiles, DdlOnlyAndInsertStatementsWriteNoSideFile) {
       {kDbmsSqlServer, "Microsoft SQL Server", false, kFormatIns,
        ":import_data\r\necho Importing data using the Microsoft ISQL utility\r\n\r\nisql.exe -i emp.sql -n\r\n"},
       {kDbmsMySql, "MySQL", false, kFormatIns,
-       ":import_data\r\necho Importing data using the MySQL utility\r\n\r\nmysql.exe  < emp.sql\r\n"},
+       ":import_data\r\necho Importing data using the MySQL utility\r\n\r\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp.sql\r\n"},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -282,10 +282,10 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
        "C:\\syb\\bcp.exe sales.HR.EMP in emp.txt -c -t\\t -U sa -P secret -S srv -b1000"},
       {kDbmsSybase, "Sybase", kFormatCsv, "", "isql.exe -i emp_ddl.sql", "bcp.exe .HR.EMP in emp.txt -c -t, -b1000"},
       {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\nbin=C:\\mysql\\bin\ndatabase=sales\nuser=me\npwd=pw\n",
-       "C:\\mysql\\bin\\mysql.exe --user=me --password=pw sales < emp_ddl.sql",
-       "C:\\mysql\\bin\\mysql.exe --user=me --password=pw sales < emp.ldi"},
-      {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\npwd=pw\n", "mysql.exe --password=pw  < emp_ddl.sql",
-       "mysql.exe --password=pw  < emp.ldi"},
+       "C:\\mysql\\bin\\mysql.exe --default-character-set=utf8mb4 --show-warnings --user=me --password=pw sales < emp_ddl.sql",
+       "C:\\mysql\\bin\\mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=pw sales < emp.ldi"},
+      {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\npwd=pw\n", "mysql.exe --default-character-set=utf8mb4 --show-warnings --password=pw  < emp_ddl.sql",
+       "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --password=pw  < emp.ldi"},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -352,7 +352,7 @@ TEST_F(LoaderFiles, PercentSignsAreDoubledInTheCommandFileOnly) {
   Write();
   const std::string cmd = Out("emp.cmd");
   EXPECT_NE(std::string::npos, cmd.find("echo Migrating the table HR.E%%P into MySQL\r\n"));
-  EXPECT_NE(std::string::npos, cmd.find("mysql.exe --user=me --password=ab%%1c d%%b < emp.ldi"));
+  EXPECT_NE(std::string::npos, cmd.find("mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=ab%%1c d%%b < emp.ldi"));
   EXPECT_NE(std::string::npos, Out("emp.ldi").find(" INTO TABLE HR.E%P\r\n"));
 }
 
@@ -587,13 +587,27 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
     char delimiter;
     const char* want;
   };
-  const Case cases[] = {
-      {kFormatTab, '\t', "LOAD DATA INFILE 'emp.txt'\n INTO TABLE HR.EMP\n FIELDS TERMINATED BY '\\t'\n LINES TERMINATED BY '\\n'\n"},
-      {kFormatCsv, ',',
-       "LOAD DATA INFILE 'emp.txt'\n INTO TABLE HR.EMP\n FIELDS TERMINATED BY ','\n OPTIONALLY ENCLOSED BY '\"'\n"
-       " LINES TERMINATED BY '\\n'\n"},
-      {kFormatFix, ' ', "LOAD DATA INFILE 'emp.txt'\n INTO TABLE HR.EMP\n LINES TERMINATED BY '\\n'\n"},
-  };
+  // The data file is read by the client, described as written: UTF-8, CR LF row ends, the
+  // escapes of TAB, the enclosure of CSV with an empty field as NULL, the positions of FIX.
+  const std::string head = "LOAD DATA LOCAL INFILE 'emp.txt'\n INTO TABLE HR.EMP\n CHARACTER SET utf8mb4\n";
+  const std::string tab = head + " FIELDS TERMINATED BY '\\t'\n ESCAPED BY '\\\\'\n LINES TERMINATED BY '\\r\\n'\n"
+                          " (`ID`, `NAME`, `NOTE`, `BORN`, `AT`, `TS`, `CODE`)\n";
+  const std::string csv = head + " FIELDS TERMINATED BY ','\n OPTIONALLY ENCLOSED BY '\"'\n ESCAPED BY ''\n"
+                          " LINES TERMINATED BY '\\r\\n'\n (@f1, @f2, @f3, @f4, @f5, @f6, @f7)\n"
+                          " SET `ID` = IF(LENGTH(@f1) = 0, NULL, @f1),\n     `NAME` = IF(LENGTH(@f2) = 0, NULL, @f2),\n"
+                          "     `NOTE` = IF(LENGTH(@f3) = 0, NULL, @f3),\n     `BORN` = IF(LENGTH(@f4) = 0, NULL, @f4),\n"
+                          "     `AT` = IF(LENGTH(@f5) = 0, NULL, @f5),\n     `TS` = IF(LENGTH(@f6) = 0, NULL, @f6),\n"
+                          "     `CODE` = IF(LENGTH(@f7) = 0, NULL, @f7)\n";
+  const std::string fix = head + " FIELDS TERMINATED BY '\\r\\n' ENCLOSED BY '' ESCAPED BY ''\n"
+                          " LINES TERMINATED BY '\\r\\n'\n (@row)\n"
+                          " SET `ID` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 1, 11)), BINARY ''),\n"
+                          "     `NAME` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 13, 20)), BINARY ''),\n"
+                          "     `NOTE` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 34, 251)), BINARY ''),\n"
+                          "     `BORN` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 286, 10)), BINARY ''),\n"
+                          "     `AT` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 297, 8)), BINARY ''),\n"
+                          "     `TS` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 306, 26)), BINARY ''),\n"
+                          "     `CODE` = TRIM(TRAILING ' ' FROM SUBSTRING(@row, 333, 3))\n";
+  const Case cases[] = {{kFormatTab, '\t', tab.c_str()}, {kFormatCsv, ',', csv.c_str()}, {kFormatFix, ' ', fix.c_str()}};
   // The data file is named relative to the output directory, whatever that is.
   options.outDir = dir.path() + "\\";
   for (const Case& c : cases) {
@@ -664,8 +678,8 @@ TEST_F(LoaderFiles, EveryLoadNamesTheDataFileWritten) {
       {kDbmsOracle, kFormatCsv, "emp.ctl", "INFILE 'data o''k.csv'\r\n"},
       {kDbmsSqlServer, kFormatTab, "emp.cmd", " in data o'k.csv -f emp.fmt "},
       {kDbmsSybase, kFormatTab, "emp.cmd", " in data o'k.csv -c "},
-      {kDbmsMySql, kFormatTab, "emp.ldi", "LOAD DATA INFILE 'data o''k.csv'\r\n"},
-      {kDbmsMySql, kFormatIns, "emp.cmd", "mysql.exe  < data o'k.csv\r\n"},
+      {kDbmsMySql, kFormatTab, "emp.ldi", "LOAD DATA LOCAL INFILE 'data o''k.csv'\r\n"},
+      {kDbmsMySql, kFormatIns, "emp.cmd", "mysql.exe --default-character-set=utf8mb4 --show-warnings  < data o'k.csv\r\n"},
   };
   for (const Case& c : cases) {
     Target(c.target, "x", c.format);
@@ -759,6 +773,38 @@ TEST_F(LoaderFiles, WriteFailuresAreReported) {
   console = Write();
   EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n\n", console);
   unlink(dir.File("emp.ctl").c_str());
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// The shell script: every value from the settings is one shell word whatever it holds, the
+// file is its owner's alone (and executable) when it carries a password, also when replaced,
+// and an unknown task word prints the usage and ends with status 2.
+TEST_F(LoaderFiles, ShellScriptQuotesSettingsAndStopsOnUnknownWords) {
+  Target(kDbmsMySql, "MySQL", kFormatTab);
+  TypicalColumns();
+  WriteFile(dir.File("emp.sh"), "old");
+  chmod(dir.File("emp.sh").c_str(), 0644);
+  Ini("[mysql]\nbin=\\opt\\my sql\nuser=me\npwd=a'b $(x)\ndatabase=d;b\n");
+  Write();
+  const std::string sh = Out("emp.sh");
+  EXPECT_NE(std::string::npos,
+            sh.find("\nimport_data() {\n  echo 'Importing data using the MySQL LOAD DATA INFILE command'\n"
+                    "  '/opt/my sql/mysql' --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me "
+                    "'--password=a'\\''b $(x)' 'd;b' < emp.ldi\n}\n"))
+      << sh;
+  EXPECT_EQ(std::string::npos, sh.find('\r'));
+  struct stat st;
+  ASSERT_EQ(0, stat(dir.File("emp.sh").c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
+  test::RunResult r = test::RunProgram("/bin/sh", dir.path(), {"emp.sh", "nonsense"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("Unknown task: nonsense")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\tsh emp.sh import\n")) << r.out;
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(LoaderRunTest, RealSourcesLoadsNameTheDataFileAndItsPositions) {
         EXPECT_TRUE(Contains(ctl, "INFILE 'text.dat'\r\n")) << what;
         EXPECT_EQ(wantRow, CutFirstRow(data, ControlPositions(ctl))) << what << ctl;
       } else if (std::string(target) == "MySQL") {
-        EXPECT_EQ(0u, Out("exp_text.ldi").find("LOAD DATA INFILE 'text.dat'\r\n")) << what;
+        EXPECT_EQ(0u, Out("exp_text.ldi").find("LOAD DATA LOCAL INFILE 'text.dat'\r\n")) << what;
       } else {
         EXPECT_TRUE(Contains(cmd, " in text.dat -")) << what << cmd;
       }

@@ -126,7 +126,7 @@ TEST_F(ResolveOptionsTest, FieldsFromOptionsSettingsAndDefaults) {
         {"lobsInFile", "true"}}},
       {{"/D=x", "/T=t", "/TARGET=MSSQL", "/OF=CSV"}, "", {{"outFormat", "0"}, {"columnDelimiter", ","}}},
       {{"/D=x", "/T=t", "/TARGET=mysql"}, "",
-       {{"target", "4"}, {"targetName", "MySQL"}, {"outFormat", "2"}, {"lobsInFile", "false"}}},
+       {{"target", "4"}, {"targetName", "MySQL"}, {"outFormat", "2"}, {"lobsInFile", "true"}}},
       {{"/D=x", "/T=t"}, "[common]\ntarget=Sybase\noutformat=ins\n",
        {{"target", "5"}, {"outFormat", "4"}, {"columnDelimiter", ","}, {"statementTerminator", "\nGO"},
         {"lobsInFile", "true"}}},

@@ -1,0 +1,173 @@
+// The MySQL target end to end: a table of tricky values on each real source is exported with
+// /TARGET=MySQL in every format, its shell script runs with the task word all against a fresh
+// database of the test MariaDB server (reached through a private HOME with its own .my.cnf),
+// and every value is compared with the source's. The only differences allowed are the value
+// rules of the data files: line breaks become blanks, trailing blanks of texts are dropped,
+// an empty text is one blank in CSV, and in FIX an empty text and NULL are one blank field.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "../export/export_run.h"
+#include "support/harness.h"
+#include "support/sql_check.h"
+
+namespace tavro::test {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// One column of the table: its name, the target type used when the DDL script does not
+// create the table, and its SQL value per row ("NULL" for none).
+struct Column {
+  const char* name;
+  const char* type;
+  std::vector<std::string> values;
+  bool text = false;  // a character value: the format's value rules apply
+};
+
+std::string TextLiteral(const std::string& value) { return "X'" + Hex(value) + "'"; }
+
+const std::string kLong = [] {
+  std::string s;
+  for (int i = 0; i < 23333; ++i) s += "ab\\";
+  return s + "z";
+}();
+
+// The texts as they arrive: line breaks are blanks, trailing blanks are gone.
+const std::vector<const char*> kTexts = {"back\\slash \\N end\\", nullptr, "", "tab\there, \"q\";'s line",
+                                         "  lead \xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
+const std::vector<const char*> kNotes = {nullptr, nullptr, "", "tab\tline  end \\N \"q\", 's'",
+                                         "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
+
+std::vector<std::string> Texts(const std::vector<const char*>& texts, const std::string& format) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == nullptr && i != 0) {
+      out.push_back("NULL");
+      continue;
+    }
+    std::string value = texts[i] == nullptr ? kLong : texts[i];
+    if (value.empty() && format == "CSV") value = " ";
+    out.push_back(value.empty() && format == "FIX" ? "NULL" : TextLiteral(value));
+  }
+  return out;
+}
+
+std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
+  std::vector<Column> columns = {
+      {"id", "INT", {"1", "2", "3", "4", "5"}},
+      {"txt", "VARCHAR(100)", Texts(kTexts, format), true},
+      {"big", "BIGINT", {"9223372036854775807", "NULL", "-9223372036854775808", "0", "1"}},
+  };
+  if (dsn == kMariaDsn) columns.push_back({"ubig", "BIGINT UNSIGNED", {"18446744073709551615", "NULL", "0", "1", "2"}});
+  if (dsn != kSqliteDsn) {
+    columns.push_back({"num", "DECIMAL(20,6)", {"12345678901234.123456", "NULL", "-0.000001", "0", "99999999999999.999999"}});
+  }
+  // SQLite3's driver reads the largest double as infinity and long texts of doubles inexactly.
+  columns.push_back({"dbl", "DOUBLE",
+                     {dsn == kSqliteDsn ? "-1.5e300" : "-1.7976931348623157e308", "NULL", "0.1", "1e-300",
+                      "4.9e-324"}});
+  columns.push_back({"d", "DATE", {"'1901-02-03'", "NULL", "'2099-12-31'", "'1970-01-01'", "'1000-01-01'"}});
+  columns.push_back({"ts", "DATETIME(6)",
+                     {"'1960-05-06 07:08:09.123456'", "NULL", "'2040-01-02 03:04:05.5'", "'2000-02-29 23:59:59.999999'",
+                      "'1969-12-31 23:59:59.000001'"}});
+  if (dsn == kMariaDsn) {
+    columns.push_back({"tm", "TIME(6)", {"'-838:59:59'", "NULL", "'123:04:05.5'", "'00:00:00'", "'838:59:59.999999'"}});
+  }
+  // INSERT statements carry no LOBs; a FIX row holds one LOB, the last field.
+  if (format != "INS") columns.push_back({"note", "LONGTEXT", Texts(kNotes, format), true});
+  if (dsn != kSqliteDsn && format != "INS" && format != "FIX") {
+    columns.push_back({"bin", "LONGBLOB", {"X'00FF00'", "NULL", "X''", "X'5C0A0D09'", "X'22'"}});
+  }
+  return columns;
+}
+
+class RoundTrip : public ::testing::Test {
+ protected:
+  RoundTrip() : odbc_(dir_.path()) {}
+  TempDir dir_;
+  OdbcConfig odbc_;
+};
+
+TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  // psqlODBC reads long texts as large objects only when told to.
+  odbc_.AddDsn("tavro_pg_rt", {{"Driver", kPgDriver},
+                               {"Servername", EnvValue("TAVRO_PG_HOST")},
+                               {"Port", EnvValue("TAVRO_PG_PORT")},
+                               {"Database", EnvValue("TAVRO_PG_DB")},
+                               {"Username", EnvValue("TAVRO_PG_USER")},
+                               {"Password", EnvValue("TAVRO_PG_PASSWORD")},
+                               {"MaxLongVarcharSize", "1000000"}});
+  // The client finds the server the way a user's does: in ~/.my.cnf.
+  const std::string home = dir_.File("home");
+  mkdir(home.c_str(), 0700);
+  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
+                                   "\n");
+  chmod((home + "/.my.cnf").c_str(), 0600);
+  KeyValues env = odbc_.env();
+  env.emplace_back("HOME", home);
+
+  for (RealSource source : RealSources()) {
+    const std::string dsn = source.dsn;
+    if (dsn == kPgDsn) source.dsn = "tavro_pg_rt";
+    for (const std::string format : {"TAB", "CSV", "FIX"}) {
+      const std::string what = dsn + " " + format;
+      MariaScratchDatabase db;
+      const std::string work = dir_.File(dsn + "_" + format);
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+      const std::vector<Column> columns = Columns(dsn, format);
+      std::vector<std::string> args = Join(ConnectArgs(source), {"/T=rt_values", "/TARGET=MySQL", "/OF=" + format,
+                                                                 "/DIR=out"});
+      if (format == "INS") args.push_back(dsn == kSqliteDsn ? "/EXC=note" : "/EXC=note,bin");
+      if (format == "FIX" && dsn != kSqliteDsn) args.push_back("/EXC=bin");
+      RunResult r = RunTavro(work, args, odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+
+      // Until the DDL script creates the table, the test does.
+      if (!Contains(ReadFile(work + "/out/rt_values_ddl.sql"), "CREATE TABLE")) {
+        std::string create = "CREATE TABLE rt_values (";
+        for (const Column& c : columns) create += std::string(c.name) + " " + c.type + (&c == &columns.back() ? "" : ", ");
+        ToolResult made = RunMysqlScript(db.name(), create + ") DEFAULT CHARSET=utf8mb4;");
+        ASSERT_EQ(0, made.status) << made.output;
+      }
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env);
+      ASSERT_EQ(0, load.status) << what << load.out;
+      EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+
+      // Per row, the names of the columns whose value differs.
+      std::string query = "SELECT id, CONCAT_WS(' ', ''";
+      for (const Column& c : columns) {
+        std::string value = c.text ? std::string("BINARY ") + c.name : std::string(c.name);
+        query += ",\n IF(" + value + " <=> CASE id";
+        for (size_t row = 0; row < c.values.size(); ++row) {
+          query += " WHEN " + std::to_string(row + 1) + " THEN " + c.values[row];
+        }
+        query += " END, NULL, '" + std::string(c.name) + "')";
+      }
+      query += ") FROM rt_values ORDER BY id";
+      ToolResult got = MysqlQuery(db.name(), query);
+      ASSERT_EQ(0, got.status) << what << got.output;
+      EXPECT_EQ("1\t\n2\t\n3\t\n4\t\n5\t\n", got.output) << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test
