@@ -59,7 +59,8 @@ std::string FieldValue(const RunOptions& options, const ColumnDesc& column, cons
   std::string value = field;
   if (column.isLob && column.lobKind == 2) {
     value = "UNHEX(" + (options.outFormat == kFormatTab ? field : "TRIM(" + field + ")") + ")";
-  } else if (column.sqlType == SQL_BIT) {
+  } else if (column.sqlType == SQL_BIT || column.bitCount > 0) {
+    // A bit column takes a number, not its digits as a string of bytes.
     value = "CAST(" + field + " AS UNSIGNED)";
   }
   return value;

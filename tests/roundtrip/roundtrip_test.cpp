@@ -28,8 +28,8 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// One column of the table: its name, the target type used when the DDL script does not
-// create the table, and its SQL value per row ("NULL" for none).
+// One column of the table: its name, the type the source fixture gives it, and its SQL value
+// per row ("NULL" for none).
 struct Column {
   const char* name;
   const char* type;
@@ -126,27 +126,29 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
   for (RealSource source : RealSources()) {
     const std::string dsn = source.dsn;
     if (dsn == kPgDsn) source.dsn = "tavro_pg_rt";
-    for (const std::string format : {"TAB", "CSV", "FIX"}) {
+    for (const std::string format : {"TAB", "CSV", "FIX", "INS"}) {
       const std::string what = dsn + " " + format;
       MariaScratchDatabase db;
       const std::string work = dir_.File(dsn + "_" + format);
       mkdir(work.c_str(), 0777);
       WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
       const std::vector<Column> columns = Columns(dsn, format);
-      std::vector<std::string> args = Join(ConnectArgs(source), {"/T=rt_values", "/TARGET=MySQL", "/OF=" + format,
-                                                                 "/DIR=out"});
-      if (format == "INS") args.push_back(dsn == kSqliteDsn ? "/EXC=note" : "/EXC=note,bin");
+      std::vector<std::string> args = Join(ConnectArgs(source), {"/TARGET=MySQL", "/OF=" + format, "/DIR=out"});
+      if (format == "INS") {
+        // INSERT statements carry no large objects: the other columns, by a statement.
+        std::string select = "/S=select ";
+        for (const Column& c : columns) select += std::string(c.name) + (&c == &columns.back() ? "" : ", ");
+        args.push_back(select + " from rt_values");
+        args.push_back("/OTN=rt_values");
+      } else {
+        args.push_back("/T=rt_values");
+      }
       if (format == "FIX" && dsn != kSqliteDsn) args.push_back("/EXC=bin");
       RunResult r = RunTavro(work, args, odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
 
-      // Until the DDL script creates the table, the test does.
-      if (!Contains(ReadFile(work + "/out/rt_values_ddl.sql"), "CREATE TABLE")) {
-        std::string create = "CREATE TABLE rt_values (";
-        for (const Column& c : columns) create += std::string(c.name) + " " + c.type + (&c == &columns.back() ? "" : ", ");
-        ToolResult made = RunMysqlScript(db.name(), create + ") DEFAULT CHARSET=utf8mb4;");
-        ASSERT_EQ(0, made.status) << made.output;
-      }
+      // The DDL script of the run creates the table; the task word all runs it first.
+      ASSERT_TRUE(Contains(ReadFile(work + "/out/rt_values_ddl.sql"), "CREATE TABLE")) << what;
       RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env);
       ASSERT_EQ(0, load.status) << what << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
@@ -165,6 +167,46 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
       ToolResult got = MysqlQuery(db.name(), query);
       ASSERT_EQ(0, got.status) << what << got.output;
       EXPECT_EQ("1\t\n2\t\n3\t\n4\t\n5\t\n", got.output) << what;
+    }
+  }
+}
+
+
+// Bits, booleans and short binary values, read back as numbers and hex. In FIX an empty
+// binary value and NULL are one blank field, which loads as NULL.
+TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const std::string home = dir_.File("home");
+  mkdir(home.c_str(), 0700);
+  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
+                                   "\n");
+  chmod((home + "/.my.cnf").c_str(), 0600);
+  KeyValues env = odbc_.env();
+  env.emplace_back("HOME", home);
+  for (const RealSource& source : RealSources()) {
+    const bool maria = source.dsn == kMariaDsn;
+    for (const std::string format : {"TAB", "CSV", "FIX"}) {
+      const std::string what = source.dsn + " " + format;
+      MariaScratchDatabase db;
+      const std::string work = dir_.File(source.dsn + "_flags_" + format);
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+      RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=rt_flags", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_flags.sh", "all"}, env);
+      ASSERT_EQ(0, load.status) << what << load.out;
+      EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+      ToolResult got = MysqlQuery(db.name(), std::string("SELECT id, HEX(bin), flag + 0") +
+                                                 (maria ? ", b1 + 0, b5 + 0" : "") + " FROM rt_flags ORDER BY id");
+      ASSERT_EQ(0, got.status) << what << got.output;
+      const std::string empty = format == "FIX" ? "NULL" : "";
+      const std::string want = maria ? "1\t00FF0A\t1\t1\t21\n2\tNULL\tNULL\tNULL\tNULL\n3\t" + empty + "\t0\t0\t0\n"
+                                     : "1\t00FF0A\t1\n2\tNULL\tNULL\n3\t" + empty + "\t0\n";
+      EXPECT_EQ(want, got.output) << what;
     }
   }
 }
