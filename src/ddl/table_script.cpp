@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
 #include "ddl/type_map.h"
+#include "source/dbms_quirks.h"
 #include "source/names.h"
 
 namespace tavro {
@@ -138,6 +139,23 @@ void ReadColumnDefaults(RunContext& ctx) {
     std::string text = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
     TrimRight(text);
     if (text.empty()) continue;
+    if (KeepsOwnCatalogs(source)) {
+      // A default in the source's own dialect: literals and the current date or time are
+      // carried, anything else is named above the statement instead of breaking it.
+      ColumnDesc* own = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+      if (own == nullptr) continue;
+      const std::string written = text;
+      const DefaultClass kind = ClassifySourceDefault(source, text);
+      if (kind == DefaultClass::kNone) continue;
+      if (kind == DefaultClass::kOther) {
+        own->uncarriedDefault = written;
+        continue;
+      }
+      if (kind != DefaultClass::kLiteral) {
+        text = CurrentTimeDefault(kind, ctx.options.target);
+        if (text.empty()) continue;
+      }
+    }
     if (source.sourceKind == kDbmsSqlServer && IsEnclosedInParentheses(text)) text = Unenclosed(text);
     // DB2 takes a constant as a default, not an expression in parentheses.
     if (ctx.options.target == kDbmsDb2) {
@@ -218,11 +236,14 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
   const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
   // Every column excluded: the export has failed the table before, and no statement is made.
   if (last <= 0) return text;
-  text += "CREATE TABLE " + ddlTableName + "\n(\n";
   std::vector<const ColumnDesc*> included;
   for (int i = 0; i < last; ++i) {
     if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
   }
+  for (const ColumnDesc* c : included) {
+    if (!c->uncarriedDefault.empty()) text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+  }
+  text += "CREATE TABLE " + ddlTableName + "\n(\n";
   const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
   for (size_t k = 0; k < included.size(); ++k) {
     const ColumnDesc& c = *included[k];

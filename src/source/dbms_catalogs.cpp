@@ -278,9 +278,24 @@ DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text) 
   Family family = FamilyOf(source);
   std::string t = text;
   Trim(t);
-  if (family == Family::kPostgres) t = WithoutCasts(t);
+  // A number PostgreSQL keeps as a string cast to a numeric type ('-1.5'::numeric) is a
+  // number: a target with strict types refuses a string default for a numeric column.
+  bool numericCast = false;
+  if (family == Family::kPostgres) {
+    static const char* const kNumericTypes[] = {"numeric", "integer", "bigint", "smallint", "real",
+                                                "double precision", "decimal"};
+    const size_t cast = t.rfind("::");
+    if (cast != std::string::npos) {
+      for (const char* type : kNumericTypes) numericCast |= StartsWithNoCase(std::string_view(t).substr(cast + 2), type);
+    }
+    t = WithoutCasts(t);
+  }
   Trim(t);
   StripOuterParentheses(t);
+  if (numericCast && t.size() > 2 && t.front() == '\'' && t.back() == '\'' &&
+      IsNumber(std::string_view(t).substr(1, t.size() - 2))) {
+    t = t.substr(1, t.size() - 2);
+  }
   if (t.empty() || EqualsNoCase(t, "NULL")) return DefaultClass::kNone;
   if (EqualsAny(t, {"now()", "CURRENT_TIMESTAMP", "current_timestamp()", "LOCALTIMESTAMP", "localtimestamp()",
                     "transaction_timestamp()", "statement_timestamp()", "datetime('now')",

@@ -111,7 +111,8 @@ TEST(SourceCatalogs, DefaultsAreLiteralsCurrentTimesOrOther) {
   } cases[] = {
       {"PostgreSQL", "'abc'::character varying", DefaultClass::kLiteral, "'abc'"},
       {"PostgreSQL", "'it''s'::text", DefaultClass::kLiteral, "'it''s'"},
-      {"PostgreSQL", "'-1.5'::numeric", DefaultClass::kLiteral, "'-1.5'"},
+      {"PostgreSQL", "'-1.5'::numeric", DefaultClass::kLiteral, "-1.5"},
+      {"PostgreSQL", "'42'::character varying", DefaultClass::kLiteral, "'42'"},
       {"PostgreSQL", "(-1)", DefaultClass::kLiteral, "-1"},
       {"PostgreSQL", "'2001-01-01 10:00:00'::timestamp without time zone", DefaultClass::kLiteral,
        "'2001-01-01 10:00:00'"},

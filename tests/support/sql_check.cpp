@@ -40,6 +40,7 @@ std::string FilterForParser(const std::string& dialect, const std::string& scrip
     s = ReplaceAll(s, std::regex(R"(LONG VARCHAR)"), "VARCHAR(32000)");
     s = ReplaceAll(s, std::regex(R"( NOT LOGGED)"), "");
     s = ReplaceAll(s, std::regex(R"(CURRENT TIMESTAMP)"), "CURRENT_TIMESTAMP");
+    s = ReplaceAll(s, std::regex(R"(CURRENT DATE)"), "CURRENT_DATE");
     s = ReplaceAll(s, std::regex(R"(\)\s*(INDEX IN|LONG IN|IN) [A-Za-z0-9_"]+(\s+(INDEX IN|LONG IN) [A-Za-z0-9_"]+)*)"), ")");
     s = ReplaceAll(s, std::regex(R"((^|\n)(COMMENT ON|RUNSTATS)[^;]*;)"), "$1SELECT 1 FROM sysibm.sysdummy1;");
     // Unnamed UNIQUE and CHECK, and named FOREIGN KEY, in ALTER TABLE ... ADD.
