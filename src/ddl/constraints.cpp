@@ -185,6 +185,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   const DbmsKind target = ctx.options.target;
   UniqueKeyRow row;
   SQLRETURN rc = source.QueryUniqueKeys(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryUniqueKeys", rc);
   CatalogQueryGuard guard{source};
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
@@ -209,7 +210,10 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   };
   while (true) {
     rc = source.FetchCatalogRow();
-    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (rc < 0 || rc == SQL_NO_DATA) {
+      TraceCatalogFailure(ctx, "QueryUniqueKeys", rc);
+      break;
+    }
     const bool rowCut = source.CatalogRowCut();
     if (open && previousName == row.CONSTRAINT_NAME) {
       columns += ", " + QuoteIdentifier(row.COLUMN_NAME, target);
@@ -386,13 +390,17 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
   OdbcSource& source = ctx.source;
   CheckRow row;
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
   CatalogQueryGuard guard{source};
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   bool headingPending = true;
   while (true) {
     rc = source.FetchCatalogRow();
-    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (rc < 0 || rc == SQL_NO_DATA) {
+      TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
+      break;
+    }
     if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
     std::string condition = row.CHECK_CONDITION;
     if (source.sourceKind == kDbmsOracle && IsNotNullCheck(condition)) continue;

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "source/dbms_quirks.h"
 #include "source/names.h"
 
 namespace tavro {
@@ -28,6 +29,11 @@ std::string NotCarriedNote(const std::string& kind, const std::string& name, con
   line += " not carried: ";
   for (char c : text) line.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
   return line + "\n\n";
+}
+
+void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc) {
+  if (rc >= 0 || !KeepsOwnCatalogs(ctx.source)) return;
+  ctx.console.TraceText(std::string("\nCatalog query ") + query + " failed: " + ctx.source.ErrorText());
 }
 
 namespace {

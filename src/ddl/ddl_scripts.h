@@ -23,6 +23,10 @@ std::string ExitLine(const RunOptions& options);
 // the text on one line, and a blank line after it.
 std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text);
 
+// With /TRACE, names a catalog query of a source with its own catalogs that failed (rc below
+// 0) and the source's message: that part of the script is missing, and the log says why.
+void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc);
+
 // Each writer gets the open _ddl.sql file in one-file mode (null in separate-file mode,
 // where it creates its own file) and the quoted output table name. They return 0, or -1
 // after reporting "Failed" and the error; a writer that opened a file closes it.

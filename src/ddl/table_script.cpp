@@ -131,6 +131,7 @@ void ReadColumnDefaults(RunContext& ctx) {
   if (ctx.table.currentTable.empty()) return;
   DefaultRow row;
   SQLRETURN rc = source.QueryColumnDefaults(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA) continue;
@@ -173,6 +174,7 @@ void ReadColumnDefaults(RunContext& ctx) {
     column->defaultText = text;
     column->defaultLength = static_cast<SQLLEN>(text.size());
   }
+  TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
 }
 
 // ---------------------------------------------------------------- comments
@@ -182,6 +184,7 @@ void ReadComments(RunContext& ctx) {
   if (ctx.table.currentTable.empty()) return;
   CommentRow row;
   SQLRETURN rc = source.QueryComments(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryComments", rc);
   if (rc != SQL_SUCCESS) return;
   // A row fetched with a warning (a comment cut to the record) is used too.
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
@@ -195,6 +198,7 @@ void ReadComments(RunContext& ctx) {
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
     if (column != nullptr) column->commentText = comment;
   }
+  TraceCatalogFailure(ctx, "QueryComments", rc);
 }
 
 // A comment as the body of one SQL string literal on one line: quotes doubled, line breaks

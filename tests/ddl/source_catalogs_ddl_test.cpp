@@ -145,3 +145,30 @@ TEST_F(SourceCatalogsDdl, OtherTargetsParseInTheirDialects) {
 
 }  // namespace
 }  // namespace tavro::test
+
+namespace tavro::test {
+namespace {
+
+// Catalog queries that fail (no privilege, no such catalog view) leave their parts out, the
+// table is Ok, and with /TRACE the log names each query that failed.
+TEST(SourceCatalogsDdlFailures, FailedQueriesAreTracedAndLeaveTheirPartsOut) {
+  TempDir dir;
+  OdbcConfig odbc(dir.path());
+  odbc.AddTestDsn("pg_denied", std::string(TAVRO_DDL_FIXTURES) + "/postgres_denied.fixture");
+  WriteFile(dir.File("tavro.ini"), "[ddl]\nonefile_for_ddl=NO\n");
+  RunResult r = RunTavro(dir.path(), {"/D=pg_denied", "/T=ITEMS", "/TARGET=ORA", "/TRACE", "/DIR=out"}, odbc.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Has(r.out, "Generating DDL...Ok")) << r.out;
+  const std::string log = ReadFile(dir.File("out/tavro.log"));
+  for (const char* query : {"QueryColumnDefaults", "QueryComments", "QueryUniqueKeys", "QueryCheckConstraints"}) {
+    EXPECT_TRUE(Has(log, std::string("\nCatalog query ") + query + " failed: ")) << query << "\n" << log;
+  }
+  EXPECT_EQ(Header("-- Table creation script for the table ITEMS for Oracle database") +
+                "CREATE TABLE ITEMS\n(\n  id NUMBER(10) NOT NULL,\n  name VARCHAR2(20)\n);\n\nEXIT;\n\n",
+            Script(dir.File("out/items_tab.sql")));
+  EXPECT_FALSE(FileExists(dir.File("out/items_cns.sql")));
+  EXPECT_EQ("1,a\r\n", ReadFile(dir.File("out/items.txt")));
+}
+
+}  // namespace
+}  // namespace tavro::test
