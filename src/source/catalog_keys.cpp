@@ -262,19 +262,37 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   return rc;
 }
 
-SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
+namespace {
+
+// The text of a constraint query: the specified one of the source kind, or the source's own
+// catalog text; "" when the source has neither.
+std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* text, SourceCatalog kind,
+                                const std::string& table) {
   std::string owner;
   std::string name;
-  SplitQualifiedName(table, owner, name);
-  const CatalogText* text = TextOf(kUniqueKeyTexts, sourceKind);
-  const std::string sql =
-      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kUniqueKeys, owner, name);
-  if (sql.empty()) return SQL_NO_DATA;
+  source.SplitQualifiedName(table, owner, name);
+  return text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(source, kind, owner, name);
+}
+
+}  // namespace
+
+SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
+  executed = false;
   CloseCatalogQuery();
   SQLRETURN rc = catalogStmt.Alloc(dbc);
   if (rc != SQL_SUCCESS) return rc;
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  executed = true;
+  return rc;
+}
+
+SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
+  const std::string sql = ConstraintQueryText(*this, TextOf(kUniqueKeyTexts, sourceKind), SourceCatalog::kUniqueKeys, table);
+  if (sql.empty()) return SQL_NO_DATA;
+  bool executed = false;
+  SQLRETURN rc = RunCatalogText(sql, executed);
+  if (!executed) return rc;
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
   SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);
@@ -331,18 +349,11 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
 }
 
 SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {
-  std::string owner;
-  std::string name;
-  SplitQualifiedName(table, owner, name);
-  const CatalogText* text = TextOf(kCheckTexts, sourceKind);
-  const std::string sql =
-      text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(*this, SourceCatalog::kChecks, owner, name);
+  const std::string sql = ConstraintQueryText(*this, TextOf(kCheckTexts, sourceKind), SourceCatalog::kChecks, table);
   if (sql.empty()) return SQL_NO_DATA;
-  CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
-  if (rc != SQL_SUCCESS) return rc;
-  rc = ExecuteCatalogText(sql);
-  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  bool executed = false;
+  SQLRETURN rc = RunCatalogText(sql, executed);
+  if (!executed) return rc;
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
   SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);

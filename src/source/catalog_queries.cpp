@@ -82,11 +82,9 @@ SQLRETURN OdbcSource::QueryComments(const std::string& table, CommentRow& row) {
 
 SQLRETURN OdbcSource::NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text,
                                     SQLLEN* textLength) {
-  CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
-  if (rc != SQL_SUCCESS) return rc;
-  rc = ExecuteCatalogText(sql);
-  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  bool executed = false;
+  SQLRETURN rc = RunCatalogText(sql, executed);
+  if (!executed) return rc;
   SQLRETURN brc = BindRowText(catalogStmt, catalogRow_, 1, name, kCatalogNameBuffer, nameLength);
   if (brc >= 0) brc = BindRowText(catalogStmt, catalogRow_, 2, text, kCatalogTextBuffer, textLength);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);

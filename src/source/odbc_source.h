@@ -213,6 +213,9 @@ class OdbcSource {
   SQLRETURN FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd);
   SQLRETURN FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc);
   SQLRETURN ExecuteCatalogText(const std::string& sql);
+  // Runs sql on a fresh catalogStmt. executed is false when the statement could not be
+  // allocated (the allocation's code is returned) or the execution failed (freed, errorText set).
+  SQLRETURN RunCatalogText(const std::string& sql, bool& executed);
   // Runs sql on a fresh catalogStmt and binds a row of a name and a text.
   SQLRETURN NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text, SQLLEN* textLength);
   BoundRow catalogRow_;

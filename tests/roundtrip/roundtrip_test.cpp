@@ -97,6 +97,19 @@ std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
 class RoundTrip : public ::testing::Test {
  protected:
   RoundTrip() : odbc_(dir_.path()) {}
+  // The environment of the command script: the client finds the server the way a user's
+  // does, in ~/.my.cnf of a private HOME.
+  KeyValues ClientEnv() {
+    const std::string home = dir_.File("home");
+    mkdir(home.c_str(), 0700);
+    WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                                     EnvValue("TAVRO_MARIA_USER") + "\npassword=" +
+                                     EnvValue("TAVRO_MARIA_PASSWORD") + "\n");
+    chmod((home + "/.my.cnf").c_str(), 0600);
+    KeyValues env = odbc_.env();
+    env.emplace_back("HOME", home);
+    return env;
+  }
   TempDir dir_;
   OdbcConfig odbc_;
 };
@@ -113,15 +126,7 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
                                {"Username", EnvValue("TAVRO_PG_USER")},
                                {"Password", EnvValue("TAVRO_PG_PASSWORD")},
                                {"MaxLongVarcharSize", "1000000"}});
-  // The client finds the server the way a user's does: in ~/.my.cnf.
-  const std::string home = dir_.File("home");
-  mkdir(home.c_str(), 0700);
-  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
-                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
-                                   "\n");
-  chmod((home + "/.my.cnf").c_str(), 0600);
-  KeyValues env = odbc_.env();
-  env.emplace_back("HOME", home);
+  const KeyValues env = ClientEnv();
 
   for (RealSource source : RealSources()) {
     const std::string dsn = source.dsn;
@@ -178,14 +183,7 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
   REQUIRE_REAL_SOURCES();
   if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
   ASSERT_TRUE(odbc_.AddRealDsns());
-  const std::string home = dir_.File("home");
-  mkdir(home.c_str(), 0700);
-  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
-                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
-                                   "\n");
-  chmod((home + "/.my.cnf").c_str(), 0600);
-  KeyValues env = odbc_.env();
-  env.emplace_back("HOME", home);
+  const KeyValues env = ClientEnv();
   for (const RealSource& source : RealSources()) {
     const bool maria = source.dsn == kMariaDsn;
     for (const std::string format : {"TAB", "CSV", "FIX"}) {
