@@ -26,8 +26,18 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+/* The C library's own stdio functions, found in libc itself: a sanitizer runtime that
+ * intercepts the same names would otherwise lead the lookup back here. The plain system
+ * calls are made directly, since a sanitizer runtime makes some before it is ready. */
+static void* RealFunction(const char* name) {
+  static void* libc;
+  if (libc == NULL) libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  return dlsym(libc != NULL ? libc : RTLD_NEXT, name);
+}
 
 enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpNone };
 static const char* const kOpNames[] = {"open", "write", "close", "mkdir"};
@@ -86,18 +96,12 @@ static int Under(const char* absolute) {
 
 static void Report(int op, const char* path) {
   if (g_report[0] == '\0') return;
-  static int (*realOpen)(const char*, int, ...);
-  static ssize_t (*realWrite)(int, const void*, size_t);
-  static int (*realClose)(int);
-  if (realOpen == NULL) realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
-  if (realWrite == NULL) realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-  if (realClose == NULL) realClose = (int (*)(int))dlsym(RTLD_NEXT, "close");
-  int fd = realOpen(g_report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, g_report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return;
   char line[PATH_MAX + 16];
   int length = snprintf(line, sizeof line, "%s %s\n", kOpNames[op], path);
-  if (length > 0) (void)realWrite(fd, line, (size_t)length);
-  realClose(fd);
+  if (length > 0) (void)syscall(SYS_write, fd, line, (size_t)length);
+  (void)syscall(SYS_close, fd);
 }
 
 /* Counts a call of kind op on path; true when this one is to fail (errno is then set). */
@@ -128,14 +132,7 @@ static int OpenCommon(int dirfd, const char* path, int flags, mode_t mode, const
   Absolute(path, absolute, sizeof absolute);
   int counted = dirfd == AT_FDCWD && Writing(flags) && Under(absolute);
   if (counted && ShouldFail(kOpOpen, absolute)) return -1;
-  int fd;
-  if (dirfd == AT_FDCWD && strcmp(name, "openat") != 0 && strcmp(name, "openat64") != 0) {
-    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, name);
-    fd = real(path, flags, mode);
-  } else {
-    int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, name);
-    fd = real(dirfd, path, flags, mode);
-  }
+  int fd = (int)syscall(SYS_openat, dirfd, path, strcmp(name, "open64") == 0 ? flags | O_LARGEFILE : flags, mode);
   if (fd >= 0) Track(fd, counted ? absolute : NULL);
   return fd;
 }
@@ -176,7 +173,7 @@ static FILE* FopenCommon(const char* path, const char* mode, const char* name) {
   Absolute(path, absolute, sizeof absolute);
   int counted = mode != NULL && strpbrk(mode, "wa+") != NULL && Under(absolute);
   if (counted && ShouldFail(kOpOpen, absolute)) return NULL;
-  FILE* (*real)(const char*, const char*) = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, name);
+  FILE* (*real)(const char*, const char*) = (FILE * (*)(const char*, const char*)) RealFunction(name);
   FILE* f = real(path, mode);
   if (f != NULL) Track(fileno(f), counted ? absolute : NULL);
   return f;
@@ -194,8 +191,7 @@ int mkdir(const char* path, mode_t mode) {
   /* An existing directory gives EEXIST whatever else is wrong: only real creations count. */
   struct stat st;
   if (Under(absolute) && stat(absolute, &st) != 0 && ShouldFail(kOpMkdir, absolute)) return -1;
-  int (*real)(const char*, mode_t) = (int (*)(const char*, mode_t))dlsym(RTLD_NEXT, "mkdir");
-  return real(path, mode);
+  return (int)syscall(SYS_mkdir, path, mode);
 }
 
 /* ---------------------------------------------------------------- write */
@@ -207,32 +203,31 @@ static int FailWrite(int fd) {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   if (FailWrite(fd)) return -1;
-  ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-  return real(fd, bytes, count);
+  return (ssize_t)syscall(SYS_write, fd, bytes, count);
 }
 
 size_t fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {
   if (stream != NULL && FailWrite(fileno(stream))) return 0;
   size_t (*real)(const void*, size_t, size_t, FILE*) =
-      (size_t(*)(const void*, size_t, size_t, FILE*))dlsym(RTLD_NEXT, "fwrite");
+      (size_t(*)(const void*, size_t, size_t, FILE*))RealFunction("fwrite");
   return real(bytes, size, count, stream);
 }
 
 int fputs(const char* text, FILE* stream) {
   if (stream != NULL && FailWrite(fileno(stream))) return EOF;
-  int (*real)(const char*, FILE*) = (int (*)(const char*, FILE*))dlsym(RTLD_NEXT, "fputs");
+  int (*real)(const char*, FILE*) = (int (*)(const char*, FILE*))RealFunction("fputs");
   return real(text, stream);
 }
 
 int fputc(int c, FILE* stream) {
   if (stream != NULL && FailWrite(fileno(stream))) return EOF;
-  int (*real)(int, FILE*) = (int (*)(int, FILE*))dlsym(RTLD_NEXT, "fputc");
+  int (*real)(int, FILE*) = (int (*)(int, FILE*))RealFunction("fputc");
   return real(c, stream);
 }
 
 int vfprintf(FILE* stream, const char* format, va_list args) {
   if (stream != NULL && FailWrite(fileno(stream))) return -1;
-  int (*real)(FILE*, const char*, va_list) = (int (*)(FILE*, const char*, va_list))dlsym(RTLD_NEXT, "vfprintf");
+  int (*real)(FILE*, const char*, va_list) = (int (*)(FILE*, const char*, va_list))RealFunction("vfprintf");
   return real(stream, format, args);
 }
 
@@ -246,7 +241,7 @@ int fprintf(FILE* stream, const char* format, ...) {
 
 int fflush(FILE* stream) {
   if (stream != NULL && FailWrite(fileno(stream))) return EOF;
-  int (*real)(FILE*) = (int (*)(FILE*))dlsym(RTLD_NEXT, "fflush");
+  int (*real)(FILE*) = (int (*)(FILE*))RealFunction("fflush");
   return real(stream);
 }
 
@@ -257,8 +252,7 @@ int close(int fd) {
   int fail = path != NULL && ShouldFail(kOpClose, path);
   if (fd >= 0 && fd < kMaxFds) g_paths[fd] = NULL;
   free(path);
-  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
-  int rc = real(fd);
+  int rc = (int)syscall(SYS_close, fd);
   if (fail) {
     errno = g_errno;
     return -1;
@@ -272,7 +266,7 @@ int fclose(FILE* stream) {
   int fail = path != NULL && ShouldFail(kOpClose, path);
   if (fd >= 0 && fd < kMaxFds) g_paths[fd] = NULL;
   free(path);
-  int (*real)(FILE*) = (int (*)(FILE*))dlsym(RTLD_NEXT, "fclose");
+  int (*real)(FILE*) = (int (*)(FILE*))RealFunction("fclose");
   int rc = real(stream);
   if (fail) {
     errno = g_errno;

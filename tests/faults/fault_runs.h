@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -14,8 +14,32 @@ namespace tavro::test {
 
 // Every ctime text ("Fri Dec 14 10:11:12 2001") replaced by "T".
 inline std::string MaskTimes(const std::string& text) {
-  static const std::regex kTime("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-  return std::regex_replace(text, kTime, "T");
+  // "Aaa Aaa _d dd:dd:dd dddd": A upper, a lower, d digit, _ blank or digit, rest literal.
+  static const char kShape[] = "Aaa Aaa _d dd:dd:dd dddd";
+  const size_t length = sizeof kShape - 1;
+  auto matches = [&](size_t at) {
+    for (size_t i = 0; i < length; ++i) {
+      unsigned char c = static_cast<unsigned char>(text[at + i]);
+      bool ok = kShape[i] == 'A'   ? std::isupper(c)
+                : kShape[i] == 'a' ? std::islower(c)
+                : kShape[i] == 'd' ? std::isdigit(c)
+                : kShape[i] == '_' ? (c == ' ' || std::isdigit(c))
+                                   : c == static_cast<unsigned char>(kShape[i]);
+      if (!ok) return false;
+    }
+    return true;
+  };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (i + length <= text.size() && matches(i)) {
+      out += "T";
+      i += length;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 // The regular files under dir by relative path ("lobs/app_t1.0"), bytes with times masked.

@@ -92,8 +92,13 @@ class FileFaults : public ::testing::TestWithParam<Config> {
     mkdir(dir_.File("out").c_str(), 0777);
     WriteFile(dir_.File("tavro.ini"), GetParam().settings);
     KeyValues env = odbc_.env();
-    std::string asan = EnvValue("ASAN_OPTIONS");
-    env.push_back({"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0"});
+    // Under the sanitizers: the preload library comes before the runtime, and reports go
+    // to the output, which every run checks (a report file would make the runtime create
+    // its directory through this library before either is ready).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      std::string value = EnvValue(name);
+      env.push_back({name, value + (value.empty() ? "" : ":") + "verify_asan_link_order=0:log_path=stderr"});
+    }
     env.push_back({"LD_PRELOAD", FAIL_NTH_LIBRARY});
     env.push_back({"TAVRO_FAIL_OP", op});
     env.push_back({"TAVRO_FAIL_N", std::to_string(n)});
@@ -144,6 +149,8 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
       std::string fired = Fired();
       SCOPED_TRACE(config.name + ": " + fault.op + " #" + std::to_string(n) + " failed: " + fired);
       ASSERT_FALSE(r.timedOut) << r.out;
+      ASSERT_EQ(std::string::npos, r.out.find("Sanitizer")) << r.out;
+      ASSERT_EQ(std::string::npos, r.out.find("runtime error:")) << r.out;
       std::map<std::string, std::string> got = FilesUnder(dir_.File("out"));
       if (fired.empty()) {
         // Past the last call: the run is the reference run.

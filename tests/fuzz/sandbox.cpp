@@ -2,13 +2,15 @@
 // (/DIR, /LOG, /LOBDIR, /OFN). So every call that creates or opens a file for writing, or
 // makes a directory, is checked here first: only paths inside the sandbox get through,
 // everything else fails with EACCES as a read-only file system would. The functions below
-// take the place of the C library's in the fuzz executable.
+// take the place of the C library's in the fuzz executable; the system calls are made
+// directly, since a sanitizer runtime calls some of them before anything is initialised.
 #include "fuzz/sandbox.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,9 +59,12 @@ bool Allowed(const char* path) {
 
 bool Writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
 
+// The C library's own function, looked up in libc itself: a sanitizer runtime that
+// intercepts the same name would otherwise lead the lookup back here.
 template <typename F>
 F Real(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+  static void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  return reinterpret_cast<F>(dlsym(libc != nullptr ? libc : RTLD_NEXT, name));
 }
 
 mode_t ModeArg(int flags, va_list args) {
@@ -130,7 +135,7 @@ int open(const char* path, int flags, ...) {
     errno = EACCES;
     return -1;
   }
-  return tavro::fuzz::Real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
@@ -142,7 +147,7 @@ int open64(const char* path, int flags, ...) {
     errno = EACCES;
     return -1;
   }
-  return tavro::fuzz::Real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -155,7 +160,7 @@ int openat(int dirfd, const char* path, int flags, ...) {
     errno = EACCES;
     return -1;
   }
-  return tavro::fuzz::Real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+  return static_cast<int>(syscall(SYS_openat, dirfd, path, flags, mode));
 }
 
 int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
@@ -165,7 +170,7 @@ int mkdir(const char* path, mode_t mode) {
     errno = EACCES;
     return -1;
   }
-  return tavro::fuzz::Real<int (*)(const char*, mode_t)>("mkdir")(path, mode);
+  return static_cast<int>(syscall(SYS_mkdir, path, mode));
 }
 
 FILE* fopen(const char* path, const char* mode) {
