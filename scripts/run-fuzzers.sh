@@ -14,10 +14,18 @@ SECONDS_PER_TARGET=${1:-15}
 shift || true
 
 if [ ! -x "$BUILD/tests/fuzz/fuzz_cmd_line" ] || [ "${TAVRO_FUZZ_REBUILD:-1}" = 1 ]; then
-  CC=clang CXX=clang++ cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)" >/dev/null
+  mkdir -p "$BUILD"
+  if ! { CC=clang CXX=clang++ cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+           -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF &&
+         cmake --build "$BUILD" -j"$(nproc)"; } >"$BUILD/build.log" 2>&1; then
+    tail -60 "$BUILD/build.log"
+    echo "Building the fuzz targets failed (log: $BUILD/build.log)"
+    exit 1
+  fi
+  echo "Fuzz targets built in $BUILD (log: $BUILD/build.log)"
 fi
+[ "${TAVRO_FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 # shellcheck source=/dev/null
 . "$BUILD/tavro-fuzz-targets.sh"
 # shellcheck disable=SC2206

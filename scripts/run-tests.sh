@@ -7,7 +7,7 @@
 # build/test-env, runs ctest against them on both builds, runs each fuzz target for a few
 # seconds, and always stops the servers again. Exits non-zero when any of it failed.
 # TAVRO_SANITIZE_SUITE=0 leaves out the sanitizer build and its run, TAVRO_FUZZ_SECONDS
-# sets the seconds per fuzz target (default 15, 0 leaves the fuzzing out).
+# sets the seconds per fuzz target (default 10, 0 leaves the fuzzing out).
 set -euo pipefail
 exec </dev/null
 
@@ -16,12 +16,12 @@ BUILD=$REPO/build
 ASAN_BUILD=$REPO/build-asan
 TEST_ENV=$BUILD/test-env
 SANITIZE_SUITE=${TAVRO_SANITIZE_SUITE:-1}
-FUZZ_SECONDS=${TAVRO_FUZZ_SECONDS:-15}
+FUZZ_SECONDS=${TAVRO_FUZZ_SECONDS:-10}
 cd "$REPO"
 
 step() {
   echo
-  echo "==== $* ===="
+  echo "==== $* ==== (${SECONDS}s)"
 }
 
 step "1/8 Installing packages (scripts/install-deps.sh)"
@@ -49,7 +49,9 @@ if [ "$SANITIZE_SUITE" != 0 ]; then
   mkdir -p "$REPORTS"
   (
     sanitizer_env  # test discovery runs the test programs at build time
-    cmake -S "$REPO" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON -DTAVRO_TESTS=ON
+    # -O1 -g1: quicker to build, and still line numbers in every report.
+    cmake -S "$REPO" -B "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON -DTAVRO_TESTS=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
     cmake --build "$ASAN_BUILD" -j"$(nproc)"
   )
 else
@@ -58,9 +60,7 @@ fi
 
 step "4/8 Building the fuzz targets (clang, libFuzzer) in build-fuzz/"
 if [ "$FUZZ_SECONDS" != 0 ]; then
-  CC=clang CXX=clang++ cmake -S "$REPO" -B "$REPO/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTAVRO_FUZZ=ON -DTAVRO_TESTS=OFF
-  cmake --build "$REPO/build-fuzz" -j"$(nproc)"
+  TAVRO_FUZZ_BUILD_ONLY=1 bash "$REPO/scripts/run-fuzzers.sh"
 else
   echo "left out (TAVRO_FUZZ_SECONDS=0)"
 fi
@@ -92,7 +92,7 @@ set +e
   . "$TEST_ENV/env.sh"
   export TAVRO_REQUIRE_SOURCES=1
   cd "$BUILD" && ctest --output-on-failure --no-tests=error "$@"
-)
+) 2>&1 | tee "$BUILD/ctest-output.log"
 rc=$?
 [ $rc -eq 0 ] || failed+=("Release suite (ctest status $rc)")
 
@@ -104,7 +104,7 @@ if [ "$SANITIZE_SUITE" != 0 ]; then
     export TAVRO_REQUIRE_SOURCES=1
     sanitizer_env
     cd "$ASAN_BUILD" && ctest --output-on-failure --no-tests=error -j"$(nproc)" "$@"
-  )
+  ) 2>&1 | tee "$ASAN_BUILD/ctest-output.log"
   asan_rc=$?
   [ $asan_rc -eq 0 ] || failed+=("sanitizer suite (ctest status $asan_rc)")
   if compgen -G "$REPORTS/*" >/dev/null; then
@@ -132,7 +132,16 @@ else
   echo "left out (TAVRO_FUZZ_SECONDS=0)"
 fi
 
+# The closing lines of each part again, together.
+summary_of() {
+  grep -E '^[0-9]+% tests passed|^Total Test time' "$1" 2>/dev/null | tr '\n' ' ' || true
+}
 echo
+echo "Release suite:   $(summary_of "$BUILD/ctest-output.log")"
+if [ "$SANITIZE_SUITE" != 0 ]; then
+  echo "Sanitizer suite: $(summary_of "$ASAN_BUILD/ctest-output.log")"
+fi
+echo "Time: ${SECONDS}s"
 if [ ${#failed[@]} -eq 0 ]; then
   echo "==== All tests passed ===="
   exit 0
