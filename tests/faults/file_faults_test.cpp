@@ -195,6 +195,9 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
       for (const auto& [name, bytes] : want) {
         if (name == "tavro.log") continue;
         if (name == relative && kind != Kind::kTableStep) continue;
+        // A command file that cannot be made takes its side files with it; the table keeps
+        // its result.
+        if (kind == Kind::kLoader && KindOf(name) == Kind::kLoader && TableOf(name) == TableOf(relative)) continue;
         int table = TableOf(name);
         bool done = r.status == 0 || (table >= 0 && TableReportedOk(TableBlock(r.out, kTables[table])));
         if (!done) continue;
