@@ -95,6 +95,10 @@ const std::string& Sandbox() {
     setenv("ODBCSYSINI", dir.c_str(), 1);
     setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
     g_root = dir;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(g_root, ec);
+    });
     return dir;
   }();
   return root;

@@ -10,7 +10,7 @@ namespace tavro::fuzz {
 // Creates /tmp/tavro-fuzz-XXXXXX once, makes it the current directory, points stdout at
 // /dev/null and stdin at /dev/null (no key wait after the usage text), and writes an
 // odbcinst.ini/odbc.ini with the data source "fuzz" of the scripted driver playing
-// fuzz.fixture in it. Returns the directory.
+// fuzz.fixture in it. Returns the directory, which is removed when the process exits.
 const std::string& Sandbox();
 
 // Removes everything in the sandbox except the ODBC files, so long runs do not fill it.
