@@ -42,6 +42,8 @@ void Console::LogText(const std::string& text) {
     if (log_.Create(path) != 0) {
       // Told once; later texts try again quietly.
       int err = errno;
+      // A log made later misses these lines: it is not whole.
+      if (logWriteError_ == 0) logWriteError_ = err;
       if (!openFailureShown_) {
         openFailureShown_ = true;
         std::string context = Format("Creating log file %s", path.c_str());

@@ -58,7 +58,7 @@ class Console {
   LiveProgress live_;
   bool directoryTried_ = false;  // the output directory is made once, before the first open
   bool openFailureShown_ = false;
-  int logWriteError_ = 0;        // errno of the first failed write to the log, 0 when none
+  int logWriteError_ = 0;        // errno of the first failed open or write of the log, 0 when none
 };
 
 }  // namespace tavro

@@ -90,7 +90,8 @@ TEST_F(ConsoleTest, LogThatCannotBeMadeIsToldOnceAndTriedAgain) {
   ASSERT_EQ(0, mkdir((dir_ + "/later").c_str(), 0755));
   console.Progress("\nsecond");
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(0, console.CloseLog());
+  // The log made later misses the first lines: it is not whole.
+  EXPECT_EQ(-1, console.CloseLog());
   EXPECT_EQ("\nfirst...\n\nError: Creating output directory " + options_.outDir +
                 "\nOS Error: Not a directory\n\n\n\nError: Creating log file " + options_.outDir +
                 "job.log\nOS Error: Not a directory\n\nOk\nsecond",

@@ -1,0 +1,276 @@
+/* A preload library of the test suite that makes one file operation of a process fail, as
+ * a full disk or a refused permission would:
+ *
+ *   LD_PRELOAD=libtavro_fail_nth.so
+ *   TAVRO_FAIL_OP=open|write|close|mkdir   which kind of call is counted
+ *   TAVRO_FAIL_N=N                         the N-th counted call fails (1 is the first)
+ *   TAVRO_FAIL_ERRNO=ENOSPC|EACCES|EIO     its errno (default ENOSPC)
+ *   TAVRO_FAIL_UNDER=/abs/dir              only paths under this directory are counted
+ *   TAVRO_FAIL_REPORT=/abs/file            when the failure is injected, "OP PATH\n" is
+ *                                          appended here; a run without it did not reach N
+ *
+ * "open" counts creating or opening a file for writing (open, openat, creat, fopen with
+ * a write mode), "mkdir" the creation of a directory that does not exist yet, "write" every write to such a file (write,
+ * fwrite, fputs, fputc, fprintf, fflush: a flush is where a full disk shows), "close"
+ * closing it (close, fclose: the file is closed and the call reports the error, as a
+ * failed final flush would). Only files opened for writing under TAVRO_FAIL_UNDER count;
+ * reads, the console and the ODBC drivers' own files never do. One call fails; the calls
+ * after it succeed again. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+/* The C library's own stdio functions, found in libc itself: a sanitizer runtime that
+ * intercepts the same names would otherwise lead the lookup back here. The plain system
+ * calls are made directly, since a sanitizer runtime makes some before it is ready. */
+static void* RealFunction(const char* name) {
+  static void* libc;
+  if (libc == NULL) libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  return dlsym(libc != NULL ? libc : RTLD_NEXT, name);
+}
+
+enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpNone };
+static const char* const kOpNames[] = {"open", "write", "close", "mkdir"};
+
+static int g_ready;
+static int g_op = kOpNone;
+static long g_n;
+static long g_count;
+static int g_errno = ENOSPC;
+static char g_under[PATH_MAX];
+static size_t g_underLength;
+static char g_report[PATH_MAX];
+
+/* The descriptors opened for writing under the directory, with their paths. */
+#define kMaxFds 4096
+static char* g_paths[kMaxFds];
+
+static void Init(void) {
+  if (g_ready) return;
+  g_ready = 1;
+  const char* op = getenv("TAVRO_FAIL_OP");
+  const char* n = getenv("TAVRO_FAIL_N");
+  const char* under = getenv("TAVRO_FAIL_UNDER");
+  const char* report = getenv("TAVRO_FAIL_REPORT");
+  const char* err = getenv("TAVRO_FAIL_ERRNO");
+  if (op == NULL || n == NULL || under == NULL || under[0] != '/') return;
+  for (int i = 0; i < kOpNone; ++i) {
+    if (strcmp(op, kOpNames[i]) == 0) g_op = i;
+  }
+  g_n = strtol(n, NULL, 10);
+  snprintf(g_under, sizeof g_under, "%s", under);
+  g_underLength = strlen(g_under);
+  while (g_underLength > 1 && g_under[g_underLength - 1] == '/') g_under[--g_underLength] = '\0';
+  if (report != NULL) snprintf(g_report, sizeof g_report, "%s", report);
+  if (err != NULL && strcmp(err, "EACCES") == 0) g_errno = EACCES;
+  if (err != NULL && strcmp(err, "EIO") == 0) g_errno = EIO;
+}
+
+/* The absolute form of path (relative ones from the current directory), "" if too long. */
+static void Absolute(const char* path, char* out, size_t size) {
+  out[0] = '\0';
+  if (path == NULL) return;
+  if (path[0] == '/') {
+    snprintf(out, size, "%s", path);
+    return;
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == NULL) return;
+  snprintf(out, size, "%s/%s", cwd, path);
+}
+
+static int Under(const char* absolute) {
+  return g_underLength > 0 && strncmp(absolute, g_under, g_underLength) == 0 &&
+         (absolute[g_underLength] == '/' || absolute[g_underLength] == '\0');
+}
+
+static void Report(int op, const char* path) {
+  if (g_report[0] == '\0') return;
+  int fd = (int)syscall(SYS_openat, AT_FDCWD, g_report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  char line[PATH_MAX + 16];
+  int length = snprintf(line, sizeof line, "%s %s\n", kOpNames[op], path);
+  if (length > 0) (void)syscall(SYS_write, fd, line, (size_t)length);
+  (void)syscall(SYS_close, fd);
+}
+
+/* Counts a call of kind op on path; true when this one is to fail (errno is then set). */
+static int ShouldFail(int op, const char* path) {
+  Init();
+  if (op != g_op) return 0;
+  if (++g_count != g_n) return 0;
+  Report(op, path);
+  errno = g_errno;
+  return 1;
+}
+
+static int Writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND)) != 0; }
+
+static const char* TrackedPath(int fd) { return fd >= 0 && fd < kMaxFds ? g_paths[fd] : NULL; }
+
+static void Track(int fd, const char* absolute) {
+  if (fd < 0 || fd >= kMaxFds) return;
+  free(g_paths[fd]);
+  g_paths[fd] = absolute != NULL ? strdup(absolute) : NULL;
+}
+
+/* ---------------------------------------------------------------- open */
+
+static int OpenCommon(int dirfd, const char* path, int flags, mode_t mode, const char* name) {
+  Init();
+  char absolute[PATH_MAX];
+  Absolute(path, absolute, sizeof absolute);
+  int counted = dirfd == AT_FDCWD && Writing(flags) && Under(absolute);
+  if (counted && ShouldFail(kOpOpen, absolute)) return -1;
+  int fd = (int)syscall(SYS_openat, dirfd, path, strcmp(name, "open64") == 0 ? flags | O_LARGEFILE : flags, mode);
+  if (fd >= 0) Track(fd, counted ? absolute : NULL);
+  return fd;
+}
+
+static mode_t ModeArg(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArg(flags, args);
+  va_end(args);
+  return OpenCommon(AT_FDCWD, path, flags, mode, "open");
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArg(flags, args);
+  va_end(args);
+  return OpenCommon(AT_FDCWD, path, flags, mode, "open64");
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeArg(flags, args);
+  va_end(args);
+  return OpenCommon(path != NULL && path[0] == '/' ? AT_FDCWD : dirfd, path, flags, mode, "openat");
+}
+
+int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
+
+static FILE* FopenCommon(const char* path, const char* mode, const char* name) {
+  Init();
+  char absolute[PATH_MAX];
+  Absolute(path, absolute, sizeof absolute);
+  int counted = mode != NULL && strpbrk(mode, "wa+") != NULL && Under(absolute);
+  if (counted && ShouldFail(kOpOpen, absolute)) return NULL;
+  FILE* (*real)(const char*, const char*) = (FILE * (*)(const char*, const char*)) RealFunction(name);
+  FILE* f = real(path, mode);
+  if (f != NULL) Track(fileno(f), counted ? absolute : NULL);
+  return f;
+}
+
+FILE* fopen(const char* path, const char* mode) { return FopenCommon(path, mode, "fopen"); }
+FILE* fopen64(const char* path, const char* mode) { return FopenCommon(path, mode, "fopen64"); }
+
+/* ---------------------------------------------------------------- mkdir */
+
+int mkdir(const char* path, mode_t mode) {
+  Init();
+  char absolute[PATH_MAX];
+  Absolute(path, absolute, sizeof absolute);
+  /* An existing directory gives EEXIST whatever else is wrong: only real creations count. */
+  struct stat st;
+  if (Under(absolute) && stat(absolute, &st) != 0 && ShouldFail(kOpMkdir, absolute)) return -1;
+  return (int)syscall(SYS_mkdir, path, mode);
+}
+
+/* ---------------------------------------------------------------- write */
+
+static int FailWrite(int fd) {
+  const char* path = TrackedPath(fd);
+  return path != NULL && ShouldFail(kOpWrite, path);
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  if (FailWrite(fd)) return -1;
+  return (ssize_t)syscall(SYS_write, fd, bytes, count);
+}
+
+size_t fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {
+  if (stream != NULL && FailWrite(fileno(stream))) return 0;
+  size_t (*real)(const void*, size_t, size_t, FILE*) =
+      (size_t(*)(const void*, size_t, size_t, FILE*))RealFunction("fwrite");
+  return real(bytes, size, count, stream);
+}
+
+int fputs(const char* text, FILE* stream) {
+  if (stream != NULL && FailWrite(fileno(stream))) return EOF;
+  int (*real)(const char*, FILE*) = (int (*)(const char*, FILE*))RealFunction("fputs");
+  return real(text, stream);
+}
+
+int fputc(int c, FILE* stream) {
+  if (stream != NULL && FailWrite(fileno(stream))) return EOF;
+  int (*real)(int, FILE*) = (int (*)(int, FILE*))RealFunction("fputc");
+  return real(c, stream);
+}
+
+int vfprintf(FILE* stream, const char* format, va_list args) {
+  if (stream != NULL && FailWrite(fileno(stream))) return -1;
+  int (*real)(FILE*, const char*, va_list) = (int (*)(FILE*, const char*, va_list))RealFunction("vfprintf");
+  return real(stream, format, args);
+}
+
+int fprintf(FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int rc = vfprintf(stream, format, args);
+  va_end(args);
+  return rc;
+}
+
+int fflush(FILE* stream) {
+  if (stream != NULL && FailWrite(fileno(stream))) return EOF;
+  int (*real)(FILE*) = (int (*)(FILE*))RealFunction("fflush");
+  return real(stream);
+}
+
+/* ---------------------------------------------------------------- close */
+
+int close(int fd) {
+  char* path = fd >= 0 && fd < kMaxFds ? g_paths[fd] : NULL;
+  int fail = path != NULL && ShouldFail(kOpClose, path);
+  if (fd >= 0 && fd < kMaxFds) g_paths[fd] = NULL;
+  free(path);
+  int rc = (int)syscall(SYS_close, fd);
+  if (fail) {
+    errno = g_errno;
+    return -1;
+  }
+  return rc;
+}
+
+int fclose(FILE* stream) {
+  int fd = stream != NULL ? fileno(stream) : -1;
+  char* path = fd >= 0 && fd < kMaxFds ? g_paths[fd] : NULL;
+  int fail = path != NULL && ShouldFail(kOpClose, path);
+  if (fd >= 0 && fd < kMaxFds) g_paths[fd] = NULL;
+  free(path);
+  int (*real)(FILE*) = (int (*)(FILE*))RealFunction("fclose");
+  int rc = real(stream);
+  if (fail) {
+    errno = g_errno;
+    return EOF;
+  }
+  return rc;
+}
