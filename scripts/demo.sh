@@ -55,11 +55,10 @@ run export ODBCSYSINI="$OUT" ODBCINI="$OUT/odbc.ini"
 
 say "5. tavro"
 run cd "$OUT"
-# tavro makes the last level of /DIR itself, but the log opens with the first line, so the
-# directory is there before it starts.
-run mkdir -p data
-# Three tables to CSV files; the picture column goes to numbered LOB files in data/lobs/.
-run "$TAVRO" /D=tavro_demo /T=customers,products,orders /DIR=data
+# Three tables to CSV files for an Oracle target: the picture column goes to numbered LOB
+# files in data/lobs/, and each table gets its DDL script, its SQL*Loader control file and
+# the command files (.cmd, .sh) that run them.
+run "$TAVRO" /D=tavro_demo /T=customers,products,orders /TARGET=ORA /DIR=data
 # One SELECT statement as SQL INSERT statements.
 run "$TAVRO" /D=tavro_demo "/S=select c.name, o.qty, o.ordered_at from orders o join customers c on c.id = o.customer_id" \
   /OF=INS /OFN=order_lines /DIR=data /LOG=query.log
@@ -67,7 +66,7 @@ run "$TAVRO" /D=tavro_demo "/S=select c.name, o.qty, o.ordered_at from orders o 
 say "6. what was written"
 printf '+ find data -type f\n'
 find data -type f -printf '%8s bytes  %p\n' | sort -k3
-for f in data/*.txt data/*.sql; do
+for f in data/*.txt data/*.sql data/customers.ctl data/customers.sh; do
   printf '\n+ cat %s\n' "$f"
   cat "$f"
 done
