@@ -134,6 +134,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   std::string statement;  // heading and statement up to the column list
   std::vector<std::pair<SQLSMALLINT, std::string>> columns;  // KEY_SEQ and quoted name
   bool cut = false;
+  std::string missing;  // the first key column that is not in the exported table
   SQLSMALLINT previousSeq = -1;
   while (true) {
     rc = source.FetchPrimaryKey();
@@ -153,6 +154,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       statement += " PRIMARY KEY ";
     }
     if (source.CatalogRowCut()) cut = true;
+    if (missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
     columns.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, target));
     previousSeq = row.KEY_SEQ;
   }
@@ -170,6 +172,9 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   if (cut) {
     list.clear();
     statement = "-- Primary key\n\n" + LeftOutNote("Primary key");
+  } else if (!missing.empty()) {
+    // The index of the same columns is left out with the key.
+    statement = "-- Primary key\n\n" + NotCarriedNote("Primary key", "", missing + " is not an exported column");
   } else {
     statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
   }
@@ -195,16 +200,22 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   std::string previousName;
   std::string statement;
   std::string columns;
+  std::string missing;  // the first column that is not in the exported table
   auto finish = [&]() -> int {
     std::string text;
     if (cut) {
       text = LeftOutNote("Unique constraint");
+    } else if (!missing.empty()) {
+      ctx.table.uniqueKeyColumns.Append(columns);  // its index is left out with it
+      text = NotCarriedNote("Unique constraint", ctx.options.useConstraintNames ? previousName : "",
+                            missing + " is not an exported column");
     } else {
       ctx.table.uniqueKeyColumns.Append(columns);
       text = statement + Format("%s)%s\n\n", columns.c_str(), ctx.options.statementTerminator.c_str());
     }
     open = false;
     cut = false;
+    missing.clear();
     columns.clear();
     return WriteText(stream, text, writer);
   };
@@ -217,11 +228,12 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
     const bool rowCut = source.CatalogRowCut();
     if (open && previousName == row.CONSTRAINT_NAME) {
       columns += ", " + QuoteIdentifier(row.COLUMN_NAME, target);
+      if (missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
       cut = cut || rowCut;
       continue;
     }
-    previousName = row.CONSTRAINT_NAME;
     if (open && finish() != 0) return -1;
+    previousName = row.CONSTRAINT_NAME;
     if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
     if (headingPending) {
       if (WriteText(stream, "-- Unique constraints\n\n", writer) != 0) return -1;
@@ -231,6 +243,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
     statement += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
     statement += " UNIQUE (";
     columns = QuoteIdentifier(row.COLUMN_NAME, target);
+    if (!IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
     cut = rowCut;
     open = true;
   }
@@ -278,14 +291,13 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
   return pkSchema;
 }
 
+// "REFERENCES table (" with the referenced table, qualified as chosen; the columns follow.
 std::string ReferencesText(const RunContext& ctx, const ForeignKeyRow& row) {
   const DbmsKind target = ctx.options.target;
   const std::string qualifier = ReferenceQualifier(ctx, row);
   const std::string table = QuoteIdentifier(row.PKTABLE_NAME, target);
-  const std::string column = QuoteIdentifier(row.PKCOLUMN_NAME, target);
-  if (qualifier.empty()) return Format("REFERENCES %s (%s", table.c_str(), column.c_str());
-  return Format("REFERENCES %s.%s (%s", QuoteIdentifier(qualifier, target).c_str(), table.c_str(),
-                column.c_str());
+  if (qualifier.empty()) return Format("REFERENCES %s (", table.c_str());
+  return Format("REFERENCES %s.%s (", QuoteIdentifier(qualifier, target).c_str(), table.c_str());
 }
 
 int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
@@ -297,22 +309,38 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   CatalogQueryGuard guard{source};
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
-  bool headingPending = true;
-  bool open = false;
-  bool cut = false;
-  std::string statement;
-  std::string references;
-  std::string rules;
-  auto finish = [&]() -> int {
-    std::string text;
-    if (cut) {
-      text = LeftOutNote("Foreign key");
-    } else {
-      text = statement + Format(")\n    %s)%s%s\n\n", references.c_str(), rules.c_str(),
-                                ctx.options.statementTerminator.c_str());
+  // Rows of one foreign key may come between those of another (MariaDB's driver orders
+  // them by column position): each further column joins the key of its own name and
+  // referenced table, and the keys are written in the order their first rows came.
+  struct KeyColumn {
+    SQLSMALLINT seq;
+    std::string column;      // quoted
+    std::string referenced;  // quoted
+  };
+  struct PendingKey {
+    bool named = false;
+    std::string name;        // FK_NAME as fetched
+    std::string pkSchema;    // PKTABLE_SCHEM as fetched
+    std::string pkTable;     // PKTABLE_NAME as fetched
+    std::string statement;   // up to " FOREIGN KEY ("
+    std::string references;  // "REFERENCES table ("
+    std::string rules;
+    bool cut = false;
+    std::string missing;     // the first column of this table that is not exported
+    std::vector<KeyColumn> columns;
+  };
+  std::vector<PendingKey> keys;
+  auto owner = [&](const ForeignKeyRow& r) -> PendingKey* {
+    if (keys.empty()) return nullptr;
+    if (r.FK_NAMELength != SQL_NULL_DATA) {
+      const std::string pkSchema = r.PKTABLE_SCHEMLength == SQL_NULL_DATA ? std::string() : r.PKTABLE_SCHEM;
+      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+        if (it->named && it->name == r.FK_NAME && it->pkSchema == pkSchema && it->pkTable == r.PKTABLE_NAME) {
+          return &*it;
+        }
+      }
     }
-    open = false;
-    return WriteText(stream, text, writer);
+    return &keys.back();
   };
   while (true) {
     rc = source.FetchForeignKey();
@@ -322,29 +350,58 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       continue;
     }
     const bool rowCut = source.CatalogRowCut();
+    KeyColumn column{row.KEY_SEQ, QuoteIdentifier(row.FKCOLUMN_NAME, target),
+                     QuoteIdentifier(row.PKCOLUMN_NAME, target)};
     if (row.KEY_SEQ != 1) {
-      // A further column with no statement to extend is skipped.
-      if (!open) continue;
-      statement += ", " + QuoteIdentifier(row.FKCOLUMN_NAME, target);
-      references += ", " + QuoteIdentifier(row.PKCOLUMN_NAME, target);
-      cut = cut || rowCut;
+      // A further column with no key to extend is skipped.
+      PendingKey* key = owner(row);
+      if (key == nullptr) continue;
+      if (key->missing.empty() && !IsExportedColumn(source, row.FKCOLUMN_NAME)) key->missing = row.FKCOLUMN_NAME;
+      key->columns.push_back(std::move(column));
+      key->cut = key->cut || rowCut;
       continue;
     }
-    if (open && finish() != 0) return -1;
-    if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
-    if (headingPending) {
-      if (WriteText(stream, "-- Foreign keys\n\n", writer) != 0) return -1;
-      headingPending = false;
-    }
-    statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-    statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
-    statement += Format(" FOREIGN KEY (%s", QuoteIdentifier(row.FKCOLUMN_NAME, target).c_str());
-    references = ReferencesText(ctx, row);
-    rules = RuleText(target, row);
-    cut = rowCut;
-    open = true;
+    PendingKey key;
+    key.named = row.FK_NAMELength != SQL_NULL_DATA;
+    if (key.named) key.name = row.FK_NAME;
+    if (row.PKTABLE_SCHEMLength != SQL_NULL_DATA) key.pkSchema = row.PKTABLE_SCHEM;
+    key.pkTable = row.PKTABLE_NAME;
+    key.statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+    key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
+    key.statement += " FOREIGN KEY (";
+    key.references = ReferencesText(ctx, row);
+    key.rules = RuleText(target, row);
+    key.cut = rowCut;
+    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = row.FKCOLUMN_NAME;
+    key.columns.push_back(std::move(column));
+    keys.push_back(std::move(key));
   }
-  if (open && finish() != 0) return -1;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    PendingKey& key = keys[k];
+    if (k == 0) {
+      if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+      if (WriteText(stream, "-- Foreign keys\n\n", writer) != 0) return -1;
+    }
+    std::stable_sort(key.columns.begin(), key.columns.end(),
+                     [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
+    std::string text;
+    if (key.cut) {
+      text = LeftOutNote("Foreign key");
+    } else if (!key.missing.empty()) {
+      text = NotCarriedNote("Foreign key", ctx.options.useConstraintNames ? key.name : "",
+                            key.missing + " is not an exported column");
+    } else {
+      std::string columns;
+      std::string referenced;
+      for (size_t i = 0; i < key.columns.size(); ++i) {
+        columns += (i == 0 ? "" : ", ") + key.columns[i].column;
+        referenced += (i == 0 ? "" : ", ") + key.columns[i].referenced;
+      }
+      text = key.statement + columns + Format(")\n    %s%s)%s%s\n\n", key.references.c_str(), referenced.c_str(),
+                                              key.rules.c_str(), ctx.options.statementTerminator.c_str());
+    }
+    if (WriteText(stream, text, writer) != 0) return -1;
+  }
   return writer.Ok();
 }
 

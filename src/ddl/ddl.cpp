@@ -31,6 +31,19 @@ std::string NotCarriedNote(const std::string& kind, const std::string& name, con
   return line + "\n\n";
 }
 
+bool IsExportedColumn(const OdbcSource& source, const char* name) {
+  if (source.columns.empty()) return true;
+  const ColumnDesc* found = nullptr;
+  for (const ColumnDesc& c : source.columns) {
+    if (c.name == name) {
+      found = &c;
+      break;
+    }
+    if (found == nullptr && EqualsNoCase(c.name, name)) found = &c;
+  }
+  return found != nullptr && !found->excluded;
+}
+
 void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc) {
   if (rc >= 0 || !KeepsOwnCatalogs(ctx.source)) return;
   ctx.console.TraceText(std::string("\nCatalog query ") + query + " failed: " + ctx.source.ErrorText());

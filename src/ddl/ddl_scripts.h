@@ -23,6 +23,11 @@ std::string ExitLine(const RunOptions& options);
 // the text on one line, and a blank line after it.
 std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text);
 
+// True when the catalog's column name is a column of the exported table (the same name, or
+// else the same name in another case, and not excluded), or when the table's columns are not
+// known. An index or key on anything else (an expression, an excluded column) cannot be made.
+bool IsExportedColumn(const OdbcSource& source, const char* name);
+
 // With /TRACE, names a catalog query of a source with its own catalogs that failed (rc below
 // 0) and the source's message: that part of the script is missing, and the log says why.
 void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc);

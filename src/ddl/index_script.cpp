@@ -34,6 +34,8 @@ struct PendingIndex {
   bool cut = false;
   std::string qualifier;   // INDEX_QUALIFIER as fetched, to tell indexes apart
   std::string indexName;   // INDEX_NAME as fetched
+  std::string noteName;    // the index name for a note
+  std::string missing;     // the first column that is not in the exported table
   std::string firstLine;   // "CREATE ... ON table\n("
   std::vector<IndexColumn> columns;
 };
@@ -129,6 +131,9 @@ int IndexScript::Finish(PendingIndex& index) {
     return Write(Format("-- Index left out: a name in the catalog is longer than %d characters\n\n",
                         static_cast<int>(kCatalogNameBuffer - 1)));
   }
+  if (!index.missing.empty()) {
+    return Write(NotCarriedNote("Index", index.noteName, index.missing + " is not an exported column"));
+  }
   return Write(statement + ")" + ctx_.options.statementTerminator + "\n\n");
 }
 
@@ -182,12 +187,14 @@ int IndexScript::Run() {
           source.CloseIndexQuery();
           return -1;
         }
-        const std::string name =
-            QuoteIdentifier(SourceIndexName(source, row.TABLE_NAME, row.INDEX_NAME), options.target);
+        const std::string rawName = SourceIndexName(source, row.TABLE_NAME, row.INDEX_NAME);
+        const std::string name = QuoteIdentifier(rawName, options.target);
         index.firstLine = Format("CREATE %sINDEX %s%s ON %s\n(", row.NON_UNIQUE == 0 ? "UNIQUE " : "",
                                  Qualifier(row).c_str(), name.c_str(), ddlTableName_.c_str());
         index.qualifier = qualifier;
         index.indexName = row.INDEX_NAME;
+        index.noteName = rawName;
+        index.missing.clear();
         index.cut = false;
         index.open = true;
       }
@@ -196,6 +203,7 @@ int IndexScript::Run() {
         if (row.ASC_OR_DESC[0] == 'A') column.order = " ASC";
         if (row.ASC_OR_DESC[0] == 'D') column.order = " DESC";
       }
+      if (index.missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) index.missing = row.COLUMN_NAME;
       index.columns.push_back(std::move(column));
       index.cut = index.cut || source.IndexRowCut();
     }
