@@ -175,5 +175,62 @@ TEST_F(KeysRealTest, MixedCaseDatabaseKeepsItsCaseInTheReference) {
   }
 }
 
+// rv_child (tests/fixtures/<source>/90_keys_shapes.sql): a composite foreign key and a
+// single-column one whose catalog rows MariaDB's driver interleaves, and indexes on a plain
+// column and (PostgreSQL) on an expression. The script, run on MariaDB, gives both keys.
+TEST_F(KeysRealTest, InterleavedForeignKeyRowsKeepTheirColumns) {
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    const std::string out = "out_" + source.dsn;
+    mkdir(dir_.File(out).c_str(), 0777);
+    RunResult r = RunTavro(dir_.path(), Args(Connect(source), {"/T=rv_a,rv_b,rv_child", "/TARGET=MYSQL", "/DDL", "/DIR=" + out}),
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string ddl = Script(dir_.File(out) + "/rv_child_ddl.sql");
+    EXPECT_TRUE(Has(ddl, "ALTER TABLE rv_child ADD FOREIGN KEY (x, y)\n    REFERENCES rv_a (a, b);\n\n")) << ddl;
+    EXPECT_TRUE(Has(ddl, "ALTER TABLE rv_child ADD FOREIGN KEY (bid)\n    REFERENCES rv_b (id);\n\n")) << ddl;
+    EXPECT_TRUE(Has(ddl, "CREATE INDEX ix_rv_child_note ON rv_child\n(note ASC);\n\n")) << ddl;
+    EXPECT_EQ(source.dsn == kPgDsn,
+              Has(ddl, "-- Index ux_rv_child_lower not carried: lower(note::text) is not an exported column\n\n"))
+        << ddl;
+    MariaScratchDatabase db;
+    const std::string parents = ReadFile(dir_.File(out) + "/rv_a_ddl.sql") + ReadFile(dir_.File(out) + "/rv_b_ddl.sql");
+    ToolResult t = RunMysqlScript(db.name(), parents + ddl);
+    ASSERT_EQ(0, t.status) << t.output;
+    EXPECT_EQ("bid\trv_b\tid\nx\trv_a\ta\ny\trv_a\tb\n",
+              MysqlQuery(db.name(), "select column_name, referenced_table_name, referenced_column_name from "
+                                    "information_schema.key_column_usage where table_schema = database() and "
+                                    "referenced_table_name is not null order by 1")
+                  .output);
+  }
+}
+
+// Keys and indexes on excluded columns: the target table has no such column, so each is
+// named in a note instead of a statement the target refuses; the rest of the script runs.
+TEST_F(KeysRealTest, KeysOnExcludedColumnsBecomeNotes) {
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    const std::string out = "exc_" + source.dsn;
+    mkdir(dir_.File(out).c_str(), 0777);
+    RunResult r = RunTavro(dir_.path(), Args(Connect(source), {"/T=rv_b", "/TARGET=MYSQL", "/DDL", "/DIR=" + out}),
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    r = RunTavro(dir_.path(),
+                 Args(Connect(source), {"/T=rv_child", "/EXC=id,y,note", "/TARGET=MYSQL", "/DDL", "/DIR=" + out}),
+                 odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string ddl = Script(dir_.File(out) + "/rv_child_ddl.sql");
+    const std::string parents = ReadFile(dir_.File(out) + "/rv_b_ddl.sql");
+    EXPECT_TRUE(Has(ddl, "-- Primary key\n\n-- Primary key not carried: id is not an exported column\n\n")) << ddl;
+    EXPECT_TRUE(Has(ddl, "-- Foreign key not carried: y is not an exported column\n\n")) << ddl;
+    EXPECT_TRUE(Has(ddl, "ALTER TABLE rv_child ADD FOREIGN KEY (bid)\n    REFERENCES rv_b (id);\n\n")) << ddl;
+    EXPECT_TRUE(Has(ddl, "-- Index ix_rv_child_note not carried: note is not an exported column\n\n")) << ddl;
+    EXPECT_FALSE(Has(ddl, "(x, y)")) << ddl;
+    MariaScratchDatabase db;
+    ToolResult t = RunMysqlScript(db.name(), parents + ddl);
+    EXPECT_EQ(0, t.status) << t.output;
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
