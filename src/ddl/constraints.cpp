@@ -291,13 +291,29 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
   return pkSchema;
 }
 
+// True when the row's key refers to the table it belongs to: the referenced table is the
+// current table as the source compares names (SQLite3's driver gives the referring table's
+// name in the case it was asked for), in the referring table's owner (a NULL owner is the
+// empty one).
+bool RefersToItself(RunContext& ctx, ForeignKeyRow& row) {
+  const std::string pkOwner = row.PKTABLE_SCHEMLength == SQL_NULL_DATA ? std::string() : row.PKTABLE_SCHEM;
+  const std::string fkOwner = row.FKTABLE_SCHEMLength == SQL_NULL_DATA ? std::string() : row.FKTABLE_SCHEM;
+  return EqualsNoCase(pkOwner, fkOwner) &&
+         ctx.source.MatchesQualifiedName(ctx.table.currentTable, row.PKTABLE_SCHEM, row.PKTABLE_NAME,
+                                         row.PKTABLE_SCHEMLength, row.PKTABLE_NAMELength) == 0;
+}
+
 // "REFERENCES table (" with the referenced table, qualified as chosen; the columns follow.
-std::string ReferencesText(const RunContext& ctx, const ForeignKeyRow& row) {
+// A table that refers to itself names itself as it is written when that is another table
+// than the chosen name (/OTN, or /OSN for a table named without owner), so the reference
+// goes with it.
+std::string ReferencesText(RunContext& ctx, ForeignKeyRow& row, const std::string& ddlTableName) {
   const DbmsKind target = ctx.options.target;
   const std::string qualifier = ReferenceQualifier(ctx, row);
   const std::string table = QuoteIdentifier(row.PKTABLE_NAME, target);
-  if (qualifier.empty()) return Format("REFERENCES %s (", table.c_str());
-  return Format("REFERENCES %s.%s (", QuoteIdentifier(qualifier, target).c_str(), table.c_str());
+  const std::string name = qualifier.empty() ? table : QuoteIdentifier(qualifier, target) + "." + table;
+  if (RefersToItself(ctx, row) && !EqualsNoCase(name, ddlTableName)) return Format("REFERENCES %s (", ddlTableName.c_str());
+  return Format("REFERENCES %s (", name.c_str());
 }
 
 int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
@@ -369,7 +385,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
     key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
     key.statement += " FOREIGN KEY (";
-    key.references = ReferencesText(ctx, row);
+    key.references = ReferencesText(ctx, row, ddlTableName);
     key.rules = RuleText(target, row);
     key.cut = rowCut;
     if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = row.FKCOLUMN_NAME;

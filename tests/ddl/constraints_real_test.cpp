@@ -232,5 +232,37 @@ TEST_F(KeysRealTest, KeysOnExcludedColumnsBecomeNotes) {
   }
 }
 
+// A table that refers to itself keeps referring to itself under a new name or schema: the
+// script, run on MariaDB, makes the key on the new table.
+TEST_F(KeysRealTest, SelfReferenceFollowsTheOutputName) {
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    MariaScratchDatabase db;
+    struct Case {
+      std::string option, file, table;
+    };
+    for (const Case& c : {Case{"/OTN=rv_tree", "rv_tree_ddl.sql", "rv_tree"},
+                          Case{"/OSN=" + db.name(), db.name() + "_rv_node_ddl.sql", db.name() + ".rv_node"}}) {
+      const std::string out = "self_" + source.dsn;
+      mkdir(dir_.File(out).c_str(), 0777);
+      RunResult r = RunTavro(
+          dir_.path(), Args(Connect(source), {"/T=rv_node", c.option, "/TARGET=MYSQL", "/DDL", "/DIR=" + out}),
+          odbc_.env());
+      ASSERT_EQ(0, r.status) << r.out;
+      const std::string ddl = Script(dir_.File(out) + "/" + c.file);
+      EXPECT_TRUE(Has(ddl, "ALTER TABLE " + c.table + " ADD FOREIGN KEY (parent)\n    REFERENCES " + c.table +
+                               " (id);\n\n"))
+          << ddl;
+      ToolResult t = RunMysqlScript(db.name(), ddl);
+      EXPECT_EQ(0, t.status) << t.output;
+    }
+    EXPECT_EQ("rv_node\tparent\trv_node\nrv_tree\tparent\trv_tree\n",
+              MysqlQuery(db.name(), "select table_name, column_name, referenced_table_name from "
+                                    "information_schema.key_column_usage where table_schema = database() and "
+                                    "referenced_table_name is not null order by 1")
+                  .output);
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
