@@ -118,10 +118,14 @@ std::string FillNumbers(const char* format, std::initializer_list<long long> val
 long long AsNumber(unsigned long long n) { return static_cast<long long>(n); }
 
 // DB2 LOB size: kilobytes up to 1024 K, megabytes above (rounded down), " NOT LOGGED" from
-// 1024 M on.
+// 1024 M on. A column that would come out as 0K holds nothing: a size below 1 K takes 1K,
+// and a size the driver cannot know (0) the largest LOB, as the MySQL rule does.
 std::string Db2LobSize(const char* kind, unsigned long long n) {
   constexpr unsigned long long kKilo = 1024;
   constexpr unsigned long long kMega = 1048576;
+  constexpr unsigned long long kLargestLob = 2147483647;
+  if (n == 0) n = kLargestLob;
+  if (n < kKilo) n = kKilo;
   if (n / kKilo <= kKilo) return std::string(kind) + "(" + std::to_string(n / kKilo) + "K)";
   unsigned long long megabytes = n / kMega;
   std::string text = std::string(kind) + "(" + std::to_string(megabytes) + "M)";

@@ -153,7 +153,7 @@ TEST_F(DdlRealTest, PostgresTypesForTheOtherTargets) {
        "  id INTEGER NOT NULL,\n  small SMALLINT,\n  big BIGINT,\n  name VARCHAR(20),\n  code CHAR(4),\n"
        "  amount DECIMAL(10,2),\n  ratio DOUBLE,\n  single REAL,\n  born TIMESTAMP,\n  \"day\" DATE,\n"
        "  at_time TIME,\n  flag VARCHAR(5),\n  \"order\" INTEGER,\n  \"Unit Price\" VARCHAR(10),\n"
-       "  memo LONG VARCHAR,\n  pic BLOB(0K)\n);\n\n"},
+       "  memo LONG VARCHAR,\n  pic BLOB(2047M) NOT LOGGED\n);\n\n"},
       {"MSSQL", "Microsoft SQL Server",
        "  id INT NOT NULL,\n  small SMALLINT,\n  big DECIMAL(19,0),\n  name VARCHAR(20),\n  code CHAR(4),\n"
        "  amount DECIMAL(10,2),\n  ratio FLOAT,\n  single REAL,\n  born DATETIME,\n  day DATETIME,\n"

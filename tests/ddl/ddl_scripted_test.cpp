@@ -319,7 +319,7 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
        "EXIT;\n\n"},
       {"DB2",
        "  ID INTEGER DEFAULT 0 NOT NULL,\n  CREATED TIMESTAMP DEFAULT CURRENT TIMESTAMP,\n"
-       "  NAME VARCHAR(10) DEFAULT 'a;b',\n  \"Order\" INTEGER DEFAULT (1)+(2),\n  BIN BLOB(0K),\n  VB BLOB(0K)\n);\n\n"},
+       "  NAME VARCHAR(10) DEFAULT 'a;b',\n  \"Order\" INTEGER DEFAULT (1)+(2),\n  BIN BLOB(1K),\n  VB BLOB(1K)\n);\n\n"},
       {"SYBASE",
        "  ID INT DEFAULT (0) NOT NULL,\n  CREATED DATETIME DEFAULT getdate(),\n"
        "  NAME VARCHAR(10) DEFAULT 'a;b',\n  \"Order\" INT DEFAULT (1)+(2),\n"
