@@ -134,7 +134,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   std::string statement;  // heading and statement up to the column list
   std::vector<std::pair<SQLSMALLINT, std::string>> columns;  // KEY_SEQ and quoted name
   bool cut = false;
-  std::string missing;  // the first key column that is not in the exported table
+  std::string missing;  // why the target cannot make the key, from its first such column
   SQLSMALLINT previousSeq = -1;
   while (true) {
     rc = source.FetchPrimaryKey();
@@ -154,7 +154,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       statement += " PRIMARY KEY ";
     }
     if (source.CatalogRowCut()) cut = true;
-    if (missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
+    if (missing.empty()) missing = UnkeyableColumnReason(ctx, row.COLUMN_NAME);
     columns.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, target));
     previousSeq = row.KEY_SEQ;
   }
@@ -174,7 +174,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     statement = "-- Primary key\n\n" + LeftOutNote("Primary key");
   } else if (!missing.empty()) {
     // The index of the same columns is left out with the key.
-    statement = "-- Primary key\n\n" + NotCarriedNote("Primary key", "", missing + " is not an exported column");
+    statement = "-- Primary key\n\n" + NotCarriedNote("Primary key", "", missing);
   } else {
     statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
   }
@@ -200,15 +200,14 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   std::string previousName;
   std::string statement;
   std::string columns;
-  std::string missing;  // the first column that is not in the exported table
+  std::string missing;  // why the target cannot make the constraint, from its first such column
   auto finish = [&]() -> int {
     std::string text;
     if (cut) {
       text = LeftOutNote("Unique constraint");
     } else if (!missing.empty()) {
       ctx.table.uniqueKeyColumns.Append(columns);  // its index is left out with it
-      text = NotCarriedNote("Unique constraint", ctx.options.useConstraintNames ? previousName : "",
-                            missing + " is not an exported column");
+      text = NotCarriedNote("Unique constraint", ctx.options.useConstraintNames ? previousName : "", missing);
     } else {
       ctx.table.uniqueKeyColumns.Append(columns);
       text = statement + Format("%s)%s\n\n", columns.c_str(), ctx.options.statementTerminator.c_str());
@@ -228,7 +227,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
     const bool rowCut = source.CatalogRowCut();
     if (open && previousName == row.CONSTRAINT_NAME) {
       columns += ", " + QuoteIdentifier(row.COLUMN_NAME, target);
-      if (missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
+      if (missing.empty()) missing = UnkeyableColumnReason(ctx, row.COLUMN_NAME);
       cut = cut || rowCut;
       continue;
     }
@@ -243,7 +242,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
     statement += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
     statement += " UNIQUE (";
     columns = QuoteIdentifier(row.COLUMN_NAME, target);
-    if (!IsExportedColumn(source, row.COLUMN_NAME)) missing = row.COLUMN_NAME;
+    missing = UnkeyableColumnReason(ctx, row.COLUMN_NAME);
     cut = rowCut;
     open = true;
   }

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 
@@ -31,17 +32,36 @@ std::string NotCarriedNote(const std::string& kind, const std::string& name, con
   return line + "\n\n";
 }
 
-bool IsExportedColumn(const OdbcSource& source, const char* name) {
-  if (source.columns.empty()) return true;
+namespace {
+
+// The exported table's column of the catalog's name: the same name, or else the same name in
+// another case; null when there is none.
+const ColumnDesc* CatalogColumn(const OdbcSource& source, const char* name) {
   const ColumnDesc* found = nullptr;
   for (const ColumnDesc& c : source.columns) {
-    if (c.name == name) {
-      found = &c;
-      break;
-    }
+    if (c.name == name) return &c;
     if (found == nullptr && EqualsNoCase(c.name, name)) found = &c;
   }
+  return found;
+}
+
+}  // namespace
+
+bool IsExportedColumn(const OdbcSource& source, const char* name) {
+  if (source.columns.empty()) return true;
+  const ColumnDesc* found = CatalogColumn(source, name);
   return found != nullptr && !found->excluded;
+}
+
+std::string UnkeyableColumnReason(const RunContext& ctx, const char* name) {
+  if (!IsExportedColumn(ctx.source, name)) return std::string(name) + " is not an exported column";
+  const ColumnDesc* column = CatalogColumn(ctx.source, name);
+  if (column == nullptr) return {};
+  const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
+  if (IsUnindexableType(ctx.options.target, MapColumnType(ctx.options.target, *column, types))) {
+    return std::string(name) + " is a large-object column";
+  }
+  return {};
 }
 
 void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc) {

@@ -28,6 +28,10 @@ std::string NotCarriedNote(const std::string& kind, const std::string& name, con
 // known. An index or key on anything else (an expression, an excluded column) cannot be made.
 bool IsExportedColumn(const OdbcSource& source, const char* name);
 
+// Why the target cannot make a key or index of the catalog's column: "<name> is not an
+// exported column", "<name> is a large-object column"; empty when it can.
+std::string UnkeyableColumnReason(const RunContext& ctx, const char* name);
+
 // With /TRACE, names a catalog query of a source with its own catalogs that failed (rc below
 // 0) and the source's message: that part of the script is missing, and the log says why.
 void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc);

@@ -35,7 +35,7 @@ struct PendingIndex {
   std::string qualifier;   // INDEX_QUALIFIER as fetched, to tell indexes apart
   std::string indexName;   // INDEX_NAME as fetched
   std::string noteName;    // the index name for a note
-  std::string missing;     // the first column that is not in the exported table
+  std::string missing;     // why the target cannot make the index, from its first such column
   std::string firstLine;   // "CREATE ... ON table\n("
   std::vector<IndexColumn> columns;
 };
@@ -132,7 +132,7 @@ int IndexScript::Finish(PendingIndex& index) {
                         static_cast<int>(kCatalogNameBuffer - 1)));
   }
   if (!index.missing.empty()) {
-    return Write(NotCarriedNote("Index", index.noteName, index.missing + " is not an exported column"));
+    return Write(NotCarriedNote("Index", index.noteName, index.missing));
   }
   return Write(statement + ")" + ctx_.options.statementTerminator + "\n\n");
 }
@@ -203,7 +203,7 @@ int IndexScript::Run() {
         if (row.ASC_OR_DESC[0] == 'A') column.order = " ASC";
         if (row.ASC_OR_DESC[0] == 'D') column.order = " DESC";
       }
-      if (index.missing.empty() && !IsExportedColumn(source, row.COLUMN_NAME)) index.missing = row.COLUMN_NAME;
+      if (index.missing.empty()) index.missing = UnkeyableColumnReason(ctx_, row.COLUMN_NAME);
       index.columns.push_back(std::move(column));
       index.cut = index.cut || source.IndexRowCut();
     }

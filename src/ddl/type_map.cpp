@@ -4,7 +4,9 @@
 #include "ddl/type_map.h"
 
 #include <initializer_list>
+#include <string>
 
+#include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
@@ -427,6 +429,17 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
     parts[longest] = RowPart{kMysqlPointerWidth, {}};
   }
   return types;
+}
+
+bool IsUnindexableType(DbmsKind target, const std::string& type) {
+  if (target == kDbmsMySql || target == kDbmsUndefined) return false;
+  static const char* const kLobTypes[] = {"CLOB", "NCLOB", "BLOB", "DBCLOB", "LONG", "TEXT", "NTEXT", "UNITEXT", "IMAGE"};
+  const std::string upper = ToUpper(type);
+  for (const char* lob : kLobTypes) {
+    const size_t n = std::char_traits<char>::length(lob);
+    if (upper.compare(0, n, lob) == 0 && (upper.size() == n || upper[n] == '(' || upper[n] == ' ')) return true;
+  }
+  return upper.find("(MAX)") != std::string::npos;
 }
 
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context) {

@@ -30,6 +30,11 @@ std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context
 // The mapper of the target; empty for a target outside the five.
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context);
 
+// True when the target cannot make an index or key of a column of this type: its large
+// objects (CLOB, BLOB, LONG, TEXT, IMAGE, ...(MAX)). MySQL is not among them: it indexes a
+// prefix of a TEXT or BLOB column.
+bool IsUnindexableType(DbmsKind target, const std::string& type);
+
 // The types of a table's columns, in order. For MySQL, whose rows (TEXT and BLOB columns
 // apart) hold at most 65535 bytes, the longest character and binary columns become TEXT and
 // BLOB types of their size until the row fits.

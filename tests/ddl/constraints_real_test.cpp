@@ -3,6 +3,7 @@
 // foreign keys and indexes are read back from information_schema.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,49 @@ TEST_F(KeysRealTest, SelfReferenceFollowsTheOutputName) {
                                     "information_schema.key_column_usage where table_schema = database() and "
                                     "referenced_table_name is not null order by 1")
                   .output);
+  }
+}
+
+// An index on a TEXT column (rv_doc.body): the targets that cannot index their large objects
+// get a note and a script their parser reads; MySQL, which indexes a prefix, gets the index.
+TEST_F(KeysRealTest, IndexOnALargeObjectColumn) {
+  struct Target {
+    const char* name;
+    const char* dialect;  // empty: run on MariaDB
+  };
+  const Target targets[] = {{"ORA", "oracle"}, {"DB2", "db2"}, {"MSSQL", "tsql"}, {"SYBASE", "tsql"}, {"MYSQL", ""}};
+  std::map<std::string, std::vector<std::string>> toParse;  // dialect: files
+  for (const RealSource& source : RealSources()) {
+    for (const Target& target : targets) {
+      SCOPED_TRACE(source.dsn + " " + target.name);
+      const std::string out = std::string("lob_") + target.name + "_" + source.dsn;
+      mkdir(dir_.File(out).c_str(), 0777);
+      RunResult r = RunTavro(
+          dir_.path(),
+          Args(Connect(source), {"/T=rv_doc", std::string("/TARGET=") + target.name, "/DDL", "/DIR=" + out}),
+          odbc_.env());
+      ASSERT_EQ(0, r.status) << r.out;
+      const std::string path = dir_.File(out) + "/rv_doc_ddl.sql";
+      const std::string ddl = Script(path);
+      const bool mysql = *target.dialect == '\0';
+      EXPECT_EQ(!mysql, Has(ddl, "-- Index ix_rv_doc_body not carried: body is a large-object column\n\n")) << ddl;
+      EXPECT_EQ(mysql, Has(ddl, "CREATE INDEX ix_rv_doc_body ON rv_doc\n(body ASC);\n\n")) << ddl;
+      if (mysql) {
+        MariaScratchDatabase db;
+        ToolResult t = RunMysqlScript(db.name(), ddl);
+        EXPECT_EQ(0, t.status) << t.output;
+        EXPECT_EQ("ix_rv_doc_body\n", MysqlQuery(db.name(), "select index_name from information_schema.statistics "
+                                                            "where table_schema = database() and "
+                                                            "index_name <> 'PRIMARY'")
+                                          .output);
+      } else {
+        toParse[target.dialect].push_back(path);
+      }
+    }
+  }
+  for (const auto& [dialect, files] : toParse) {
+    ToolResult t = ParseWithSqlfluff(dialect, files);
+    EXPECT_EQ(0, t.status) << dialect << "\n" << t.output;
   }
 }
 
