@@ -305,10 +305,21 @@ std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
 }
 
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
-  if (qualified.find(' ') == std::string::npos) return qualified;
+  if (qualified.find(' ') == std::string::npos) {
+    // A name without owner is one identifier: a reserved word of the target would break
+    // every statement that names it bare. After a period the target reads a name anyway.
+    if (qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
+    return qualified;
+  }
   std::string owner;
   std::string name;
   source.SplitQualifiedName(qualified, owner, name);
+  if (kind == kDbmsMySql) {
+    // The MySQL family tells databases and tables apart by case: the parts keep theirs.
+    const size_t dot = qualified.find('.');
+    owner = dot == std::string::npos ? std::string() : qualified.substr(0, dot);
+    name = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
+  }
   std::string out;
   if (!owner.empty()) {
     out = BeginsQuoted(owner, kind) ? owner : Enclosed(owner, kind);

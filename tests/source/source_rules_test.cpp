@@ -330,6 +330,11 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
       {MSS, MSS, "[dbo].[Order Details]", "[DBO].[ORDER DETAILS]"},
       {ORA, ORA, "My Schema.emp", "\"MY SCHEMA\".\"EMP\""},
       {MY, MSS, "a.b c.d", "[a].[b c.d]"},
+      // A bare reserved word is one identifier and needs its quotes.
+      {MY, MY, "order", "`order`"},
+      {ORA, ORA, "DATE", "\"DATE\""},
+      {MY, MY, "orders", "orders"},
+      {ORA, MY, "rv.Order Items", "`rv`.`Order Items`"},
   };
   for (const Case& c : kCases) {
     SourceOf s(c.source, "");
