@@ -278,5 +278,25 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
   MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw");
 }
 
+// A FIX row holds one LOB, its last field: a table with more refuses FIX for MySQL before it
+// writes a file that would load shifted.
+TEST_F(RoundTrip, FixWithTwoLobColumnsIsRefusedForMysql) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn != kMariaDsn) continue;
+    const std::string work = dir_.File("fix_lobs");
+    mkdir(work.c_str(), 0777);
+    RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=rt_values", "/TARGET=MySQL", "/OF=FIX", "/DIR=out"}),
+                           odbc_.env());
+    EXPECT_NE(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: A FIX file for MySQL holds one LOB column, the "
+                                "last field: exclude the column note (/EXC) or use another format\n"))
+        << r.out;
+    struct stat st;
+    EXPECT_NE(0, stat((work + "/out/rt_values.txt").c_str(), &st));
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
