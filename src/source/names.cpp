@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
@@ -249,9 +250,24 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
   }
 }
 
+void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && CatalogNamesExact(*this)) {
+    owner = listedOwner;
+    name = listedName;
+    return;
+  }
+  SplitQualifiedName(qualified, owner, name);
+}
+
+void OdbcSource::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+  listedTable = table;
+  listedOwner = owner;
+  listedName = name;
+}
+
 void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
                                        std::string& name) const {
-  SplitQualifiedName(qualified, owner, name);
+  SplitCatalogName(qualified, owner, name);
   if (owner.empty() && !userName.empty() && HasOwnerPerUser(sourceKind)) owner = ToUpper(userName);
 }
 

@@ -255,7 +255,11 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
       {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
        {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
          "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},
-        {"SELECT `Key`, `group` FROM rt_kw.`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"}}},
+        {"SELECT `Key`, `group` FROM rt_kw.`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
+        // The keys and indexes of both tables, found in the catalog under their own spelling.
+        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = "
+         "'rt_kw' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
+         "Order Items\tgroup\tgroup\norder\tPRIMARY\tKey\norder\torder_select\tselect\n"}}},
   };
   for (const Case& c : cases) {
     MariaScratchDatabase db;
