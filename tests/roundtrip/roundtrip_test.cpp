@@ -268,6 +268,10 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
     WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n[ddl]\nonefile_for_ddl=NO\n");
     RunResult r = RunTavro(work, Join(ConnectArgs(*c.source), Join({"/TARGET=MySQL", "/DIR=out"}, c.args)), odbc_.env());
     ASSERT_EQ(0, r.status) << c.what << r.out;
+    if (c.source == &maria) {
+      // The table without indexes has no index file, and its script runs none.
+      EXPECT_TRUE(Contains(ReadFile(work + "/out/group.sh"), "\ncreate_idx() {\n  echo 'The table has no indexes'\n}\n"));
+    }
     for (const std::string& script : c.scripts) {
       RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env);
       ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
