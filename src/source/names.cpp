@@ -314,14 +314,28 @@ bool IsReservedWord(const std::string& name, DbmsKind kind) {
   }
 }
 
+// True when a MySQL target reads the text bare as something other than one name: it holds
+// an ASCII character outside letters, digits, "_" and "$" (a hyphen, a quote, a bracket...).
+// Other characters (the letters of other alphabets) stand bare there.
+bool MySqlNeedsQuotes(const std::string& text, bool periodAllowed) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || std::isalnum(c) || c == '_' || c == '$' || (periodAllowed && c == '.')) continue;
+    return true;
+  }
+  return false;
+}
+
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
-  bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind);
+  bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind) ||
+                     (kind == kDbmsMySql && MySqlNeedsQuotes(name, false));
   if (!needsQuotes || BeginsQuoted(name, kind)) return name;
   return Enclosed(name, kind);
 }
 
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
-  if (qualified.find(' ') == std::string::npos) {
+  const bool mysqlQuotes = kind == kDbmsMySql && MySqlNeedsQuotes(qualified, true);
+  if (qualified.find(' ') == std::string::npos && !mysqlQuotes) {
     // A name without owner is one identifier: a reserved word of the target would break
     // every statement that names it bare. After a period the target reads a name anyway.
     if (qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);

@@ -220,9 +220,11 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
   const KeyValues env = ClientEnv();
   RealSource maria;
   RealSource pg;
+  RealSource sqlite;
   for (const RealSource& source : RealSources()) {
     if (source.dsn == kMariaDsn) maria = source;
     if (source.dsn == kPgDsn) pg = source;
+    if (source.dsn == kSqliteDsn) sqlite = source;
   }
   // The PostgreSQL schema's tables go to the database of the same name.
   ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw; CREATE DATABASE rt_kw CHARACTER SET utf8mb4").status);
@@ -260,6 +262,9 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
         {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = "
          "'rt_kw' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
          "Order Items\tgroup\tgroup\norder\tPRIMARY\tKey\norder\torder_select\tselect\n"}}},
+      {"sqlite", &sqlite, {"/T=rt_kw_cols", "/OF=TAB"}, {"rt_kw_cols.sh"},
+       {{"SELECT HEX(pic), `select`, `a-b`, Mixed FROM rt_kw_cols ORDER BY `select`",
+         "NULL\tNULL\tNULL\tNULL\n00FF\t1\t2\tm\n"}}},
   };
   for (const Case& c : cases) {
     MariaScratchDatabase db;
