@@ -27,6 +27,7 @@ struct TableState {
   std::string primaryKeyColumns; // cleared
   NameList uniqueKeyColumns;     // cleared
   bool constraintsScriptWritten = false;  // cleared
+  bool indexScriptWritten = false;        // a _idx.sql file of its own was made; cleared
   long lobCounter = 0;           // LOB files made for this table; cleared
   std::string lobFileName;       // text standing for the current LOB value in the data file
   short lastColumn = 0;          // 1-based position of the last non-excluded column

@@ -99,6 +99,13 @@ int GenerateDDL(RunContext& ctx) {
 
   const std::string ddlTableName =
       QuoteQualifiedName(ctx.source, ctx.table.outTableQualified, options.target);
+  // The catalog queries ask for a listed table in the catalog's own spelling.
+  const TableState& table = ctx.table;
+  if (table.fromCatalog) {
+    ctx.source.SetListedTable(table.currentTable, table.catalogOwner, table.catalogName);
+  } else {
+    ctx.source.SetListedTable(std::string(), std::string(), std::string());
+  }
 
   OutputFile ddlFile;
   if (options.oneFileForDdl) {

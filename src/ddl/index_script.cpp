@@ -210,6 +210,7 @@ int IndexScript::Run() {
     if (index.open && Finish(index) != 0) return -1;
   }
 
+  ctx_.table.indexScriptWritten = stream_ != nullptr && stream_ != ddlFile_;
   if (stream_ != nullptr) {
     if (AppendRunstats() != 0) return -1;
     if (own_.isOpen()) {

@@ -692,6 +692,19 @@ int DataFileWriter::Run() {
     console.ReportError("Cannot generate INSERT statements for the LOB columns");
     return -1;
   }
+  if (fix_ && options.target == kDbmsMySql) {
+    // A LOB value goes into the row whole, so only the last field can be one: the fields
+    // after a LOB would have no fixed position for LOAD DATA to read them from.
+    const OdbcSource& source = ctx_.source;
+    for (int i = 0; i + 1 < ctx_.table.lastColumn && i < source.columnCount; ++i) {
+      const ColumnDesc& column = source.columns[i];
+      if (column.excluded || !column.isLob) continue;
+      console.Progress("Failed");
+      console.ReportError(Format("A FIX file for MySQL holds one LOB column, the last field: exclude "
+                                 "the column %s (/EXC) or use another format", column.name.c_str()));
+      return -1;
+    }
+  }
   (void)MakeDirectory(options.outDir);
   if (file_.Create(path) != 0) {
     int err = errno;

@@ -41,10 +41,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A column name in the statement sent to the source. MySQL and Access read a name in double
 // quotes as a text literal, which would export that text in place of the column's values:
-// there a name that needs quoting takes the source's own quotes.
-std::string SourceColumnName(const std::string& name, DbmsKind kind) {
+// there a name that needs quoting takes the source's own quotes. A name that would read as
+// another column bare (a word the source reserves, a case the source folds) is enclosed too.
+std::string SourceColumnName(const OdbcSource& source, const std::string& name) {
+  const DbmsKind kind = source.sourceKind;
   std::string quoted = QuoteIdentifier(name, kind);
-  if (quoted == name) return quoted;
+  if (quoted == name) return CatalogObjectName(source, std::string(), name);
   if (kind == kDbmsMySql) {
     std::string out = "`";
     for (char c : name) {
@@ -154,14 +156,14 @@ std::string BuildLobLastSelect(const RunContext& ctx) {
   std::string sql = "select ";
   for (const ColumnDesc& column : source.columns) {
     if (column.isLob) continue;
-    sql += SourceColumnName(column.name, source.sourceKind);
+    sql += SourceColumnName(source, column.name);
     sql += ", ";
   }
   bool first = true;
   for (const ColumnDesc& column : source.columns) {
     if (!column.isLob) continue;
     if (!first) sql += ", ";
-    sql += SourceColumnName(column.name, source.sourceKind);
+    sql += SourceColumnName(source, column.name);
     first = false;
   }
   sql += " from ";
@@ -217,21 +219,25 @@ void ResolveOutputNames(RunContext& ctx) {
 
   size_t dot = nameText.find('.');
   std::string tablePart = nameText;
+  std::string ownerPart;
   if (options.outTableName.empty() && table.fromCatalog) {
     // The catalog's parts as they are: a period inside a name does not split it.
     dot = table.catalogOwner.empty() ? std::string::npos : 0;
-    if (dot != std::string::npos) table.sourceOwner = ToUpper(table.catalogOwner);
+    if (dot != std::string::npos) ownerPart = table.catalogOwner;
     tablePart = table.catalogName;
   } else if (dot != std::string::npos) {
-    table.sourceOwner = ToUpper(nameText.substr(0, dot));
+    ownerPart = nameText.substr(0, dot);
     tablePart = nameText.substr(dot + 1);
   }
+  if (dot != std::string::npos) table.sourceOwner = ToUpper(ownerPart);
   if (options.emptySchema) {
     table.outSchema.clear();
   } else if (!options.outSchemaName.empty()) {
     table.outSchema = options.outSchemaName;
   } else if (dot != std::string::npos) {
-    table.outSchema = table.sourceOwner;
+    // The MySQL family tells databases apart by case: the owner keeps the case it has in
+    // the source, else the output names another database.
+    table.outSchema = options.target == kDbmsMySql ? ownerPart : table.sourceOwner;
   }
   // Otherwise outSchema keeps the previous table's owner.
   table.outTable = tablePart;

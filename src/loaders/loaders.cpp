@@ -246,8 +246,12 @@ std::string ShellScriptText(LoaderContext& ctx) {
       out += "create_cns() {\n  echo 'The table has no constraints'\n}\n\n";
     }
     importStep();
-    // Named whether or not the table has indexes.
-    AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, "_idx"));
+    // The script stops at a step that fails: a table without indexes has no _idx.sql to run.
+    if (ctx.run.table.indexScriptWritten) {
+      AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, "_idx"));
+    } else {
+      out += "create_idx() {\n  echo 'The table has no indexes'\n}\n\n";
+    }
     out += "case \"${1-}\" in\n"
            "  all) create_table; create_cns; import_data; create_idx ;;\n"
            "  table) create_table ;;\n"

@@ -194,7 +194,7 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitQualifiedName(table, owner, name);
+  SplitCatalogName(table, owner, name);
   const OwnerArgs args = OwnerArguments(*this, owner);
   rc = SQLStatistics(indexStmt.get(),
                      /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
@@ -228,7 +228,7 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitQualifiedName(table, owner, name);
+  SplitCatalogName(table, owner, name);
   const bool access = sourceKind == kDbmsAccess;
   if (access) {
     // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
@@ -270,7 +270,7 @@ std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* tex
                                 const std::string& table) {
   std::string owner;
   std::string name;
-  source.SplitQualifiedName(table, owner, name);
+  source.SplitCatalogName(table, owner, name);
   return text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(source, kind, owner, name);
 }
 

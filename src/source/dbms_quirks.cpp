@@ -143,6 +143,8 @@ bool IsPostgresSource(const OdbcSource& source) {
   return ToUpper(source.dbmsName).find("POSTGRES") != std::string::npos;
 }
 
+bool CatalogNamesExact(const OdbcSource& source) { return IsPostgresSource(source); }
+
 ViewCatalog ViewCatalogOf(const OdbcSource& source) {
   switch (source.sourceKind) {
     case kDbmsDb2: return ViewCatalog::kDb2;

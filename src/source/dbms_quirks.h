@@ -19,6 +19,10 @@ struct ColumnDesc;
 bool IsSqliteSource(const OdbcSource& source);
 // True for PostgreSQL (psqlODBC); it has no kind of its own either.
 bool IsPostgresSource(const OdbcSource& source);
+// True when a catalog query must name a listed table exactly as the catalog spelt it: the
+// catalog tells names apart by case and the driver folds only a name that is all upper case
+// (PostgreSQL), so an upper-cased "Order Items" names no table.
+bool CatalogNamesExact(const OdbcSource& source);
 
 // Which catalog the view definitions are read from.
 enum class ViewCatalog { kNone, kDb2, kOracle, kSqlServer, kPostgres, kMySql, kSqlite };

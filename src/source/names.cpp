@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
 
 namespace tavro {
@@ -249,9 +250,24 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
   }
 }
 
+void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && CatalogNamesExact(*this)) {
+    owner = listedOwner;
+    name = listedName;
+    return;
+  }
+  SplitQualifiedName(qualified, owner, name);
+}
+
+void OdbcSource::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+  listedTable = table;
+  listedOwner = owner;
+  listedName = name;
+}
+
 void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
                                        std::string& name) const {
-  SplitQualifiedName(qualified, owner, name);
+  SplitCatalogName(qualified, owner, name);
   if (owner.empty() && !userName.empty() && HasOwnerPerUser(sourceKind)) owner = ToUpper(userName);
 }
 
@@ -298,17 +314,42 @@ bool IsReservedWord(const std::string& name, DbmsKind kind) {
   }
 }
 
+// True when a MySQL target reads the text bare as something other than one name: it holds
+// an ASCII character outside letters, digits, "_" and "$" (a hyphen, a quote, a bracket...).
+// Other characters (the letters of other alphabets) stand bare there.
+bool MySqlNeedsQuotes(const std::string& text, bool periodAllowed) {
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || std::isalnum(c) || c == '_' || c == '$' || (periodAllowed && c == '.')) continue;
+    return true;
+  }
+  return false;
+}
+
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
-  bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind);
+  bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind) ||
+                     (kind == kDbmsMySql && MySqlNeedsQuotes(name, false));
   if (!needsQuotes || BeginsQuoted(name, kind)) return name;
   return Enclosed(name, kind);
 }
 
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
-  if (qualified.find(' ') == std::string::npos) return qualified;
+  const bool mysqlQuotes = kind == kDbmsMySql && MySqlNeedsQuotes(qualified, true);
+  if (qualified.find(' ') == std::string::npos && !mysqlQuotes) {
+    // A name without owner is one identifier: a reserved word of the target would break
+    // every statement that names it bare. After a period the target reads a name anyway.
+    if (qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
+    return qualified;
+  }
   std::string owner;
   std::string name;
   source.SplitQualifiedName(qualified, owner, name);
+  if (kind == kDbmsMySql) {
+    // The MySQL family tells databases and tables apart by case: the parts keep theirs.
+    const size_t dot = qualified.find('.');
+    owner = dot == std::string::npos ? std::string() : qualified.substr(0, dot);
+    name = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
+  }
   std::string out;
   if (!owner.empty()) {
     out = BeginsQuoted(owner, kind) ? owner : Enclosed(owner, kind);

@@ -130,7 +130,14 @@ class OdbcSource {
   // --- names ----------------------------------------------------------------------------
   // Splits at the first dot; both parts upper-cased unless the source is MySQL.
   void SplitQualifiedName(const std::string& qualified, std::string& owner, std::string& name) const;
-  // As SplitQualifiedName; a missing owner becomes the user (upper-cased) for DB2, Oracle
+  // A table name for a catalog query: as SplitQualifiedName, but the table the catalog listed
+  // (SetListedTable) is asked for in the parts the catalog spelt where the source's catalog
+  // tells names apart by case.
+  void SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const;
+  // The table the next catalog queries are about, as the table list has it and in the
+  // catalog's own parts; an empty name for a table the user named.
+  void SetListedTable(const std::string& table, const std::string& owner, const std::string& name);
+  // As SplitCatalogName; a missing owner becomes the user (upper-cased) for DB2, Oracle
   // and SQL Server sources.
   void SplitWithDefaultOwner(const std::string& qualified, std::string& owner, std::string& name) const;
   // 0 when the catalog row names the same table; trims the fields in place.
@@ -158,6 +165,9 @@ class OdbcSource {
   std::vector<ColumnDesc> columns;
   SQLSMALLINT columnCount = 0;
   bool hasLob = false;
+  std::string listedTable;  // SetListedTable
+  std::string listedOwner;
+  std::string listedName;
   bool lobBeforeNonLob = false;
   bool floatsFormatted = false;
   // Floats formatted here get a text that reads back as the same number (FormatExactFloatText).

@@ -205,6 +205,7 @@ void TableList::NextTable(RunContext& ctx) {
   t.sourceOwner.clear();
   t.tableComment.clear();
   t.constraintsScriptWritten = false;
+  t.indexScriptWritten = false;
   t.fromCatalog = false;
   t.catalogOwner.clear();
   t.catalogName.clear();

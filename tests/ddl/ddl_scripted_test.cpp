@@ -332,7 +332,8 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
     RunResult r = Run("mssql", {"/T=dbo.T", "/TARGET=" + c.target});
     ASSERT_EQ(0, r.status) << r.out;
     std::string script = Script("dbo_t_tab.sql");
-    size_t body = script.find("CREATE TABLE DBO.T\n(\n");
+    // The MySQL family tells databases apart by case: there the owner stays as typed.
+    size_t body = script.find(c.target == "MYSQL" ? "CREATE TABLE dbo.T\n(\n" : "CREATE TABLE DBO.T\n(\n");
     ASSERT_NE(std::string::npos, body) << script;
     EXPECT_EQ(c.want, script.substr(body + 21)) << c.target;
   }

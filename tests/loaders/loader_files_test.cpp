@@ -353,7 +353,8 @@ TEST_F(LoaderFiles, PercentSignsAreDoubledInTheCommandFileOnly) {
   const std::string cmd = Out("emp.cmd");
   EXPECT_NE(std::string::npos, cmd.find("echo Migrating the table HR.E%%P into MySQL\r\n"));
   EXPECT_NE(std::string::npos, cmd.find("mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=ab%%1c d%%b < emp.ldi"));
-  EXPECT_NE(std::string::npos, Out("emp.ldi").find(" INTO TABLE HR.E%P\r\n"));
+  // MySQL reads a name with a percent sign only in quotes.
+  EXPECT_NE(std::string::npos, Out("emp.ldi").find(" INTO TABLE `HR`.`E%P`\r\n"));
 }
 
 TEST_F(LoaderFiles, CommandFileWithAPasswordIsPrivateAlsoWhenReplaced) {

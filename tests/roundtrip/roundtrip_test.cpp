@@ -209,5 +209,107 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
   }
 }
 
+// Tables named by the catalog with words the target reserves, mixed case and blanks, in
+// separate script files, with and without a key and indexes: every script of the run stops
+// at no step, and the rows arrive. With the owner written, the target's database is the
+// source's owner in the case it has there; with /EMPS the tables go to the script's database.
+TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  RealSource maria;
+  RealSource pg;
+  RealSource sqlite;
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kMariaDsn) maria = source;
+    if (source.dsn == kPgDsn) pg = source;
+    if (source.dsn == kSqliteDsn) sqlite = source;
+  }
+  // The PostgreSQL schema's tables go to the database of the same name.
+  ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw; CREATE DATABASE rt_kw CHARACTER SET utf8mb4").status);
+
+  struct Case {
+    const char* what;
+    RealSource* source;
+    std::vector<std::string> args;
+    std::vector<std::string> scripts;
+    // Per table, the query that reads it back (in the target database, or qualified) and
+    // the rows it must give.
+    std::vector<std::pair<std::string, std::string>> checks;
+  };
+  const std::string orderColumns =
+      "SELECT `key`, `select`, `Mixed Case`, e, s, y, j, n FROM `order` ORDER BY `key`";
+  const std::string orderRows = MysqlQuery("rt_kw_src", orderColumns).output;
+  const std::string groupColumns = "SELECT id, `desc` FROM `group` ORDER BY id";
+  const std::string groupRows = MysqlQuery("rt_kw_src", groupColumns).output;
+  ASSERT_EQ("NULL\tNULL\n1\tone\n", groupRows);
+  // In CSV an empty text arrives as one blank.
+  std::string orderRowsCsv = orderRows;
+  const size_t emptyText = orderRowsCsv.find("\tx y\t\t");
+  ASSERT_NE(std::string::npos, emptyText);
+  orderRowsCsv.insert(emptyText + 5, " ");
+  std::vector<Case> cases = {
+      {"mariadb /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=TAB"}, {"group.sh", "order.sh"},
+       {{orderColumns, orderRows}, {groupColumns, groupRows}}},
+      {"mariadb CSV /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=CSV"}, {"group.sh", "order.sh"},
+       {{orderColumns, orderRowsCsv}, {groupColumns, groupRows}}},
+      {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
+       {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
+         "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},
+        {"SELECT `Key`, `group` FROM rt_kw.`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
+        // The keys and indexes of both tables, found in the catalog under their own spelling.
+        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = "
+         "'rt_kw' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
+         "Order Items\tgroup\tgroup\norder\tPRIMARY\tKey\norder\torder_select\tselect\n"}}},
+      {"sqlite", &sqlite, {"/T=rt_kw_cols", "/OF=TAB"}, {"rt_kw_cols.sh"},
+       {{"SELECT HEX(pic), `select`, `a-b`, Mixed FROM rt_kw_cols ORDER BY `select`",
+         "NULL\tNULL\tNULL\tNULL\n00FF\t1\t2\tm\n"}}},
+  };
+  for (const Case& c : cases) {
+    MariaScratchDatabase db;
+    const std::string work = dir_.File(std::string("kw_") + std::to_string(&c - cases.data()));
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n[ddl]\nonefile_for_ddl=NO\n");
+    RunResult r = RunTavro(work, Join(ConnectArgs(*c.source), Join({"/TARGET=MySQL", "/DIR=out"}, c.args)), odbc_.env());
+    ASSERT_EQ(0, r.status) << c.what << r.out;
+    if (c.source == &maria) {
+      // The table without indexes has no index file, and its script runs none.
+      EXPECT_TRUE(Contains(ReadFile(work + "/out/group.sh"), "\ncreate_idx() {\n  echo 'The table has no indexes'\n}\n"));
+    }
+    for (const std::string& script : c.scripts) {
+      RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env);
+      ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
+      EXPECT_FALSE(Contains(load.out, "Warning")) << c.what << load.out;
+    }
+    for (const auto& [query, rows] : c.checks) {
+      ToolResult got = MysqlQuery(db.name(), query);
+      ASSERT_EQ(0, got.status) << c.what << " " << query << got.output;
+      EXPECT_EQ(rows, got.output) << c.what << " " << query;
+    }
+  }
+  MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw");
+}
+
+// A FIX row holds one LOB, its last field: a table with more refuses FIX for MySQL before it
+// writes a file that would load shifted.
+TEST_F(RoundTrip, FixWithTwoLobColumnsIsRefusedForMysql) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn != kMariaDsn) continue;
+    const std::string work = dir_.File("fix_lobs");
+    mkdir(work.c_str(), 0777);
+    RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=rt_values", "/TARGET=MySQL", "/OF=FIX", "/DIR=out"}),
+                           odbc_.env());
+    EXPECT_NE(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: A FIX file for MySQL holds one LOB column, the "
+                                "last field: exclude the column note (/EXC) or use another format\n"))
+        << r.out;
+    struct stat st;
+    EXPECT_NE(0, stat((work + "/out/rt_values.txt").c_str(), &st));
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test

@@ -311,6 +311,9 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
       {ORA, "my-col", "my-col"},
       {ORA, "1abc", "1abc"},
       {ORA, "Mixed", "Mixed"},
+      {MY, "my-col", "`my-col`"},
+      {MY, "x`y", "`x``y`"},
+      {MY, "\xC3\xA4$1", "\xC3\xA4$1"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, QuoteIdentifier(c.name, c.kind)) << "kind " << c.kind << " name " << c.name;
 }
@@ -330,6 +333,15 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
       {MSS, MSS, "[dbo].[Order Details]", "[DBO].[ORDER DETAILS]"},
       {ORA, ORA, "My Schema.emp", "\"MY SCHEMA\".\"EMP\""},
       {MY, MSS, "a.b c.d", "[a].[b c.d]"},
+      // A bare reserved word is one identifier and needs its quotes.
+      {MY, MY, "order", "`order`"},
+      {ORA, ORA, "DATE", "\"DATE\""},
+      {MY, MY, "orders", "orders"},
+      {ORA, MY, "rv.Order Items", "`rv`.`Order Items`"},
+      // For MySQL a character that is no part of a bare name quotes the name too.
+      {ORA, MY, "a-b", "`a-b`"},
+      {ORA, MY, "s.a-b", "`s`.`a-b`"},
+      {ORA, MY, "s.\xC3\xA4_b$1", "s.\xC3\xA4_b$1"},
   };
   for (const Case& c : kCases) {
     SourceOf s(c.source, "");
