@@ -90,9 +90,27 @@ std::string SourceTableName(const RunContext& ctx) {
   return QuoteQualifiedName(ctx.source, table.currentTable, ctx.source.sourceKind);
 }
 
+// The SQL scripts a table of base name `base` writes: its DDL scripts when there is a target,
+// and the INSERT data file base.sql. One table's script name may be another's: base x writes
+// x_ddl.sql, and so does the INSERT file of base x_ddl.
+std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::string& base) {
+  std::vector<std::string> names;
+  if (options.target != kDbmsUndefined) {
+    if (options.oneFileForDdl) {
+      names.push_back(base + "_ddl.sql");
+    } else {
+      for (const char* suffix : {"_tab.sql", "_cns.sql", "_idx.sql"}) names.push_back(base + suffix);
+    }
+  }
+  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
+  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(base + ".sql");
+  return names;
+}
+
 // Two tables of a run never write the same files: a computed base name already taken by an
-// earlier table gets the first free suffix "_2", "_3", ...; a data file the user named
-// with /OTF cannot be shared, so the later table fails.
+// earlier table, or one whose SQL scripts an earlier table writes, gets the first free suffix
+// "_2", "_3", ...; a data file the user named with /OTF cannot be shared, so the later table
+// fails.
 int ClaimOutputNames(RunContext& ctx) {
   TableState& table = ctx.table;
   const RunOptions& options = ctx.options;
@@ -109,20 +127,38 @@ int ClaimOutputNames(RunContext& ctx) {
     }
     taken.emplace(key, owner);
   }
+  // Script names are kept under "file " (a base name holds no blank), apart from the bases.
+  auto clash = [&](const std::string& base, std::string& name) -> const std::string* {
+    auto it = taken.find(base);
+    if (it != taken.end()) {
+      name = base;
+      return &it->second;
+    }
+    for (const std::string& script : ScriptFileNames(options, base)) {
+      it = taken.find("file " + script);
+      if (it != taken.end()) {
+        name = script;
+        return &it->second;
+      }
+    }
+    return nullptr;
+  };
   std::string base = table.outFilesName;
-  auto it = taken.find(base);
-  if (it != taken.end()) {
-    std::string earlier = it->second;
+  std::string clashing;
+  if (const std::string* taker = clash(base, clashing)) {
+    std::string earlier = *taker;
+    std::string ignored;
     for (int n = 2;; ++n) {
       base = Format("%s_%d", table.outFilesName.c_str(), n);
-      if (taken.find(base) == taken.end()) break;
+      if (clash(base, ignored) == nullptr) break;
     }
     ctx.console.message = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
-                                 base.c_str(), table.outFilesName.c_str(), earlier.c_str());
+                                 base.c_str(), clashing.c_str(), earlier.c_str());
     ctx.console.Progress(ctx.console.message);
     table.outFilesName = base;
   }
   taken.emplace(base, owner);
+  for (const std::string& script : ScriptFileNames(options, base)) taken.emplace("file " + script, owner);
   return 0;
 }
 

@@ -148,6 +148,38 @@ TEST_F(ExportFaultsTest, CatalogTablesExportTheirOwnRowsIntoTheirOwnFiles) {
   EXPECT_EQ(CrLfRows({"1,bare"}), Out("otf", "one.txt"));
 }
 
+// A table's INSERT file x_ddl.sql is the DDL script of table x: whichever comes first keeps
+// the name and the other one's files take a suffix, in both orders.
+TEST_F(ExportFaultsTest, AnInsertFileNeverReplacesTheDdlScriptOfAnotherTable) {
+  const std::string db = dir_.File("scripts.db");
+  odbc_.AddSqliteDsn("scripts_sqlite", db);
+  {
+    OdbcSession s(odbc_, "scripts_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.Execute("create table x (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("insert into x values (1)")) << s.error();
+    ASSERT_TRUE(s.Execute("create table x_ddl (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("insert into x_ddl values (2)")) << s.error();
+  }
+  struct Case {
+    std::string tables, note, ddlOfX, insertsOfXDdl;
+  };
+  const std::vector<Case> cases = {
+      {"x,x_ddl", "\nOutput files of x_ddl are named x_ddl_2: x_ddl.sql is taken by x\n", "x_ddl.sql", "x_ddl_2.sql"},
+      {"x_ddl,x", "\nOutput files of x are named x_2: x_ddl.sql is taken by x_ddl\n", "x_2_ddl.sql", "x_ddl.sql"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = "ins" + std::to_string(&c - cases.data());
+    RunResult r = RunTavro(dir_.path(), {"/D=scripts_sqlite", "/T=" + c.tables, "/OF=INS", "/TARGET=ORACLE",
+                                         "/DIR=" + out},
+                           odbc_.env());
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.note)) << r.out;
+    EXPECT_TRUE(Contains(Out(out, c.ddlOfX), "\nCREATE TABLE x\n")) << c.tables;
+    EXPECT_TRUE(Contains(Out(out, c.insertsOfXDdl), "INSERT INTO x_ddl (id)\n   VALUES (2);")) << c.tables;
+  }
+}
+
 TEST_F(ExportFaultsTest, AMissingOutputDirectoryIsMadeBeforeTheLog) {
   RunResult r = Export(Source(kSqliteDsn), "new\\deeper", {"/T=ef_mixed"});
   EXPECT_EQ(0, r.status) << r.out;
