@@ -107,6 +107,39 @@ std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::s
   return names;
 }
 
+// The data file must not be one of the table's other output files or the log, which would
+// replace its rows or mix with them: a data file named by /OTF (or a log named by /LOG) that
+// takes such a name fails the table.
+int CheckDataFileName(RunContext& ctx) {
+  const RunOptions& options = ctx.options;
+  if (options.ddlOnly) return 0;
+  const std::string& base = ctx.table.outFilesName;
+  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
+  const std::string dataFile =
+      namedDataFile ? *options.outTextFile : base + (options.outFormat == kFormatIns ? ".sql" : ".txt");
+  std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
+  if (options.target != kDbmsUndefined) {
+    for (const std::string& script : ScriptFileNames(options, base)) {
+      if (script != base + ".sql") others.emplace_back(script, "a DDL script");
+    }
+    others.emplace_back(base + ".cmd", "the command file");
+    others.emplace_back(base + ".sh", "the shell script");
+    if (options.outFormat != kFormatIns) {
+      if (options.target == kDbmsOracle) others.emplace_back(base + ".ctl", "the control file");
+      if (options.target == kDbmsSqlServer) others.emplace_back(base + ".fmt", "the format file");
+      if (options.target == kDbmsMySql) others.emplace_back(base + ".ldi", "the LOAD DATA file");
+    }
+  }
+  for (const auto& [name, kind] : others) {
+    if (name != dataFile) continue;
+    const std::string& owner = ctx.table.currentTable;
+    ctx.console.ReportError(Format("The data file %s%s%s%s is also %s", options.outDir.c_str(), dataFile.c_str(),
+                                   owner.empty() ? "" : " of table ", owner.c_str(), kind));
+    return -1;
+  }
+  return 0;
+}
+
 // Two tables of a run never write the same files: a computed base name already taken by an
 // earlier table, or one whose SQL scripts an earlier table writes, gets the first free suffix
 // "_2", "_3", ...; a data file the user named with /OTF cannot be shared, so the later table
@@ -291,6 +324,7 @@ int ExportTable(RunContext& ctx) {
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.table);
   if (!ctx.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  if (CheckDataFileName(ctx) != 0) return Abandon(ctx);
 
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);

@@ -180,6 +180,40 @@ TEST_F(ExportFaultsTest, AnInsertFileNeverReplacesTheDdlScriptOfAnotherTable) {
   }
 }
 
+// A data file that would share its name with another output file of its table or with the
+// log fails the table instead of losing its rows; a name no other file takes is written.
+TEST_F(ExportFaultsTest, ADataFileNeverSharesItsNameWithTheTablesOtherFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when the export succeeds
+  };
+  const std::vector<Case> cases = {
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.cmd"}, "is also the command file"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.sh"}, "is also the shell script"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.ctl"}, "is also the control file"},
+      {{"/TARGET=MYSQL", "/OTF=ef_mixed_ddl.sql"}, "is also a DDL script"},
+      {{"/OTF=tavro.log"}, "is also the log"},
+      {{"/LOG=ef_mixed.txt"}, "is also the log"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.fmt"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string out = "clash" + std::to_string(&c - cases.data());
+    std::vector<std::string> args = Join({"/T=ef_mixed"}, c.args);
+    RunResult r = Export(Source(kSqliteDsn), out, args);
+    if (c.error.empty()) {
+      EXPECT_EQ(0, r.status) << r.out;
+      EXPECT_EQ(CrLfRows({"1,bare"}), Out(out, "ef_mixed.fmt"));
+      continue;
+    }
+    EXPECT_EQ(255, r.status) << r.out;
+    const std::string file = c.args.back().substr(c.args.back().find('=') + 1);
+    EXPECT_TRUE(Contains(r.out, "\n\nError: The data file " + out + "\\" + file + " of table ef_mixed " + c.error + "\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Exporting rows")) << r.out;
+    EXPECT_FALSE(FileExists(dir_.File(out + "/ef_mixed.cmd"))) << r.out;
+  }
+}
+
 TEST_F(ExportFaultsTest, AMissingOutputDirectoryIsMadeBeforeTheLog) {
   RunResult r = Export(Source(kSqliteDsn), "new\\deeper", {"/T=ef_mixed"});
   EXPECT_EQ(0, r.status) << r.out;
