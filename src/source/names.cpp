@@ -298,9 +298,44 @@ bool IsReservedWord(const std::string& name, DbmsKind kind) {
   }
 }
 
+namespace {
+
+// A character that could end the statement, open a string, a quoted name or a comment, or
+// start a line of its own: an identifier holding one stands only in quotes, so that a name
+// from the catalog never changes what a script does. Other characters (a hyphen, a period,
+// a digit first) leave the name as it is.
+bool HasSyntaxCharacter(const std::string& name) {
+  if (name.find("--") != std::string::npos || name.find("/*") != std::string::npos) return true;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+    if (std::string_view(";(),'\"`[]").find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The whole text is one quoted identifier of that kind: it opens and closes with the quotes
+// and every closing quote inside is doubled.
+bool WhollyQuoted(const std::string& name, DbmsKind kind) {
+  if (name.size() < 2 || !BeginsQuoted(name, kind) || name.back() != ClosingQuote(kind)) return false;
+  const char closing = ClosingQuote(kind);
+  for (size_t i = 1; i + 1 < name.size(); ++i) {
+    if (name[i] != closing) continue;
+    if (i + 2 < name.size() && name[i + 1] == closing) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
+  if (BeginsQuoted(name, kind) && WhollyQuoted(name, kind)) return name;
   bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind);
-  if (!needsQuotes || BeginsQuoted(name, kind)) return name;
+  if (!needsQuotes && !HasSyntaxCharacter(name)) return name;
   return Enclosed(name, kind);
 }
 

@@ -311,6 +311,14 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
       {ORA, "my-col", "my-col"},
       {ORA, "1abc", "1abc"},
       {ORA, "Mixed", "Mixed"},
+      // A name from the catalog never ends the statement or opens a string or comment.
+      {ORA, "c);drop table t;--", "\"c);drop table t;--\""},
+      {MY, "a'b", "`a'b`"},
+      {MSS, "x--y", "[x--y]"},
+      {DB2, "two\nlines", "\"two\nlines\""},
+      {ORA, "\"a\" int);drop", "\"\"\"a\"\" int);drop\""},
+      {ORA, "\"a\"\"b\"", "\"a\"\"b\""},
+      {MSS, "[a];drop", "[[a]];drop]"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, QuoteIdentifier(c.name, c.kind)) << "kind " << c.kind << " name " << c.name;
 }
