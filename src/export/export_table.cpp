@@ -87,7 +87,7 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
 std::string SourceTableName(const RunContext& ctx) {
   const TableState& table = ctx.table;
   if (table.fromCatalog) return CatalogObjectName(ctx.source, table.catalogOwner, table.catalogName);
-  return QuoteQualifiedName(ctx.source, table.currentTable, ctx.source.sourceKind);
+  return QuoteTypedName(ctx.source, table.currentTable, ctx.source.sourceKind);
 }
 
 // The SQL scripts a table of base name `base` writes: its DDL scripts when there is a target,

@@ -339,18 +339,37 @@ std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
   return Enclosed(name, kind);
 }
 
-std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
-  if (qualified.find(' ') == std::string::npos) return qualified;
+namespace {
+
+std::string QuoteQualified(const OdbcSource& source, const std::string& qualified, DbmsKind kind, bool guardSyntax) {
+  const bool syntax = guardSyntax && HasSyntaxCharacter(qualified);
+  if (qualified.find(' ') == std::string::npos && !syntax) return qualified;
   std::string owner;
   std::string name;
   source.SplitQualifiedName(qualified, owner, name);
+  // A part that begins with a quote stays as it is, unless a character of its own could
+  // reach past its quotes.
+  auto keeps = [&](const std::string& part) {
+    return BeginsQuoted(part, kind) &&
+           (!guardSyntax || WhollyQuoted(part, kind) || !HasSyntaxCharacter(part.substr(1)));
+  };
   std::string out;
   if (!owner.empty()) {
-    out = BeginsQuoted(owner, kind) ? owner : Enclosed(owner, kind);
+    out = keeps(owner) ? owner : Enclosed(owner, kind);
     out.push_back('.');
   }
-  out += BeginsQuoted(name, kind) ? name : Enclosed(name, kind);
+  out += keeps(name) ? name : Enclosed(name, kind);
   return out;
+}
+
+}  // namespace
+
+std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
+  return QuoteQualified(source, qualified, kind, true);
+}
+
+std::string QuoteTypedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
+  return QuoteQualified(source, qualified, kind, false);
 }
 
 }  // namespace tavro

@@ -19,8 +19,12 @@ bool IsReservedWord(const std::string& name, DbmsKind kind);
 // quote, "--", a line break, ...): in brackets for SQL Server, backticks for MySQL, double
 // quotes otherwise. A name that is already one whole quoted identifier stays as it is.
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
-// A possibly qualified table name; quoted part by part only when it holds a blank. Splitting
-// follows the source's rules.
+// A possibly qualified table name for a target script; quoted part by part when it holds a
+// blank or one of the characters that QuoteIdentifier quotes for. Splitting follows the
+// source's rules.
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
+// A table name the user typed, for a statement sent to the source: quoted part by part only
+// when it holds a blank, so that it keeps the SQL meaning it has in the source.
+std::string QuoteTypedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
 
 }  // namespace tavro

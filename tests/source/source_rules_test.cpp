@@ -332,6 +332,9 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
   const Case kCases[] = {
       {MSS, MSS, "dbo.Order Details", "[DBO].[ORDER DETAILS]"},
       {MY, ORA, "dbo.Order Details", "\"dbo\".\"Order Details\""},
+      {MY, ORA, "s.t;drop", "\"s\".\"t;drop\""},
+      {MY, MY, "t);x--", "`t);x--`"},
+      {MY, ORA, "\"a\";drop", "\"\"\"a\"\";drop\""},
       {ORA, ORA, "SCOTT.DATE", "SCOTT.DATE"},
       {ORA, ORA, "scott.emp", "scott.emp"},
       {MSS, MSS, "Order Details", "[ORDER DETAILS]"},
