@@ -133,8 +133,9 @@ int OutputFile::Close() {
   return rc;
 }
 
-void OutputFile::Flush() {
-  if (file_ != nullptr) std::fflush(file_);
+int OutputFile::Flush() {
+  if (file_ == nullptr) return 0;
+  return std::fflush(file_) != 0 ? -1 : 0;
 }
 
 void FoldCrLf(std::string& text) {

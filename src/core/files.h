@@ -42,8 +42,8 @@ class OutputFile {
   [[nodiscard]] int Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes and closes; a full disk shows up here.
   [[nodiscard]] int Close();
-  // Flushes the stdio buffer without closing.
-  void Flush();
+  // Flushes the stdio buffer without closing; -1 with errno set when that fails.
+  int Flush();
   bool isOpen() const { return file_ != nullptr; }
 
  private:

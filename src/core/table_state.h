@@ -47,7 +47,7 @@ struct RunState {
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
   unsigned long rowBufferSize = 0;  // bytes of the last table's output buffer (first the row width)
-  // Base names of the output files (and data files named by /OTF) taken by the tables of
+  // Base names of the output files (and data files named by /OTF, and SQL script names) taken by the tables of
   // the run so far, each with the table that took it: no table writes over another's files.
   std::map<std::string, std::string> takenFileNames;
 };

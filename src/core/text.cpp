@@ -71,6 +71,14 @@ std::string& ReplaceChar(std::string& text, char from, char to) {
   return text;
 }
 
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
 std::string DoubleChar(std::string_view source, char ch) {
   std::string out;
   out.reserve(source.size());

@@ -26,6 +26,9 @@ std::string& TrimRight(std::string& text);
 std::string& ReplaceChar(std::string& text, char from, char to);
 // Copies source writing every occurrence of ch twice.
 std::string DoubleChar(std::string_view source, char ch);
+// The text with each line break (CR or LF) as a blank: a name from a catalog placed in a
+// comment or message line of a generated script stays on that line.
+std::string OneLine(std::string_view text);
 
 // The C library's ctime text: 24 characters and a line feed, local time.
 std::string CtimeText(std::time_t when);

@@ -62,7 +62,7 @@ OutputFile* OpenConstraintScript(const std::string& path, const std::string& ddl
     return nullptr;
   }
   const std::string first = Format("-- DDL scripts for constraints and indexes for the table %s for %s\n",
-                                   ddlTableName.c_str(), targetName.c_str());
+                                   OneLine(ddlTableName).c_str(), targetName.c_str());
   if (file.Write(ScriptHeader(first, timestamp)) != 0) {
     err = errno;
     return nullptr;

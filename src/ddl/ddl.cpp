@@ -112,7 +112,7 @@ int GenerateDDL(RunContext& ctx) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_ddl.sql";
     if (ddlFile.Create(path) != 0) return FailFile(ctx, "Creating DDL script file", errno);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
-                                     ddlTableName.c_str(), options.targetName.c_str());
+                                     OneLine(ddlTableName).c_str(), options.targetName.c_str());
     if (ddlFile.Write(ScriptHeader(first, ctx.run.runTimestamp)) != 0) {
       return FailFile(ctx, "Creating DDL script file", errno);
     }

@@ -82,7 +82,7 @@ OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTable
     return nullptr;
   }
   const std::string first = Format("-- Indexes creation script for the table %s for %s database\n",
-                                   ddlTableName.c_str(), targetName.c_str());
+                                   OneLine(ddlTableName).c_str(), targetName.c_str());
   if (file.Write(ScriptHeader(first, timestamp)) != 0) {
     err = errno;
     return nullptr;

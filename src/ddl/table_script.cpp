@@ -314,7 +314,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   std::string text;
   if (ddlFile == nullptr) {
     text = ScriptHeader(Format("-- Table creation script for the table %s for %s database\n",
-                               ddlTableName.c_str(), options.targetName.c_str()),
+                               OneLine(ddlTableName).c_str(), options.targetName.c_str()),
                         ctx.run.runTimestamp);
   } else {
     text = "-- Create table statement\n\n";

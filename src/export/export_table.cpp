@@ -89,12 +89,63 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
 std::string SourceTableName(const RunContext& ctx) {
   const TableState& table = ctx.table;
   if (table.fromCatalog) return CatalogObjectName(ctx.source, table.catalogOwner, table.catalogName);
-  return QuoteQualifiedName(ctx.source, table.currentTable, ctx.source.sourceKind);
+  return QuoteTypedName(ctx.source, table.currentTable, ctx.source.sourceKind);
+}
+
+// The SQL scripts a table of base name `base` writes: its DDL scripts when there is a target,
+// and the INSERT data file base.sql. One table's script name may be another's: base x writes
+// x_ddl.sql, and so does the INSERT file of base x_ddl.
+std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::string& base) {
+  std::vector<std::string> names;
+  if (options.target != kDbmsUndefined) {
+    if (options.oneFileForDdl) {
+      names.push_back(base + "_ddl.sql");
+    } else {
+      for (const char* suffix : {"_tab.sql", "_cns.sql", "_idx.sql"}) names.push_back(base + suffix);
+    }
+  }
+  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
+  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(base + ".sql");
+  return names;
+}
+
+// The data file must not be one of the table's other output files or the log, which would
+// replace its rows or mix with them: a data file named by /OTF (or a log named by /LOG) that
+// takes such a name fails the table.
+int CheckDataFileName(RunContext& ctx) {
+  const RunOptions& options = ctx.options;
+  if (options.ddlOnly) return 0;
+  const std::string& base = ctx.table.outFilesName;
+  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
+  const std::string dataFile =
+      namedDataFile ? *options.outTextFile : base + (options.outFormat == kFormatIns ? ".sql" : ".txt");
+  std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
+  if (options.target != kDbmsUndefined) {
+    for (const std::string& script : ScriptFileNames(options, base)) {
+      if (script != base + ".sql") others.emplace_back(script, "a DDL script");
+    }
+    others.emplace_back(base + ".cmd", "the command file");
+    others.emplace_back(base + ".sh", "the shell script");
+    if (options.outFormat != kFormatIns) {
+      if (options.target == kDbmsOracle) others.emplace_back(base + ".ctl", "the control file");
+      if (options.target == kDbmsSqlServer) others.emplace_back(base + ".fmt", "the format file");
+      if (options.target == kDbmsMySql) others.emplace_back(base + ".ldi", "the LOAD DATA file");
+    }
+  }
+  for (const auto& [name, kind] : others) {
+    if (name != dataFile) continue;
+    const std::string& owner = ctx.table.currentTable;
+    ctx.console.ReportError(Format("The data file %s%s%s%s is also %s", options.outDir.c_str(), dataFile.c_str(),
+                                   owner.empty() ? "" : " of table ", owner.c_str(), kind));
+    return -1;
+  }
+  return 0;
 }
 
 // Two tables of a run never write the same files: a computed base name already taken by an
-// earlier table gets the first free suffix "_2", "_3", ...; a data file the user named
-// with /OTF cannot be shared, so the later table fails.
+// earlier table, or one whose SQL scripts an earlier table writes, gets the first free suffix
+// "_2", "_3", ...; a data file the user named with /OTF cannot be shared, so the later table
+// fails.
 int ClaimOutputNames(RunContext& ctx) {
   TableState& table = ctx.table;
   const RunOptions& options = ctx.options;
@@ -111,20 +162,38 @@ int ClaimOutputNames(RunContext& ctx) {
     }
     taken.emplace(key, owner);
   }
+  // Script names are kept under "file " (a base name holds no blank), apart from the bases.
+  auto clash = [&](const std::string& base, std::string& name) -> const std::string* {
+    auto it = taken.find(base);
+    if (it != taken.end()) {
+      name = base;
+      return &it->second;
+    }
+    for (const std::string& script : ScriptFileNames(options, base)) {
+      it = taken.find("file " + script);
+      if (it != taken.end()) {
+        name = script;
+        return &it->second;
+      }
+    }
+    return nullptr;
+  };
   std::string base = table.outFilesName;
-  auto it = taken.find(base);
-  if (it != taken.end()) {
-    std::string earlier = it->second;
+  std::string clashing;
+  if (const std::string* taker = clash(base, clashing)) {
+    std::string earlier = *taker;
+    std::string ignored;
     for (int n = 2;; ++n) {
       base = Format("%s_%d", table.outFilesName.c_str(), n);
-      if (taken.find(base) == taken.end()) break;
+      if (clash(base, ignored) == nullptr) break;
     }
     ctx.console.message = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
-                                 base.c_str(), table.outFilesName.c_str(), earlier.c_str());
+                                 base.c_str(), clashing.c_str(), earlier.c_str());
     ctx.console.Progress(ctx.console.message);
     table.outFilesName = base;
   }
   taken.emplace(base, owner);
+  for (const std::string& script : ScriptFileNames(options, base)) taken.emplace("file " + script, owner);
   return 0;
 }
 
@@ -261,6 +330,7 @@ int ExportTable(RunContext& ctx) {
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.table);
   if (!ctx.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  if (CheckDataFileName(ctx) != 0) return Abandon(ctx);
 
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);

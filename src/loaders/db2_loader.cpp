@@ -98,7 +98,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += db2 + (ctx.posix() ? ShellWord(MapPath(import)) : CommandText(import));
   out += "\n\n";
   out += std::string(ctx.Comment()) + "Loading data using the DB2 LOAD command\n";
-  out += ctx.Comment() + db2 + (ctx.posix() ? ShellWord(MapPath(load)) : CommandText(load));
+  out += ctx.Comment() + OneLine(db2 + (ctx.posix() ? ShellWord(MapPath(load)) : CommandText(load)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/kinds.h"
+#include "core/text.h"
 
 namespace tavro {
 
@@ -27,9 +28,24 @@ const LoaderWriters* LoaderWritersFor(DbmsKind target) {
 std::string CommandText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '%') out += c;
+  bool quoted = false;  // inside a double-quoted part, where only "%" and '"' are special
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '%') {
+      out += "%%";
+    } else if (c == '"') {
+      // A quote without its partner would leave the rest of the line quoted: write it escaped.
+      if (!quoted && text.find('"', i + 1) == std::string_view::npos) {
+        out += "^\"";
+      } else {
+        quoted = !quoted;
+        out += c;
+      }
+    } else {
+      if (!quoted && std::string_view("&|<>^").find(c) != std::string_view::npos) out += '^';
+      out += c;
+    }
   }
   return out;
 }
@@ -66,7 +82,12 @@ std::string LoaderContext::PathArg(std::string_view path) const {
 
 std::string LoaderContext::Program(const std::string& bin, const char* windowsName, const char* linuxName) const {
   if (posix()) return ShellWord(MapPath(bin) + linuxName);
-  return CommandText(bin) + windowsName;
+  const std::string program = bin + windowsName;
+  // A path with a blank (C:\Program Files\...) is one word only inside double quotes.
+  if (program.find_first_of(" \t,;=") != std::string::npos && program.find('"') == std::string::npos) {
+    return "\"" + DoubleChar(OneLine(program), '%') + "\"";
+  }
+  return CommandText(program);
 }
 
 std::string WithCrLf(std::string_view text) {

@@ -61,8 +61,9 @@ struct LoaderWriters {
 // The writers of a target; null for an undefined or unknown target.
 const LoaderWriters* LoaderWritersFor(DbmsKind target);
 
-// A value as the command file must hold it: the command interpreter expands "%" inside a
-// batch file, so each one is written twice.
+// A value as the command file must hold it, so that the batch interpreter passes it on and
+// runs nothing else: each "%" is written twice, "&|<>^" outside double quotes get a caret,
+// a double quote without its partner is written as ^", and a line break becomes a blank.
 std::string CommandText(std::string_view text);
 
 // A value as a POSIX shell reads it as one word, whatever it holds: bare when it consists of

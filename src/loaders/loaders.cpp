@@ -136,14 +136,25 @@ void AppendShellStep(std::string& out, const char* function, const char* what, c
   std::string tool = split == std::string::npos ? written : written.substr(0, split);
   std::string command = split == std::string::npos ? std::string() : written.substr(split + 2);
   out += "  echo " + ShellWord(std::string(what) + tool) + "\n";
-  size_t at = 0;
-  while (at <= command.size()) {
-    size_t end = command.find('\n', at);
-    if (end == std::string::npos) end = command.size();
-    std::string line = command.substr(at, end - at);
-    if (!line.empty()) out += "  " + line + "\n";
-    at = end + 1;
+  // Each line of the command is indented; a line break inside a quoted word belongs to the
+  // word and is kept as it is.
+  std::string line;
+  bool quoted = false;
+  for (size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
+    if (c == '\n' && !quoted) {
+      if (!line.empty()) out += "  " + line + "\n";
+      line.clear();
+      continue;
+    }
+    line += c;
+    if (c == '\'') {
+      quoted = !quoted;
+    } else if (c == '\\' && !quoted && i + 1 < command.size()) {
+      line += command[++i];
+    }
   }
+  if (!line.empty()) out += "  " + line + "\n";
   out += "}\n\n";
 }
 
@@ -184,7 +195,8 @@ std::string ShellScriptText(LoaderContext& ctx) {
   const RunOptions& options = ctx.options();
   const bool oneFile = options.oneFileForDdl;
   std::string out = "#!/bin/sh\n";
-  out += "# Migrating the table " + ctx.run.table.OutputTableName(false) + " into " + options.targetName + "\n";
+  // Comment lines and the usage text hold names on one line each, whatever the names hold.
+  out += "# Migrating the table " + OneLine(ctx.run.table.OutputTableName(false)) + " into " + options.targetName + "\n";
   out += "# ";
   out += kProductName;
   out += "\n";
@@ -195,7 +207,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
   out += kSeparator;
   out += "\n# How to use this script (run it in the directory that holds it):\n#\n";
   std::string usage;
-  AppendUsage(usage, oneFile ? kShellOneFileUsage : kShellSplitUsage, ctx.base());
+  AppendUsage(usage, oneFile ? kShellOneFileUsage : kShellSplitUsage, OneLine(ctx.base()));
   out += usage;
   out += "# Without a task word only the data import runs.\n";
   out += "# ";

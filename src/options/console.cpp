@@ -57,6 +57,8 @@ void Console::LogText(const std::string& text) {
     if (log_.Write(header) != 0 && logWriteError_ == 0) logWriteError_ = errno;
   }
   if (log_.Write(text) != 0 && logWriteError_ == 0) logWriteError_ = errno;
+  // On disk at once: a run that is interrupted or killed leaves a log of what it did.
+  if (log_.Flush() != 0 && logWriteError_ == 0) logWriteError_ = errno;
 }
 
 void Console::TraceText(const std::string& text) {

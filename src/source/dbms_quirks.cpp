@@ -135,6 +135,11 @@ std::string CatalogObjectName(const OdbcSource& source, const std::string& owner
   return out;
 }
 
+std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase) {
+  if (!StandsBare(source, part)) return EncloseForSource(source, part);
+  return lowerCase ? ToLower(part) : part;
+}
+
 bool IsSqliteSource(const OdbcSource& source) {
   return ToUpper(source.dbmsName).find("SQLITE") != std::string::npos;
 }

@@ -91,6 +91,12 @@ std::string SourceIndexName(const OdbcSource& source, const std::string& tableNa
 // is enclosed in the source's identifier quotes otherwise.
 std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name);
 
+// One part of a view's name in the CREATE VIEW line of its script: in lower case where the
+// bare lower-case form names the same view, and otherwise (mixed case the source keeps, a
+// blank, a quote, a semicolon, a reserved word) enclosed in the source's identifier quotes
+// as the catalog wrote it, so that the line creates exactly that view.
+std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase);
+
 // The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
 // binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
 // of result column number of stmt.

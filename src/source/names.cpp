@@ -314,6 +314,8 @@ bool IsReservedWord(const std::string& name, DbmsKind kind) {
   }
 }
 
+namespace {
+
 // True when a MySQL target reads the text bare as something other than one name: it holds
 // an ASCII character outside letters, digits, "_" and "$" (a hyphen, a quote, a bracket...).
 // Other characters (the letters of other alphabets) stand bare there.
@@ -326,37 +328,92 @@ bool MySqlNeedsQuotes(const std::string& text, bool periodAllowed) {
   return false;
 }
 
+// A character that could end the statement, open a string, a quoted name or a comment, or
+// start a line of its own: an identifier holding one stands only in quotes, so that a name
+// from the catalog never changes what a script does. Other characters (a hyphen, a period,
+// a digit first) leave the name as it is.
+bool HasSyntaxCharacter(const std::string& name) {
+  if (name.find("--") != std::string::npos || name.find("/*") != std::string::npos) return true;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+    if (std::string_view(";(),'\"`[]").find(c) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The whole text is one quoted identifier of that kind: it opens and closes with the quotes
+// and every closing quote inside is doubled.
+bool WhollyQuoted(const std::string& name, DbmsKind kind) {
+  if (name.size() < 2 || !BeginsQuoted(name, kind) || name.back() != ClosingQuote(kind)) return false;
+  const char closing = ClosingQuote(kind);
+  for (size_t i = 1; i + 1 < name.size(); ++i) {
+    if (name[i] != closing) continue;
+    if (i + 2 < name.size() && name[i + 1] == closing) {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
+  if (BeginsQuoted(name, kind) && WhollyQuoted(name, kind)) return name;
   bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind) ||
                      (kind == kDbmsMySql && MySqlNeedsQuotes(name, false));
-  if (!needsQuotes || BeginsQuoted(name, kind)) return name;
+  if (!needsQuotes && !HasSyntaxCharacter(name)) return name;
   return Enclosed(name, kind);
 }
 
-std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
-  const bool mysqlQuotes = kind == kDbmsMySql && MySqlNeedsQuotes(qualified, true);
-  if (qualified.find(' ') == std::string::npos && !mysqlQuotes) {
+namespace {
+
+// guardSyntax: a name written into a target's script (catalog names, output names), which
+// must stay one name of that target whatever characters it holds; without it, a name typed
+// by the user and sent to the source, which keeps the SQL meaning it has there.
+std::string QuoteQualified(const OdbcSource& source, const std::string& qualified, DbmsKind kind, bool guardSyntax) {
+  const bool syntax = guardSyntax && HasSyntaxCharacter(qualified);
+  const bool mysqlQuotes = guardSyntax && kind == kDbmsMySql && MySqlNeedsQuotes(qualified, true);
+  if (qualified.find(' ') == std::string::npos && !syntax && !mysqlQuotes) {
     // A name without owner is one identifier: a reserved word of the target would break
     // every statement that names it bare. After a period the target reads a name anyway.
-    if (qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
+    if (guardSyntax && qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
     return qualified;
   }
   std::string owner;
   std::string name;
   source.SplitQualifiedName(qualified, owner, name);
-  if (kind == kDbmsMySql) {
+  if (guardSyntax && kind == kDbmsMySql) {
     // The MySQL family tells databases and tables apart by case: the parts keep theirs.
     const size_t dot = qualified.find('.');
     owner = dot == std::string::npos ? std::string() : qualified.substr(0, dot);
     name = dot == std::string::npos ? qualified : qualified.substr(dot + 1);
   }
+  // A part that begins with a quote stays as it is, unless a character of its own could
+  // reach past its quotes.
+  auto keeps = [&](const std::string& part) {
+    return BeginsQuoted(part, kind) &&
+           (!guardSyntax || WhollyQuoted(part, kind) || !HasSyntaxCharacter(part.substr(1)));
+  };
   std::string out;
   if (!owner.empty()) {
-    out = BeginsQuoted(owner, kind) ? owner : Enclosed(owner, kind);
+    out = keeps(owner) ? owner : Enclosed(owner, kind);
     out.push_back('.');
   }
-  out += BeginsQuoted(name, kind) ? name : Enclosed(name, kind);
+  out += keeps(name) ? name : Enclosed(name, kind);
   return out;
+}
+
+}  // namespace
+
+std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
+  return QuoteQualified(source, qualified, kind, true);
+}
+
+std::string QuoteTypedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
+  return QuoteQualified(source, qualified, kind, false);
 }
 
 }  // namespace tavro

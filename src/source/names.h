@@ -14,11 +14,17 @@ class OdbcSource;
 // that list and Oracle's own reserved words for Oracle, each DBMS's list for DB2, SQL
 // Server, Sybase and MySQL; false for every other kind.
 bool IsReservedWord(const std::string& name, DbmsKind kind);
-// The identifier as a statement of the given kind needs it (quoted for a blank or a reserved
-// word): in brackets for SQL Server, backticks for MySQL, double quotes otherwise.
+// The identifier as a statement of the given kind needs it (quoted for a blank, a reserved
+// word, or a character that could end a statement or open a string or comment: ";", ")", a
+// quote, "--", a line break, ...): in brackets for SQL Server, backticks for MySQL, double
+// quotes otherwise. A name that is already one whole quoted identifier stays as it is.
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
-// A possibly qualified table name; quoted part by part only when it holds a blank. Splitting
-// follows the source's rules.
+// A possibly qualified table name for a target script; quoted part by part when it holds a
+// blank or one of the characters that QuoteIdentifier quotes for. Splitting follows the
+// source's rules.
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
+// A table name the user typed, for a statement sent to the source: quoted part by part only
+// when it holds a blank, so that it keeps the SQL meaning it has in the source.
+std::string QuoteTypedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
 
 }  // namespace tavro

@@ -188,7 +188,8 @@ int TableList::SaveListEntry(RunContext& ctx) {
       return -1;
     }
   }
-  if (listFile_.Write(ctx.table.currentTable + "\n") != 0) {
+  // One name per line: a line break inside a name would read back as the names of other tables.
+  if (listFile_.Write(OneLine(ctx.table.currentTable) + "\n") != 0) {
     ReportOsFailure(ctx, "Writing the table list file", errno);
     return -1;
   }

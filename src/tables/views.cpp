@@ -28,11 +28,12 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   // Some catalogs keep only the query of a view; the others keep the whole statement.
   if (ViewTextIsQueryOnly(ctx.source)) {
     if (row.ownerLength == SQL_NULL_DATA) {
-      script += Format("CREATE VIEW %s AS\n", row.name);
+      script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, row.name, false).c_str());
     } else {
       std::string owner = row.owner;
       TrimRight(owner);
-      script += Format("CREATE VIEW %s.%s AS\n", ToLower(owner).c_str(), ToLower(row.name).c_str());
+      script += Format("CREATE VIEW %s.%s AS\n", ViewNamePart(ctx.source, owner, true).c_str(),
+                       ViewNamePart(ctx.source, row.name, true).c_str());
     }
   }
   script += row.text;

@@ -106,6 +106,24 @@ TEST_F(CliTest, ClosedStandardStreams) {
   EXPECT_NE(std::string::npos, r.out.find("\nPress any key to continue...")) << r.out;
 }
 
+// A run ended by a signal in the middle of its rows leaves a log of everything it did and
+// showed up to that moment.
+TEST_F(CliTest, ARunKilledDuringItsRowsLeavesTheLogOfWhatItDid) {
+  const std::string script =
+      "\"$0\" /D=cli_sqlite \"/S=with recursive c(x) as (select 1 union all select x+1 from c where x<2000000000) "
+      "select x, 'some text' from c\" /OTF=rows.txt >console.txt & p=$!; i=0; "
+      "while [ ! -s rows.txt ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+      "kill -TERM $p; wait $p; echo \"status=$?\"";
+  RunResult r = RunProgram("/bin/sh", dir_.path(), {"-c", script, TavroExe()}, odbc_.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("status=143")) << r.out;
+  const std::string log = ReadFile(dir_.File("tavro.log"));
+  EXPECT_EQ(0u, log.find("Tavro Pro 2.9.2 - Database migration")) << log;
+  EXPECT_NE(std::string::npos, log.find("\n\nConnecting to cli_sqlite...Ok\n")) << log;
+  const std::string last = "\nExecuting query...Ok\nExporting rows...";
+  EXPECT_EQ(log.size() - last.size(), log.rfind(last)) << log;
+}
+
 // The settings file is found in the current directory whatever its name, also when an
 // editor wrote a byte order mark and CR LF line ends.
 TEST_F(CliTest, SettingsFileInTheCurrentDirectory) {

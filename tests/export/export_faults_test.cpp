@@ -148,6 +148,72 @@ TEST_F(ExportFaultsTest, CatalogTablesExportTheirOwnRowsIntoTheirOwnFiles) {
   EXPECT_EQ(CrLfRows({"1,bare"}), Out("otf", "one.txt"));
 }
 
+// A table's INSERT file x_ddl.sql is the DDL script of table x: whichever comes first keeps
+// the name and the other one's files take a suffix, in both orders.
+TEST_F(ExportFaultsTest, AnInsertFileNeverReplacesTheDdlScriptOfAnotherTable) {
+  const std::string db = dir_.File("scripts.db");
+  odbc_.AddSqliteDsn("scripts_sqlite", db);
+  {
+    OdbcSession s(odbc_, "scripts_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.Execute("create table x (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("insert into x values (1)")) << s.error();
+    ASSERT_TRUE(s.Execute("create table x_ddl (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("insert into x_ddl values (2)")) << s.error();
+  }
+  struct Case {
+    std::string tables, note, ddlOfX, insertsOfXDdl;
+  };
+  const std::vector<Case> cases = {
+      {"x,x_ddl", "\nOutput files of x_ddl are named x_ddl_2: x_ddl.sql is taken by x\n", "x_ddl.sql", "x_ddl_2.sql"},
+      {"x_ddl,x", "\nOutput files of x are named x_2: x_ddl.sql is taken by x_ddl\n", "x_2_ddl.sql", "x_ddl.sql"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = "ins" + std::to_string(&c - cases.data());
+    RunResult r = RunTavro(dir_.path(), {"/D=scripts_sqlite", "/T=" + c.tables, "/OF=INS", "/TARGET=ORACLE",
+                                         "/DIR=" + out},
+                           odbc_.env());
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.note)) << r.out;
+    EXPECT_TRUE(Contains(Out(out, c.ddlOfX), "\nCREATE TABLE x\n")) << c.tables;
+    EXPECT_TRUE(Contains(Out(out, c.insertsOfXDdl), "INSERT INTO x_ddl (id)\n   VALUES (2);")) << c.tables;
+  }
+}
+
+// A data file that would share its name with another output file of its table or with the
+// log fails the table instead of losing its rows; a name no other file takes is written.
+TEST_F(ExportFaultsTest, ADataFileNeverSharesItsNameWithTheTablesOtherFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // "" when the export succeeds
+  };
+  const std::vector<Case> cases = {
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.cmd"}, "is also the command file"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.sh"}, "is also the shell script"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.ctl"}, "is also the control file"},
+      {{"/TARGET=MYSQL", "/OTF=ef_mixed_ddl.sql"}, "is also a DDL script"},
+      {{"/OTF=tavro.log"}, "is also the log"},
+      {{"/LOG=ef_mixed.txt"}, "is also the log"},
+      {{"/TARGET=ORACLE", "/OTF=ef_mixed.fmt"}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string out = "clash" + std::to_string(&c - cases.data());
+    std::vector<std::string> args = Join({"/T=ef_mixed"}, c.args);
+    RunResult r = Export(Source(kSqliteDsn), out, args);
+    if (c.error.empty()) {
+      EXPECT_EQ(0, r.status) << r.out;
+      EXPECT_EQ(CrLfRows({"1,bare"}), Out(out, "ef_mixed.fmt"));
+      continue;
+    }
+    EXPECT_EQ(255, r.status) << r.out;
+    const std::string file = c.args.back().substr(c.args.back().find('=') + 1);
+    EXPECT_TRUE(Contains(r.out, "\n\nError: The data file " + out + "\\" + file + " of table ef_mixed " + c.error + "\n"))
+        << r.out;
+    EXPECT_FALSE(Contains(r.out, "Exporting rows")) << r.out;
+    EXPECT_FALSE(FileExists(dir_.File(out + "/ef_mixed.cmd"))) << r.out;
+  }
+}
+
 TEST_F(ExportFaultsTest, AMissingOutputDirectoryIsMadeBeforeTheLog) {
   RunResult r = Export(Source(kSqliteDsn), "new\\deeper", {"/T=ef_mixed"});
   EXPECT_EQ(0, r.status) << r.out;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
 #include "support/harness.h"
 
@@ -355,6 +356,61 @@ TEST_F(LoaderFiles, PercentSignsAreDoubledInTheCommandFileOnly) {
   EXPECT_NE(std::string::npos, cmd.find("mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=ab%%1c d%%b < emp.ldi"));
   // MySQL reads a name with a percent sign only in quotes.
   EXPECT_NE(std::string::npos, Out("emp.ldi").find(" INTO TABLE `HR`.`E%P`\r\n"));
+}
+
+// Catalog names and settings values with the batch interpreter's own characters: each
+// reaches its utility as written and none of them starts another command.
+TEST_F(LoaderFiles, BatchMetacharactersInNamesAndSettingsRunNothingElse) {
+  Target(kDbmsOracle, "Oracle", kFormatCsv);
+  table.outFilesName = "a&b|c";
+  table.outTableQualified = "HR.A&B>C";
+  TypicalColumns();
+  Ini("[oracle]\nbin=\\Program Files\\ora\\\nuser=me\npwd=p&w^d\"x<y\n");
+  Write();
+  const std::string cmd = Out("a&b|c.cmd");
+  EXPECT_NE(std::string::npos, cmd.find("echo Migrating the table HR.A^&B^>C into Oracle\r\n")) << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("rem \ta^&b^|c.cmd all\r\n")) << cmd;
+  EXPECT_NE(std::string::npos,
+            cmd.find("\"\\Program Files\\ora\\sqlplus.exe\" me/p^&w^^d^\"x^<y @a^&b^|c_ddl.sql\r\n"))
+      << cmd;
+  EXPECT_NE(std::string::npos,
+            cmd.find("\"\\Program Files\\ora\\sqlldr.exe\" userid=me/p^&w^^d^\"x^<y control=a^&b^|c.ctl "
+                     "log=a^&b^|c.log rows="))
+      << cmd;
+}
+
+// Inside a pair of double quotes the interpreter takes every character as it is.
+TEST_F(LoaderFiles, BatchTextKeepsQuotedPartsAsTheyAre) {
+  EXPECT_EQ("insert into \"HR\".\"A&B\" (1, 2)", CommandText("insert into \"HR\".\"A&B\" (1, 2)"));
+  EXPECT_EQ("a^&\"b&c\"^|d^\"e^^", CommandText("a&\"b&c\"|d\"e^"));
+  EXPECT_EQ("plain %%1 text", CommandText("plain %1 text"));
+  EXPECT_EQ("one line", CommandText("one\nline"));
+}
+
+// A name that holds line breaks stays within its comment, message or usage line in every
+// generated script, so no part of it becomes a command of its own.
+TEST_F(LoaderFiles, NamesWithLineBreaksStayOnTheirLines) {
+  Target(kDbmsDb2, "IBM DB2", kFormatCsv);
+  table.outFilesName = "e\nEOF\ntouch pwned_a";
+  table.outTableQualified = "HR.E\ntouch pwned_b\n";
+  TypicalColumns();
+  Write();
+  const std::string base = table.outFilesName;
+  const std::string sh = Out(base + ".sh");
+  EXPECT_NE(std::string::npos, sh.find("# Migrating the table HR.E touch pwned_b  into IBM DB2\n")) << sh;
+  EXPECT_NE(std::string::npos, sh.find("#\tsh e EOF touch pwned_a.sh all\n")) << sh;
+  EXPECT_NE(std::string::npos, sh.find("\n\tsh e EOF touch pwned_a.sh all\n")) << sh;
+  const std::string cmd = Out(base + ".cmd");
+  EXPECT_NE(std::string::npos, cmd.find("echo Migrating the table HR.E touch pwned_b  into IBM DB2\r\n")) << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("rem \te EOF touch pwned_a.cmd all\r\n")) << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("rem db2 load from e EOF touch pwned_a.txt of del")) << cmd;
+  // In the shell script a line break may stand inside a quoted word only, kept as it is.
+  EXPECT_NE(std::string::npos, sh.find("\n  db2 -v -tf 'e\nEOF\ntouch pwned_a_ddl.sql'\n}\n")) << sh;
+  EXPECT_EQ(std::string::npos, cmd.find("\ntouch")) << cmd;
+  test::RunResult r = test::RunProgram("/bin/sh", dir.path(), {base + ".sh", "nonsense"});
+  EXPECT_EQ(2, r.status) << r.out;
+  EXPECT_FALSE(FileExists(dir.File("pwned_a")));
+  EXPECT_FALSE(FileExists(dir.File("pwned_b")));
 }
 
 TEST_F(LoaderFiles, CommandFileWithAPasswordIsPrivateAlsoWhenReplaced) {

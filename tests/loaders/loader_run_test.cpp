@@ -150,5 +150,35 @@ TEST_F(LoaderRunTest, ScriptedSqlServerSourceShortTimestampsAndSecrets) {
   }
 }
 
+// A catalog table whose name holds line breaks and the batch interpreter's characters: every
+// generated script keeps the name inside its comment, message or quoted word, so running the
+// shell script starts nothing of the name, and the SQL script's heading stays one comment.
+TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
+  const std::string db = dir_.File("names.db");
+  odbc_.AddSqliteDsn("names_sqlite", db);
+  const std::string name = "nl\ntouch pwned_1\nEOF\ntouch pwned_2 & x";
+  {
+    OdbcSession s(odbc_, "names_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.Execute("create table \"" + name + "\" (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("insert into \"" + name + "\" values (7)")) << s.error();
+  }
+  RunResult r = RunTavro(dir_.path(), {"/D=names_sqlite", "/T=nl%", "/TARGET=ORACLE", "/DIR=out"}, odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  const std::string base = "nl\ntouch_pwned_1\neof\ntouch_pwned_2_&_x";
+  const std::string ddl = Out(base + "_ddl.sql");
+  EXPECT_EQ(0u, ddl.find("-- DDL scripts file for the table \"NL TOUCH PWNED_1 EOF TOUCH PWNED_2 & X\" for Oracle "
+                         "database\n-- Tavro"))
+      << ddl;
+  const std::string cmd = Out(base + ".cmd");
+  EXPECT_NE(std::string::npos, cmd.find("\r\necho Migrating the table nl touch pwned_1 EOF touch pwned_2 ^& x into Oracle\r\n"))
+      << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl touch_pwned_1 eof touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
+  RunResult sh = RunProgram("/bin/sh", dir_.File("out"), {base + ".sh", "nonsense"});
+  EXPECT_EQ(2, sh.status) << sh.out;
+  EXPECT_FALSE(FileExists(dir_.File("out/pwned_1")));
+  EXPECT_FALSE(FileExists(dir_.File("out/pwned_2")));
+}
+
 }  // namespace
 }  // namespace tavro::test

@@ -314,6 +314,14 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
       {MY, "my-col", "`my-col`"},
       {MY, "x`y", "`x``y`"},
       {MY, "\xC3\xA4$1", "\xC3\xA4$1"},
+      // A name from the catalog never ends the statement or opens a string or comment.
+      {ORA, "c);drop table t;--", "\"c);drop table t;--\""},
+      {MY, "a'b", "`a'b`"},
+      {MSS, "x--y", "[x--y]"},
+      {DB2, "two\nlines", "\"two\nlines\""},
+      {ORA, "\"a\" int);drop", "\"\"\"a\"\" int);drop\""},
+      {ORA, "\"a\"\"b\"", "\"a\"\"b\""},
+      {MSS, "[a];drop", "[[a]];drop]"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, QuoteIdentifier(c.name, c.kind)) << "kind " << c.kind << " name " << c.name;
 }
@@ -327,6 +335,9 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
   const Case kCases[] = {
       {MSS, MSS, "dbo.Order Details", "[DBO].[ORDER DETAILS]"},
       {MY, ORA, "dbo.Order Details", "\"dbo\".\"Order Details\""},
+      {MY, ORA, "s.t;drop", "\"s\".\"t;drop\""},
+      {MY, MY, "t);x--", "`t);x--`"},
+      {MY, ORA, "\"a\";drop", "\"\"\"a\"\";drop\""},
       {ORA, ORA, "SCOTT.DATE", "SCOTT.DATE"},
       {ORA, ORA, "scott.emp", "scott.emp"},
       {MSS, MSS, "Order Details", "[ORDER DETAILS]"},

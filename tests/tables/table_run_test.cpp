@@ -248,6 +248,26 @@ TEST(TableLoop, ExitStatusClosingLineAndFilesForAFailingTable) {
   }
 }
 
+// A catalog name that holds a line break stays one line of the list, so that reading the
+// list back never selects the tables named by its pieces.
+TEST(TableListFile, ANameWithALineBreakStaysOneEntry) {
+  TempDir dir;
+  OdbcConfig config(dir.path());
+  const std::string db = dir.File("breaks.db");
+  config.AddSqliteDsn("breaks_sqlite", db);
+  {
+    OdbcSession s(config, "breaks_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.Execute("create table \"two\nlines\" (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("create table lines (id integer)")) << s.error();
+  }
+  RunResult r = RunTavro(dir.path(), {"/D=breaks_sqlite", "/T=two%", "/TABLST"}, config.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  const std::string list = ReadFile(dir.File("tavro.lst"));
+  const std::string last = "\n\ntwo lines\n";
+  EXPECT_EQ(list.size() - last.size(), list.rfind(last)) << list;
+}
+
 TEST(TableListFile, ACreationFailureFailsEachTable) {
   ASSERT_EQ("", Shared().error);
   const std::string kFailure =

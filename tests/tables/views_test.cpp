@@ -104,6 +104,18 @@ TEST_F(ViewScripts, OracleScriptsNameTheViewBeforeItsQuery) {
   EXPECT_EQ(Expected("CREATE VIEW hr.dept_v AS\nselect deptno from hr.dept;"), Script("out/hr_dept_v.sql"));
 }
 
+// A name whose lower-case bare form would create another view (mixed case, a semicolon, a
+// reserved word) stands in the source's quotes as the catalog wrote it.
+TEST_F(ViewScripts, OracleNamesThatNeedQuotesCreateExactlyThatView) {
+  std::filesystem::create_directory(cwd_.File("out"));
+  RunResult r = Run({"/D=views_oracle", "/V=APP.*", "/DIR=out"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(Expected("CREATE VIEW app.\"Mixed_V\" AS\nselect 1 from dual;"), Script("out/app_mixed_v.sql"));
+  EXPECT_EQ(Expected("CREATE VIEW app.\"V; DROP TABLE X\" AS\nselect 2 from dual;"),
+            Script("out/app_v; drop table x.sql"));
+  EXPECT_EQ(Expected("CREATE VIEW app.\"SELECT\" AS\nselect 3 from dual;"), Script("out/app_select.sql"));
+}
+
 TEST_F(ViewScripts, SqlServerNamesStayInTheOutputDirectoryAndSybaseEndsWithGo) {
   struct Case {
     std::vector<std::string> args;
