@@ -144,7 +144,8 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
                                     row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
       continue;
     }
-    if (row.KEY_SEQ == 1 && columns.empty()) {
+    // The statement starts with the key's first column, whichever row brings it.
+    if (row.KEY_SEQ == 1 && statement.empty()) {
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
       statement = "-- Primary key\n\n";
       statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());

@@ -37,6 +37,16 @@ class KeysScriptedTest : public ::testing::Test {
   OdbcConfig odbc_;
 };
 
+// A driver that sends a key's rows out of order still gets the whole key, in KEY_SEQ order.
+TEST_F(KeysScriptedTest, PrimaryKeyRowsInAnyOrder) {
+  odbc_.AddDsn("pk_order", {{"Driver", kTestDriver}, {"Fixture", kFixtures + "/pk_order.fixture"}});
+  RunResult r = Run("pk_order", {"/T=SCOTT.T", "/TARGET=DB2"});
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table SCOTT.T for IBM DB2") +
+                "-- Primary key\n\nALTER TABLE SCOTT.T ADD PRIMARY KEY (A, B);\n\n",
+            Script(Out("scott_t_cns.sql")));
+}
+
 const char* const kDb2OrdersCns =
     "-- Primary key\n\n"
     "ALTER TABLE SALES.ORDERS ADD PRIMARY KEY (REGION, ID);\n\n"
