@@ -105,8 +105,12 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
     // An empty field loads as one blank into the NOT NULL column.
     entry += " \"DECODE (:" + quoted + ",NULL,' ',:" + quoted + ")\"";
   }
-  if (perColumnEnclosure && !column.isLob &&
-      (IsCharType(column.sqlType) || IsLongCharType(column.sqlType) || IsTimestampType(column.sqlType))) {
+  // A character LOB inside the data file is quoted there like any other text, so its
+  // entry declares the enclosure too.
+  const bool inlineText = column.isLob && column.lobKind == 1 && !InLobFile(options, column);
+  if (perColumnEnclosure && (!column.isLob || inlineText) &&
+      (IsCharType(column.sqlType) || IsLongCharType(column.sqlType) || IsTimestampType(column.sqlType) ||
+       inlineText)) {
     entry += kEnclosure;
   }
   return entry;
