@@ -73,6 +73,20 @@ std::string DateMask(const Settings& settings, SQLSMALLINT type) {
   return mask.empty() ? std::string(fallback) : mask;
 }
 
+// The name of the field that holds a LOB file's name: the column's name upper-cased, with
+// "_" for a blank and for every other character that a bare field name cannot hold, so a
+// name from the catalog cannot end the field list or add clauses to the control file.
+std::string FillerName(const std::string& name) {
+  std::string filler = ToUpper(name);
+  for (char& c : filler) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '$' || c == '#' || u >= 0x80;
+    if (!plain) c = '_';
+  }
+  return filler;
+}
+
 constexpr const char* kEnclosure = " OPTIONALLY ENCLOSED BY '\"'";
 
 // One column's entry, its clauses in a fixed order: name or filler part, LOBFILE part,
@@ -87,8 +101,7 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
   if (!InLobFile(options, column)) {
     entry = quoted;
   } else {
-    std::string filler = ToUpper(column.name);
-    ReplaceChar(filler, ' ', '_');
+    std::string filler = FillerName(column.name);
     entry = filler + "_FILE FILLER";
     if (perColumnEnclosure) entry += kEnclosure;
     entry += ",\n " + quoted + " LOBFILE (" + filler + "_FILE) TERMINATED BY EOF";
@@ -105,8 +118,12 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
     // An empty field loads as one blank into the NOT NULL column.
     entry += " \"DECODE (:" + quoted + ",NULL,' ',:" + quoted + ")\"";
   }
-  if (perColumnEnclosure && !column.isLob &&
-      (IsCharType(column.sqlType) || IsLongCharType(column.sqlType) || IsTimestampType(column.sqlType))) {
+  // A character LOB inside the data file is quoted there like any other text, so its
+  // entry declares the enclosure too.
+  const bool inlineText = column.isLob && column.lobKind == 1 && !InLobFile(options, column);
+  if (perColumnEnclosure && (!column.isLob || inlineText) &&
+      (IsCharType(column.sqlType) || IsLongCharType(column.sqlType) || IsTimestampType(column.sqlType) ||
+       inlineText)) {
     entry += kEnclosure;
   }
   return entry;

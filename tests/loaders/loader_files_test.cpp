@@ -548,6 +548,27 @@ TEST_F(LoaderFiles, ControlFileWithLobFiles) {
   options.lobsInFile = true;
   Write();
   EXPECT_NE(std::string::npos, Out("emp.ctl").find("(ID,\r\n \"FIRST NAME\",\r\n DOC,\r\n PIC)\r\n"));
+
+  // A character LOB inside a CSV file is quoted there as other texts are; its binary
+  // neighbour is hexadecimal text without quotes.
+  Target(kDbmsOracle, "Oracle", kFormatCsv);
+  Write();
+  EXPECT_NE(std::string::npos, Out("emp.ctl").find("FIELDS TERMINATED BY ',' TRAILING NULLCOLS\r\n"
+                                                   "(ID,\r\n \"FIRST NAME\" OPTIONALLY ENCLOSED BY '\"',\r\n"
+                                                   " DOC OPTIONALLY ENCLOSED BY '\"',\r\n PIC)\r\n"));
+  options.lobsInFile = false;
+  Write();
+  EXPECT_NE(std::string::npos, Out("emp.ctl").find(" DOC OPTIONALLY ENCLOSED BY '\"',\r\n PIC_FILE FILLER"));
+
+  // The filler of a LOB whose name holds what a field list reads as syntax is a plain name.
+  source.columns.clear();
+  Add("ID", SQL_INTEGER, 10, 11, 0);
+  AddLob("pic) BEGINDATA,x", SQL_LONGVARBINARY, 2, 0);
+  Target(kDbmsOracle, "Oracle", kFormatTab);
+  Write();
+  EXPECT_NE(std::string::npos, Out("emp.ctl").find("(ID,\r\n PIC__BEGINDATA_X_FILE FILLER,\r\n \"pic) BEGINDATA,x\" "
+                                                   "LOBFILE (PIC__BEGINDATA_X_FILE) TERMINATED BY EOF)\r\n"))
+      << Out("emp.ctl");
 }
 
 // ----------------------------------------------------------------- format file
