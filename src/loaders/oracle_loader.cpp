@@ -108,7 +108,9 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
     if (options.outFormat == kFormatCsv && column.nullable == SQL_NULLABLE) entry += " NULLIF " + filler + "_FILE=''";
   }
   if (fix) entry += Format(" POSITION (%zu:%zu)", position.first, position.last);
-  if (column.columnSize > 250 && IsCharType(column.sqlType)) {
+  // SQL*Loader reads a field of no stated length as at most 255 bytes: a long text kept in
+  // the data file (not a large object) states its length like the other texts.
+  if (column.columnSize > 250 && (IsCharType(column.sqlType) || (IsLongCharType(column.sqlType) && !column.isLob))) {
     entry += Format(" CHAR(%lu)", static_cast<unsigned long>(column.columnSize));
   }
   const std::string mask = DateMask(ctx.settings(), column.sqlType);

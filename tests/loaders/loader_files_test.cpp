@@ -474,6 +474,20 @@ TEST_F(LoaderFiles, ControlFilePerFormat) {
   }
 }
 
+// A long text that is not a large object (psqlODBC's text of 8190, SQLite3's varchar(300))
+// states its length, or SQL*Loader would refuse its values over 255 bytes.
+TEST_F(LoaderFiles, ControlFileLongTextsInTheDataFileStateTheirLength) {
+  Add("ID", SQL_INTEGER, 10, 11, 0);
+  Add("BODY", SQL_LONGVARCHAR, 8190, 8190);
+  Add("SHORT", SQL_LONGVARCHAR, 200, 200);
+  Target(kDbmsOracle, "Oracle", kFormatCsv, ',');
+  Write();
+  EXPECT_EQ(Crlf(CtlHead() + "LOAD DATA\nINFILE 'emp.txt'\nINTO TABLE HR.EMP\n"
+                              "FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' TRAILING NULLCOLS\n"
+                              "(ID,\n BODY CHAR(8190),\n SHORT)\n"),
+            Out("emp.ctl"));
+}
+
 TEST_F(LoaderFiles, ControlFileSettingsAndDecode) {
   Target(kDbmsOracle, "Oracle", kFormatFix);
   Add("ID", SQL_INTEGER, 10, 11, 0);
