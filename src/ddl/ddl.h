@@ -5,7 +5,8 @@
 
 namespace tavro {
 
-// 0 or -1; writes nothing yet.
+// Writes the table's DDL scripts for the target (nothing without a target unless /DDL):
+// 0, or -1 after "Failed" and the error were reported; the table's result.
 [[nodiscard]] int GenerateDDL(RunContext& ctx);
 
 }  // namespace tavro
