@@ -57,17 +57,9 @@ class Writer {
 OutputFile* OpenConstraintScript(const std::string& path, const std::string& ddlTableName,
                                  const std::string& targetName, std::time_t timestamp, OutputFile& file,
                                  int& err) {
-  if (file.Create(path) != 0) {
-    err = errno;
-    return nullptr;
-  }
   const std::string first = Format("-- DDL scripts for constraints and indexes for the table %s for %s\n",
                                    OneLine(ddlTableName).c_str(), targetName.c_str());
-  if (file.Write(ScriptHeader(first, timestamp)) != 0) {
-    err = errno;
-    return nullptr;
-  }
-  return &file;
+  return OpenScriptFile(path, first, timestamp, file, err);
 }
 
 // Makes sure the stream has its file; 0, or -1 after the writer's failure report.

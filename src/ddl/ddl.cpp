@@ -19,6 +19,15 @@ std::string ScriptHeader(const std::string& firstLine, std::time_t timestamp) {
   return header;
 }
 
+OutputFile* OpenScriptFile(const std::string& path, const std::string& firstLine, std::time_t timestamp,
+                           OutputFile& file, int& err) {
+  if (file.Create(path) != 0 || file.Write(ScriptHeader(firstLine, timestamp)) != 0) {
+    err = errno;
+    return nullptr;
+  }
+  return &file;
+}
+
 std::string ExitLine(const RunOptions& options) {
   if (options.target != kDbmsOracle || !options.sqlplusExitCmd) return {};
   return "EXIT" + options.statementTerminator + "\n\n";

@@ -14,6 +14,11 @@ namespace tavro {
 // timestamp line, which ends in the ctime line break so that an empty line follows.
 std::string ScriptHeader(const std::string& firstLine, std::time_t timestamp);
 
+// Creates path for a script file and writes its three header lines: the open file, or null
+// with err set to the failing call's errno (file is then left open when the header failed).
+OutputFile* OpenScriptFile(const std::string& path, const std::string& firstLine, std::time_t timestamp,
+                           OutputFile& file, int& err);
+
 // "EXIT" + terminator + "\n\n" for an Oracle target when [oracle] sqlplus_exit_cmd is on;
 // empty otherwise.
 std::string ExitLine(const RunOptions& options);

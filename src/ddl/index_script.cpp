@@ -77,17 +77,9 @@ int IndexScript::Write(const std::string& text) {
 
 OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTableName,
                             const std::string& targetName, std::time_t timestamp, OutputFile& file, int& err) {
-  if (file.Create(path) != 0) {
-    err = errno;
-    return nullptr;
-  }
   const std::string first = Format("-- Indexes creation script for the table %s for %s database\n",
                                    OneLine(ddlTableName).c_str(), targetName.c_str());
-  if (file.Write(ScriptHeader(first, timestamp)) != 0) {
-    err = errno;
-    return nullptr;
-  }
-  return &file;
+  return OpenScriptFile(path, first, timestamp, file, err);
 }
 
 // The stream for the first statement: the _ddl.sql file under its heading, or a new _idx.sql.

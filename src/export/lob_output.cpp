@@ -126,21 +126,32 @@ bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::stri
 }
 
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
-                                  int index, std::vector<char>& hexBuffer) {
+                                  int index, std::vector<char>& hexBuffer, std::string_view nullText,
+                                  std::string_view emptyText) {
   // Binary data is read as bytes and always encoded here: read as characters, drivers give
   // hexadecimal text, raw bytes or a quoted literal, and no look at the first bytes tells
   // them apart for certain.
   bool binary = column.lobKind == 2;
   SQLSMALLINT cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
   size_t fullChunk = binary ? kFullBinaryChunk : kFullCharChunk;
+  auto write = [&](const char* bytes, size_t count) {
+    if (count == 0 || dataFile.Write(bytes, count) == 0) return true;
+    ReportOsFailure(ctx, "Writing the LOB to the text file", errno);
+    return false;
+  };
+  size_t total = 0;
   for (;;) {
     SQLRETURN rc = ctx.source.GetLobChunk(index, cType);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
       ReportChunkFailure(ctx);
       return nullptr;
     }
-    if (column.indicator == SQL_NULL_DATA) break;
+    if (column.indicator == SQL_NULL_DATA) {
+      if (!write(nullText.data(), nullText.size())) return nullptr;
+      break;
+    }
     size_t count = ChunkBytes(column, rc, fullChunk);
+    total += count;
     const char* bytes = column.buffer.data();
     if (binary) {
       if (hexBuffer.size() < 2 * count) hexBuffer.resize(2 * kLobChunkSize);
@@ -148,11 +159,11 @@ const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const C
       bytes = hexBuffer.data();
       count *= 2;
     }
-    if (dataFile.Write(bytes, count) != 0) {
-      ReportOsFailure(ctx, "Writing the LOB to the text file", errno);
-      return nullptr;
+    if (!write(bytes, count)) return nullptr;
+    if (rc == SQL_SUCCESS) {
+      if (total == 0 && !write(emptyText.data(), emptyText.size())) return nullptr;
+      break;
     }
-    if (rc == SQL_SUCCESS) break;
   }
   ctx.table.lobFileName.clear();
   return &ctx.table.lobFileName;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/files.h"
@@ -19,10 +20,12 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 // Writes the current row's value of LOB column index straight into the data file: the
 // characters of a character LOB, a binary LOB as upper-case hexadecimal text. The caller has
 // written out its pending buffer. hexBuffer is scratch room for encoded chunks, kept by the
-// caller for the whole table. Returns the empty table.lobFileName, or null after reporting a
+// caller for the whole table. nullText and emptyText are written for a NULL and for an empty
+// value (nothing by default). Returns the empty table.lobFileName, or null after reporting a
 // failure.
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
-                                  int index, std::vector<char>& hexBuffer);
+                                  int index, std::vector<char>& hexBuffer, std::string_view nullText = {},
+                                  std::string_view emptyText = {});
 
 // Reads the current row's value of character LOB column index whole into text (its room is
 // kept for the next value), so that the data file writer can apply the value rules of its
