@@ -24,6 +24,7 @@ struct ConstraintStream {
   OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
   OutputFile own;              // the _cns.sql file, when this stream created it
   std::string path;            // the _cns.sql path
+  std::string* step = nullptr; // the move step the current writer's statements belong to
 };
 
 // Ends a catalog query whose rows a writer stops reading (a file it could not write).
@@ -78,6 +79,7 @@ int EnsureFile(RunContext& ctx, ConstraintStream& stream, const std::string& ddl
 
 int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer) {
   if (stream.file->Write(text) != 0) return writer.Fail(kWriteContext, errno);
+  if (stream.step != nullptr) stream.step->append(text);
   return 0;
 }
 
@@ -508,8 +510,20 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
   stream.file = ddlFile;
   if (ddlFile == nullptr) stream.path = ctx.options.outDir + ctx.table.outFilesName + "_cns.sql";
 
-  if (CreatePriKeyScript(ctx, stream, ddlTableName) != 0 || CreateUniqueScript(ctx, stream, ddlTableName) != 0 ||
-      CreateForKeyScript(ctx, stream, ddlTableName) != 0 || CreateCheckScript(ctx, stream, ddlTableName) != 0) {
+  // A whole-run move adds the foreign keys after every table has its keys and checks.
+  StepScripts& steps = ctx.table.steps;
+  stream.step = &steps.keys;
+  int rc = CreatePriKeyScript(ctx, stream, ddlTableName);
+  if (rc == 0) rc = CreateUniqueScript(ctx, stream, ddlTableName);
+  if (rc == 0) {
+    stream.step = &steps.foreignKeys;
+    rc = CreateForKeyScript(ctx, stream, ddlTableName);
+  }
+  if (rc == 0) {
+    stream.step = &steps.keys;
+    rc = CreateCheckScript(ctx, stream, ddlTableName);
+  }
+  if (rc != 0) {
     (void)stream.own.Close();
     ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
     return -1;

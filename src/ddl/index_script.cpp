@@ -72,6 +72,7 @@ int IndexScript::Fail(const char* context, int err) {
 
 int IndexScript::Write(const std::string& text) {
   if (stream_->Write(text) != 0) return Fail(kWriteContext, errno);
+  ctx_.table.steps.indexes += text;
   return 0;
 }
 
@@ -206,7 +207,7 @@ int IndexScript::Run() {
   if (stream_ != nullptr) {
     if (AppendRunstats() != 0) return -1;
     if (own_.isOpen()) {
-      if (Write(ExitLine(options)) != 0) return -1;
+      if (own_.Write(ExitLine(options)) != 0) return Fail(kWriteContext, errno);
       if (own_.Close() != 0) return Fail(kWriteContext, errno);
     }
   }

@@ -207,6 +207,7 @@ void TableList::NextTable(RunContext& ctx) {
   t.tableComment.clear();
   t.constraintsScriptWritten = false;
   t.indexScriptWritten = false;
+  t.steps.Clear();
   t.fromCatalog = false;
   t.catalogOwner.clear();
   t.catalogName.clear();
