@@ -57,9 +57,11 @@ struct MovedTable {
   std::string base;        // base name of its output files
   long rowsExported = 0;
   bool dataExported = false;  // a data file was written (not /DDL)
-  bool keys = false;          // base_keys.sql was written
-  bool foreignKeys = false;   // base_fkeys.sql was written
-  bool indexes = false;       // base_index.sql was written
+  // Whether base_keys.sql, base_fkeys.sql and base_index.sql hold statements (the files are
+  // always written; the command scripts of the run skip the empty ones).
+  bool keys = false;
+  bool foreignKeys = false;
+  bool indexes = false;
 };
 
 // Run-wide values set while exporting and read by later writers and reports.

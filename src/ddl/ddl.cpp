@@ -96,8 +96,9 @@ int FailFile(RunContext& ctx, const char* context, int err) {
 namespace {
 
 // The step scripts a whole-run move runs for the table (base_create.sql, base_keys.sql,
-// base_fkeys.sql, base_index.sql), each with its header and closing line; a step without
-// statements gets no file. 0, or -1 after "Failed" and the error.
+// base_fkeys.sql, base_index.sql), each with its header and closing line, also when the
+// table has nothing for that step; an exported SELECT statement has only the table's.
+// 0, or -1 after "Failed" and the error.
 int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const StepScripts& steps = ctx.table.steps;
@@ -113,7 +114,7 @@ int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
       {"_index.sql", "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
   };
   for (const Step& step : list) {
-    if (step.text.empty()) continue;
+    if (ctx.table.currentTable.empty() && &step != &list[0]) break;
     const std::string path = options.outDir + ctx.table.outFilesName + step.suffix;
     const std::string first = Format(step.firstLine, OneLine(ddlTableName).c_str(), options.targetName.c_str());
     OutputFile file;

@@ -81,23 +81,24 @@ std::string TargetTableName(const LoaderContext& ctx) {
 // file with a status that is not 0.
 void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   const std::string table = CommandText(MessageTableName(ctx));
+  const long rows = ctx.run.run.rowsExported;
   out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
   out += "if errorlevel 1 exit /b %errorlevel%\n";
   out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
-  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
-  out += "if errorlevel 1 goto load_without_warnings\n";
-  out += "echo The load of table " + table + " left warnings\n";
-  out += "exit /b 3\n";
-  out += ":load_without_warnings\n";
   std::string count;
-  if (!ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx))) return;
-  const long rows = ctx.run.run.rowsExported;
+  (void)ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx));
   out += "set TAVRO_ROWS=\n";
   out += "for /f %%n in ('" + count + "') do set TAVRO_ROWS=%%n\n";
   out += Format("if \"%%TAVRO_ROWS%%\"==\"%ld\" goto rows_loaded\n", rows);
   out += "echo Table " + table + Format(": %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
   out += "exit /b 3\n";
-  out += ":rows_loaded";
+  out += ":rows_loaded\n";
+  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
+  out += "if errorlevel 1 goto load_without_warnings\n";
+  out += "echo The load of table " + table +
+         Format(" left warnings: %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
+  out += "exit /b 3\n";
+  out += ":load_without_warnings";
 }
 
 // The import step's command: the INSERT script through the SQL utility, or the load.
@@ -226,34 +227,39 @@ std::string ImportStep(LoaderContext& ctx) {
     ctx.writers.writeLoadCommand(ctx, text);
   }
   if (ctx.writers.loadWarningsFail) {
-    // The utility reports refused rows as warnings: its output is kept, shown, and a
-    // warning in it fails the load.
+    // The utility reports refused rows as warnings: its output is kept and shown, and the
+    // end of the step (ShellRowCheck) fails on a warning in it.
     const size_t split = text.find("\n\n");
     if (split != std::string::npos) {
       const std::string command = text.substr(split + 2);
       text.erase(split + 2);
       text += "load_output=$(" + command + ")\n";
-      text += "[ -z \"$load_output\" ] || printf '%s\\n' \"$load_output\"\n";
-      text += "case $load_output in *'Warning (Code'*) echo " +
-              ShellWord("The load of table " + MessageTableName(ctx) + " left warnings") +
-              " >&2; exit 3 ;; esac";
+      text += "[ -z \"$load_output\" ] || printf '%s\\n' \"$load_output\"";
     }
   }
   return text;
 }
 
 // The end of the import step: the rows in the target are counted and compared with the
-// rows exported; a difference names the table and both counts and ends the script with 3.
+// rows exported, and a load whose utility reports refused rows as warnings fails on a
+// warning; either names the table and both counts and ends the script with 3.
 std::string ShellRowCheck(LoaderContext& ctx) {
   std::string count;
   if (ctx.writers.writeRowCount == nullptr || !ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx))) return {};
   const long rows = ctx.run.run.rowsExported;
+  const std::string table = MessageTableName(ctx);
   std::string out = "  loaded=$(" + count + ")\n";
   out += "  loaded=$(printf '%s' \"$loaded\" | tr -d ' \\t\\r\\n')\n";
   out += Format("  if [ \"$loaded\" != %ld ]; then\n", rows);
-  out += "    echo " + ShellWord("Table " + MessageTableName(ctx) + Format(": %ld rows exported,", rows)) +
+  out += "    echo " + ShellWord("Table " + table + Format(": %ld rows exported,", rows)) +
          " \"$loaded rows in the target\" >&2\n";
   out += "    exit 3\n  fi\n";
+  if (ctx.writers.loadWarningsFail) {
+    out += "  case $load_output in *'Warning (Code'*)\n";
+    out += "    echo " + ShellWord("The load of table " + table + Format(" left warnings: %ld rows exported,", rows)) +
+           " \"$loaded rows in the target\" >&2\n";
+    out += "    exit 3 ;;\n  esac\n";
+  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/kinds.h"
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 
 namespace tavro {
 
@@ -38,6 +39,18 @@ std::string ListFileHeader(const RunContext& ctx) {
 void ReportOsFailure(RunContext& ctx, const char* context, int err) {
   ctx.console.Progress("Failed");
   ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+}
+
+// True when the template's owner part (before its first period) is the owner itself, not a
+// pattern that happens to match it: "mysql.%" names the schema mysql, "%.%" does not.
+bool NamesOwner(const std::string& templ, const char* owner) {
+  const size_t dot = templ.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string part = templ.substr(0, dot);
+  if (part.find('%') != std::string::npos) return false;
+  // An underscore is a pattern character too, but one that stands for itself in the names
+  // of these schemas (performance_schema).
+  return EqualsNoCase(part, owner);
 }
 
 }  // namespace
@@ -124,6 +137,9 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
     if (rc < 0) break;
     std::string name = CatalogTableName(row);
     if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
+    if (row.ownerLength != SQL_NULL_DATA && IsSystemSchema(source, row.owner) && !NamesOwner(templ, row.owner)) {
+      continue;
+    }
     Origin origin;
     origin.fromCatalog = true;
     if (row.ownerLength != SQL_NULL_DATA) origin.owner = row.owner;
