@@ -194,6 +194,7 @@ class BatchMove {
 
   LoaderContext& ctx_;
   std::string out_;
+  std::string connect_;  // the connect line of the target, when it has one
   int labels_ = 0;
 };
 
@@ -216,6 +217,9 @@ void BatchMove::Import(const MovedTable& table, size_t index) {
   if (!table.dataExported) return;
   const std::string name = OneLine(table.name);
   Step(name, "import", "Table " + name + ": importing data", "call " + CommandText(table.base) + ".cmd import");
+  // The table's command file ends its own connection (DB2's disconnect line), which is this
+  // file's too.
+  out_ += connect_;
   std::string count;
   if (ctx_.writers.writeRowCount == nullptr || !ctx_.writers.writeRowCount(ctx_, count, table.quotedName)) return;
   const std::string label = NextLabel();
@@ -258,8 +262,8 @@ std::string BatchMove::Text() {
           "echo Unknown task: %1\n"
           "exit /b 2\n"
           ":run_tasks\n";
-  std::string connect;
-  if (ctx_.writers.writeConnect != nullptr && ctx_.writers.writeConnect(ctx_, connect)) out_ += connect;
+  if (ctx_.writers.writeConnect == nullptr || !ctx_.writers.writeConnect(ctx_, connect_)) connect_.clear();
+  out_ += connect_;
 
   out_ += "\nif not defined TAVRO_CREATE goto create_done\n";
   for (const MovedTable& table : tables) {
@@ -300,7 +304,7 @@ std::string BatchMove::Text() {
                                 : std::string(": no data exported\n"));
   }
   out_ += Format("echo Tables: %zu, started at %%TAVRO_STARTED%%, ended at %%TIME%%\n", tables.size());
-  if (!connect.empty() && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
+  if (!connect_.empty() && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
   return out_;
 }
 
