@@ -60,10 +60,42 @@ class ShellMove {
   // One command of a step: the message, the command, and the stop naming table and step.
   void Step(const std::string& table, const char* step, const std::string& message, const std::string& command);
   void Import(const MovedTable& table, size_t index);
+  void Views();
 
   LoaderContext& ctx_;
   std::string out_;
 };
+
+// A view may read another view that comes later in the run: the views are made in passes,
+// each trying those not made yet, until a pass makes none; then the first one left fails
+// the run with its error.
+void ShellMove::Views() {
+  const std::vector<std::string>& views = ctx_.run.run.viewScripts;
+  if (views.empty()) {
+    out_ += "create_views() {\n  :\n}\n\n";
+    return;
+  }
+  out_ += "create_views() {\n";
+  out_ += Format("  views_left=%zu\n", views.size());
+  out_ += "  while [ \"$views_left\" -gt 0 ]; do\n    views_before=$views_left\n";
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string label = OneLine(views[i]);
+    out_ += Format("    if [ -z \"${view_made_%zu-}\" ]; then\n", i + 1);
+    out_ += Format("      if view_error_%zu=$(", i + 1) + ScriptCommand(ctx_, views[i]) + " 2>&1 >/dev/null); then\n";
+    out_ += Format("        view_made_%zu=1\n", i + 1);
+    out_ += "        views_left=$((views_left - 1))\n";
+    out_ += "        echo " + ShellWord("View script " + label + ": the view is created") + "\n";
+    out_ += "      fi\n    fi\n";
+  }
+  out_ += "    if [ \"$views_left\" = \"$views_before\" ]; then\n";
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string label = OneLine(views[i]);
+    out_ += Format("      if [ -z \"${view_made_%zu-}\" ]; then\n", i + 1);
+    out_ += Format("        printf '%%s\\n' \"$view_error_%zu\" >&2\n", i + 1);
+    out_ += "        fail " + ShellWord("(view script " + label + ")") + " view 1\n      fi\n";
+  }
+  out_ += "    fi\n  done\n}\n\n";
+}
 
 void ShellMove::Step(const std::string& table, const char* step, const std::string& message,
                      const std::string& command) {
@@ -142,14 +174,8 @@ std::string ShellMove::Text() {
     const std::string label = OneLine(table.name);
     Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
   }
-  out_ += "}\n\ncreate_views() {\n  :\n";
-  for (const std::string& view : run.run.viewScripts) {
-    const std::string label = OneLine(view);
-    out_ += "  echo " + ShellWord("View script " + label + ": creating the view") + "\n";
-    out_ += "  " + ScriptCommand(ctx_, view) + " || fail " + ShellWord("(view script " + label + ")") + " view $?\n";
-  }
   out_ += "}\n\n";
-
+  Views();
   out_ += "summary() {\n  echo\n  printf '%-40s %12s %12s\\n' Table Exported Loaded\n";
   for (size_t i = 0; i < tables.size(); ++i) {
     const MovedTable& table = tables[i];

@@ -368,6 +368,9 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
       }
       ToolResult view = MysqlQuery(db.name(), "SELECT * FROM " + prefix + "city_view ORDER BY id");
       EXPECT_EQ("10\tReykjavik\tIceland\n11\tValletta\tMalta\n12\tNULL\tPeru\n", view.output) << what;
+      // A view that reads a view made after it in the run.
+      view = MysqlQuery(db.name(), "SELECT * FROM " + prefix + "a_city_names ORDER BY 1");
+      EXPECT_EQ("NULL\nReykjavik\nValletta\n", view.output) << what;
       const std::string viewScript = ReadFile(work + "/out/" + (sqlite ? "" : "mv_src_") + prefix + "city_view.sql");
       if (!sqlite) EXPECT_FALSE(Contains(viewScript.substr(viewScript.find("CREATE")), "mv_src")) << viewScript;
 
