@@ -76,15 +76,19 @@ std::string TargetTableName(const LoaderContext& ctx) {
 }
 
 // After the load of a utility that reports refused rows as warnings (the MySQL client):
-// its output is kept aside and shown, and a warning in it fails the load; then the rows in
-// the target are counted and compared with the rows exported. Each failure ends the batch
-// file with a status that is not 0.
+// its output is kept aside, shown and removed; the rows in the target are counted and
+// compared with the rows exported, and a warning in the output fails the load. Each
+// failure ends the batch file with a status that is not 0.
 void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   const std::string table = CommandText(MessageTableName(ctx));
   const long rows = ctx.run.run.rowsExported;
   out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
-  out += "if errorlevel 1 exit /b %errorlevel%\n";
+  out += "set TAVRO_LOAD_STATUS=%errorlevel%\n";
   out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
+  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
+  out += "set TAVRO_LOAD_WARNINGS=%errorlevel%\n";
+  out += "del \"%TAVRO_LOAD_OUTPUT%\"\n";
+  out += "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n";
   std::string count;
   (void)ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx));
   out += "set TAVRO_ROWS=\n";
@@ -93,8 +97,8 @@ void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   out += "echo Table " + table + Format(": %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
   out += "exit /b 3\n";
   out += ":rows_loaded\n";
-  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
-  out += "if errorlevel 1 goto load_without_warnings\n";
+  // findstr ends with 0 when it found a warning.
+  out += "if not \"%TAVRO_LOAD_WARNINGS%\"==\"0\" goto load_without_warnings\n";
   out += "echo The load of table " + table +
          Format(" left warnings: %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
   out += "exit /b 3\n";

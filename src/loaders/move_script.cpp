@@ -58,6 +58,7 @@ class ShellMove {
 
  private:
   // One command of a step: the message, the command, and the stop naming table and step.
+  // fail's first word names what failed: "table x" or "view script x".
   void Step(const std::string& table, const char* step, const std::string& message, const std::string& command);
   void Import(const MovedTable& table, size_t index);
   void Views();
@@ -92,7 +93,7 @@ void ShellMove::Views() {
     const std::string label = OneLine(views[i]);
     out_ += Format("      if [ -z \"${view_made_%zu-}\" ]; then\n", i + 1);
     out_ += Format("        printf '%%s\\n' \"$view_error_%zu\" >&2\n", i + 1);
-    out_ += "        fail " + ShellWord("(view script " + label + ")") + " view 1\n      fi\n";
+    out_ += "        fail " + ShellWord("view script " + label) + " view 1\n      fi\n";
   }
   out_ += "    fi\n  done\n}\n\n";
 }
@@ -100,7 +101,7 @@ void ShellMove::Views() {
 void ShellMove::Step(const std::string& table, const char* step, const std::string& message,
                      const std::string& command) {
   out_ += "  echo " + ShellWord(message) + "\n";
-  out_ += "  " + command + " || fail " + ShellWord(table) + " " + ShellWord(step) + " $?\n";
+  out_ += "  " + command + " || fail " + ShellWord("table " + table) + " " + ShellWord(step) + " $?\n";
 }
 
 void ShellMove::Import(const MovedTable& table, size_t index) {
@@ -111,12 +112,12 @@ void ShellMove::Import(const MovedTable& table, size_t index) {
   std::string count;
   if (ctx_.writers.writeRowCount == nullptr || !ctx_.writers.writeRowCount(ctx_, count, table.quotedName)) return;
   const std::string loaded = Format("loaded_%zu", index);
-  out_ += "  rows=$(" + count + ") || fail " + ShellWord(name) + " 'row count' $?\n";
+  out_ += "  rows=$(" + count + ") || fail " + ShellWord("table " + name) + " 'row count' $?\n";
   out_ += "  " + loaded + "=$(printf '%s' \"$rows\" | tr -d ' \\t\\r\\n')\n";
   out_ += Format("  if [ \"$%s\" != %ld ]; then\n", loaded.c_str(), table.rowsExported);
   out_ += "    echo " + ShellWord("Table " + name + Format(": %ld rows exported,", table.rowsExported)) + " \"$" +
           loaded + " rows in the target\" >&2\n";
-  out_ += "    fail " + ShellWord(name) + " 'row count' 3\n  fi\n";
+  out_ += "    fail " + ShellWord("table " + name) + " 'row count' 3\n  fi\n";
 }
 
 std::string ShellMove::Text() {
@@ -146,7 +147,7 @@ std::string ShellMove::Text() {
   out_ += "usage() {\n  cat <<'EOF'\n" + usage + "EOF\n}\n\n";
   out_ += "started=$(date +%s)\n\n";
   out_ += "# Stops the run at the first step that fails, naming the table and the step.\n";
-  out_ += "fail() {\n  echo \"Stopped at table $1, step $2 (status $3)\" >&2\n  exit \"$3\"\n}\n\n";
+  out_ += "fail() {\n  echo \"Stopped at $1, step $2 (status $3)\" >&2\n  exit \"$3\"\n}\n\n";
 
   out_ += "create_tables() {\n  :\n";
   for (const MovedTable& table : tables) {
@@ -214,8 +215,10 @@ class BatchMove {
  private:
   // A command followed by the stop that names table and step when it fails.
   void Step(const std::string& table, const char* step, const std::string& message, const std::string& command);
-  void Stop(const std::string& table, const char* step, int status);
+  // "Stopped at <what>, step <step>" and the exit; what is "table x" or "view script x".
+  void Stop(const std::string& what, const char* step, int status);
   void Import(const MovedTable& table, size_t index);
+  void Views();
   std::string NextLabel() { return Format("step_%d", ++labels_); }
 
   LoaderContext& ctx_;
@@ -224,8 +227,8 @@ class BatchMove {
   int labels_ = 0;
 };
 
-void BatchMove::Stop(const std::string& table, const char* step, int status) {
-  out_ += "echo Stopped at table " + CommandText(table) + ", step " + step + "\n";
+void BatchMove::Stop(const std::string& what, const char* step, int status) {
+  out_ += "echo Stopped at " + CommandText(what) + ", step " + step + "\n";
   out_ += Format("exit /b %d\n", status);
 }
 
@@ -235,7 +238,7 @@ void BatchMove::Step(const std::string& table, const char* step, const std::stri
   out_ += "echo " + CommandText(message) + "\n";
   out_ += command + "\n";
   out_ += "if not errorlevel 1 goto " + label + "\n";
-  Stop(table, step, 1);
+  Stop("table " + table, step, 1);
   out_ += ":" + label + "\n";
 }
 
@@ -255,8 +258,36 @@ void BatchMove::Import(const MovedTable& table, size_t index) {
   out_ += Format("if \"%%TAVRO_ROWS%%\"==\"%ld\" goto %s\n", table.rowsExported, label.c_str());
   out_ += "echo Table " + CommandText(name) +
           Format(": %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", table.rowsExported);
-  Stop(name, "row count", 3);
+  Stop("table " + name, "row count", 3);
   out_ += ":" + label + "\n";
+}
+
+// The views in passes, as the shell script makes them.
+void BatchMove::Views() {
+  const std::vector<std::string>& views = ctx_.run.run.viewScripts;
+  if (views.empty()) return;
+  out_ += Format("set TAVRO_VIEWS_LEFT=%zu\n", views.size());
+  for (size_t i = 0; i < views.size(); ++i) out_ += Format("set TAVRO_VIEW_%zu=\n", i + 1);
+  out_ += ":views_pass\nset TAVRO_VIEWS_BEFORE=%TAVRO_VIEWS_LEFT%\n";
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string label = NextLabel();
+    out_ += Format("if defined TAVRO_VIEW_%zu goto %s\n", i + 1, label.c_str());
+    out_ += ScriptCommand(ctx_, views[i]) + " >nul 2>&1\n";
+    out_ += "if errorlevel 1 goto " + label + "\n";
+    out_ += Format("set TAVRO_VIEW_%zu=1\nset /a TAVRO_VIEWS_LEFT-=1\n", i + 1);
+    out_ += "echo View script " + CommandText(OneLine(views[i])) + ": the view is created\n";
+    out_ += ":" + label + "\n";
+  }
+  out_ += "if \"%TAVRO_VIEWS_LEFT%\"==\"0\" goto views_done\n";
+  out_ += "if not \"%TAVRO_VIEWS_LEFT%\"==\"%TAVRO_VIEWS_BEFORE%\" goto views_pass\n";
+  // No view was made in the last pass: the first one left runs once more to show its error.
+  for (size_t i = 0; i < views.size(); ++i) {
+    const std::string label = NextLabel();
+    out_ += Format("if defined TAVRO_VIEW_%zu goto %s\n", i + 1, label.c_str());
+    out_ += ScriptCommand(ctx_, views[i]) + "\n";
+    Stop("view script " + OneLine(views[i]), "view", 1);
+    out_ += ":" + label + "\n";
+  }
 }
 
 std::string BatchMove::Text() {
@@ -317,11 +348,7 @@ std::string BatchMove::Text() {
     Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
   }
   out_ += ":indexes_done\n\nif not defined TAVRO_VIEWS goto views_done\n";
-  for (const std::string& view : run.run.viewScripts) {
-    const std::string label = OneLine(view);
-    Step("(view script " + label + ")", "view", "View script " + label + ": creating the view",
-         ScriptCommand(ctx_, view));
-  }
+  Views();
   out_ += ":views_done\n\necho.\n";
   for (size_t i = 0; i < tables.size(); ++i) {
     const MovedTable& table = tables[i];

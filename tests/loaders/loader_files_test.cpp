@@ -158,16 +158,19 @@ std::string CheckedMysqlImport(const std::string& command, const std::string& cl
                                                                "mysql.exe --default-character-set=utf8mb4 --show-warnings") {
   return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n" + command +
          " > \"%TAVRO_LOAD_OUTPUT%\"\n"
-         "if errorlevel 1 exit /b %errorlevel%\n"
+         "set TAVRO_LOAD_STATUS=%errorlevel%\n"
          "type \"%TAVRO_LOAD_OUTPUT%\"\n"
+         "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n"
+         "set TAVRO_LOAD_WARNINGS=%errorlevel%\n"
+         "del \"%TAVRO_LOAD_OUTPUT%\"\n"
+         "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n"
          "set TAVRO_ROWS=\n"
          "for /f %%n in ('" + client + " --batch --skip-column-names -e \"SELECT COUNT(*) FROM HR.EMP\"') do set TAVRO_ROWS=%%n\n"
          "if \"%TAVRO_ROWS%\"==\"0\" goto rows_loaded\n"
          "echo Table HR.EMP: 0 rows exported, %TAVRO_ROWS% rows in the target\n"
          "exit /b 3\n"
          ":rows_loaded\n"
-         "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n"
-         "if errorlevel 1 goto load_without_warnings\n"
+         "if not \"%TAVRO_LOAD_WARNINGS%\"==\"0\" goto load_without_warnings\n"
          "echo The load of table HR.EMP left warnings: 0 rows exported, %TAVRO_ROWS% rows in the target\n"
          "exit /b 3\n"
          ":load_without_warnings";
