@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "export/export_run.h"
 #include "support/harness.h"
+#include "support/sql_check.h"
 
 namespace tavro::test {
 namespace {
@@ -264,7 +266,13 @@ TEST_F(LoaderRunTest, EveryTargetsScriptsCompareTheRowsLoaded) {
   WriteFakeUtilities(fakes);
   KeyValues env = odbc_.env();
   env.emplace_back("PATH", fakes + ":/usr/bin:/bin");
-  for (const char* target : {"DB2", "Oracle", "MSSQL", "Sybase"}) {
+  struct Target {
+    const char* name;
+    const char* dialect;
+  };
+  for (const Target& t : {Target{"DB2", "db2"}, Target{"Oracle", "oracle"}, Target{"MSSQL", "tsql"},
+                          Target{"Sybase", "tsql"}}) {
+    const char* target = t.name;
     for (const char* oneFile : {"YES", "NO"}) {
       const std::string what = std::string(target) + " onefile_for_ddl=" + oneFile;
       const std::string work = dir_.File(std::string("rows_") + target + oneFile);
@@ -273,10 +281,22 @@ TEST_F(LoaderRunTest, EveryTargetsScriptsCompareTheRowsLoaded) {
       RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/T=mv_%", std::string("/TARGET=") + target, "/DIR=out"}),
                              odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
+      // The step files of the run's script parse in the target's dialect (they are the
+      // same in both modes).
+      std::vector<std::string> steps;
       for (const std::string& file : ListDir(work + "/out")) {
+        for (const char* suffix : {"_create.sql", "_keys.sql", "_fkeys.sql", "_index.sql"}) {
+          const size_t n = std::strlen(suffix);
+          if (file.size() > n && file.compare(file.size() - n, n, suffix) == 0) steps.push_back(work + "/out/" + file);
+        }
         if (file.size() < 3 || file.compare(file.size() - 3, 3, ".sh") != 0) continue;
         RunResult syntax = RunProgram("/bin/sh", work + "/out", {"-n", file});
         EXPECT_EQ(0, syntax.status) << what << " " << file << syntax.out;
+      }
+      EXPECT_EQ(32u, steps.size()) << what;
+      if (std::string(oneFile) == "YES") {
+        ToolResult parsed = ParseWithSqlfluff(t.dialect, steps);
+        EXPECT_EQ(0, parsed.status) << what << parsed.output;
       }
       KeyValues three = env;
       three.emplace_back("FAKE_ROWS", "3");
