@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kSeparator = "--------------------------------------------------------------";
 
-// The usage lines, "%s" standing for the script's base name and "@" for its extension.
+// The usage text: what each task word does, and the word.
 constexpr const char* kUsage[][2] = {
     {"To create the tables, import data, add keys, foreign keys and indexes and create the views run:", "all"},
     {"To execute only the DDL statements (tables, keys, foreign keys, indexes, views) run:", "ddl"},
@@ -189,7 +189,10 @@ std::string ShellMove::Text() {
   std::string connect;
   const bool connected = ctx_.writers.writeConnect != nullptr && ctx_.writers.writeConnect(ctx_, connect);
   out_ += "echo " + ShellWord("Moving the tables of the run into " + options.targetName) + "\n";
-  out_ += connect;
+  if (connected) {
+    while (!connect.empty() && connect.back() == '\n') connect.pop_back();
+    out_ += connect + " || fail 'the database' connect $?\n";
+  }
   out_ += "case \"${1-}\" in\n"
           "  all) create_tables; import_tables; add_keys; add_foreign_keys; create_indexes; create_views ;;\n"
           "  ddl) create_tables; add_keys; add_foreign_keys; create_indexes; create_views ;;\n"
