@@ -1,11 +1,16 @@
 // Entry point: one run of the tool, its result as the exit status.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <memory>
 #include <unistd.h>
 
 #include "app/migration_tool.h"
+#include "core/kinds.h"
+#include "options/cmd_line.h"
 
 namespace {
 
@@ -21,6 +26,16 @@ void KeepStandardStreamsOpen() {
   }
 }
 
+// The words a Linux user tries first; the tool's own options all begin with "/".
+bool AskedFor(int argc, char** argv, std::initializer_list<const char*> words) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* word : words) {
+      if (argv[i] != nullptr && std::strcmp(argv[i], word) == 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +43,17 @@ int main(int argc, char** argv) {
   // A file that reaches the file size limit fails its write (EFBIG), which is reported;
   // the signal would end the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Help and version end the run at once, with nothing parsed, connected or logged.
+  if (AskedFor(argc, argv, {"--version", "-V"})) {
+    std::printf("%s\n", tavro::kProductName);
+    return 0;
+  }
+  if (AskedFor(argc, argv, {"--help", "-h", "-?"})) {
+    std::printf("\n%s - %s", tavro::kProductName, tavro::kProductDescription);
+    tavro::PrintUsageText();
+    std::printf("\n");
+    return 0;
+  }
   auto tool = std::make_unique<tavro::MigrationTool>(argc, argv);
   int result = tool->Run();
   tool.reset();
