@@ -24,11 +24,13 @@ bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= '
 
 // A whole number of at least `least`, digits only, that fits a long.
 bool IsCount(const std::string& text, long least) {
-  if (text.empty() || text.size() > 18) return false;
+  if (text.empty()) return false;
   for (char c : text) {
     if (!IsDigit(c)) return false;
   }
-  return std::strtol(text.c_str(), nullptr, 10) >= least;
+  errno = 0;
+  long value = std::strtol(text.c_str(), nullptr, 10);
+  return errno != ERANGE && value >= least;
 }
 
 // One character, or "0x" and one or two hexadecimal digits (what ParseCharOption reads whole).
@@ -72,13 +74,11 @@ bool TargetOk(const std::string& v) { return IsWord(v, kTargets); }
 bool FormatOk(const std::string& v) { return IsWord(v, kFormats); }
 bool StartRowOk(const std::string& v) { return IsCount(v, 1); }
 bool CountOk(const std::string& v) { return IsCount(v, 0); }
-bool PositiveOk(const std::string& v) { return IsCount(v, 1); }
 
 std::string TargetText() { return "one of " + WordList(kTargets) + " (in any case)"; }
 std::string FormatText() { return "one of " + WordList(kFormats) + " (in any case)"; }
 std::string StartRowText() { return "a whole number, 1 or more"; }
 std::string CountText() { return "a whole number, 0 or more"; }
-std::string PositiveText() { return "a whole number, 1 or more"; }
 std::string CharText() { return kCharAccepts; }
 
 const ValueRule kRules[] = {
@@ -89,7 +89,7 @@ const ValueRule kRules[] = {
     {"/CDEL", "data", "column_delimiter", kTextKeyBuffer, IsCharText, CharText},
     {"/DECPT", "data", "decimal_point", kTextKeyBuffer, IsCharText, CharText},
     {"/STDEL", "ddl", "statement_delimiter", kTextKeyBuffer, IsCharText, CharText},
-    {"/R", "common", "prefetchrows", kShortKeyBuffer, PositiveOk, PositiveText},
+    {"/R", "common", "prefetchrows", kShortKeyBuffer, CountOk, CountText},
     {nullptr, "ddl", "insert_commit_count", kShortKeyBuffer, CountOk, CountText},
 };
 

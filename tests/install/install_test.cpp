@@ -37,7 +37,7 @@ void ExpectInstalledProgramRuns(const std::string& exe, const TempDir& dir) {
   static int runs = 0;
   RunResult usage = RunProgram(exe, dir.path(), {});
   EXPECT_EQ(255, usage.status) << usage.out;
-  EXPECT_TRUE(Contains(usage.out, "\n\nUsage: Tavro.exe /D=DataSourceName [/U=UserName][/P=Password]\n")) << usage.out;
+  EXPECT_TRUE(Contains(usage.out, "\n\nUsage: tavro /D=DataSourceName [/U=UserName][/P=Password]\n")) << usage.out;
 
   if (!RealSourcesAvailable()) {
     EXPECT_FALSE(RealSourcesRequired()) << "real test sources required (TAVRO_REQUIRE_SOURCES=1)";

@@ -75,6 +75,7 @@ struct TemplateCase {
   std::string spec;
   std::vector<std::string> progress;  // "template (count)" per template item, in order
   std::vector<std::string> names;     // the list file's names
+  int status = 0;                     // of the list-only run: 1 when a template matched nothing
 };
 
 // Lists the tables of the case into a list file, checks console and file bytes, then reads
@@ -83,7 +84,7 @@ void CheckTemplates(const TemplateCase& c) {
   SCOPED_TRACE(c.dsn + " /T=" + c.spec);
   TempDir cwd;
   RunResult r = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=first.lst"});
-  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(c.status, r.status) << r.out;
   size_t from = 0;
   for (const std::string& p : c.progress) {
     size_t at = r.out.find("\nRetrieving the list of tables (" + p + ")\n", from);
@@ -126,7 +127,8 @@ TEST(TableTemplates, SqliteNamesComeBareAndViewsAreLeftOut) {
        "people,TL_B*, tl_g%,tl_*%",
        {"template TL_B%)...Ok (1 tables", "template tl_g%)...Ok (1 tables",
         "template tl_*%)...Ok (0 tables"},
-       {"people", "tl_beta", "tl_gamma"}},
+       {"people", "tl_beta", "tl_gamma"},
+       1},
   };
   for (const TemplateCase& c : cases) CheckTemplates(c);
 }
@@ -208,7 +210,8 @@ TEST(TableLoop, ExitStatusClosingLineAndFilesForAFailingTable) {
     std::vector<std::string> files;
   };
   const Case cases[] = {
-      {"people,dept,tl_alpha", false, 0, true, {"people", "dept", "tl_alpha"}, {"people", "dept", "tl_alpha"}},
+      // The view name v matches nothing: all tables done, but the run ends with 1.
+      {"people,dept,tl_alpha", false, 1, true, {"people", "dept", "tl_alpha"}, {"people", "dept", "tl_alpha"}},
       {"nosuch,people,dept", false, 255, true, {"nosuch"}, {}},
       {"people,nosuch,dept", false, 255, true, {"people", "nosuch"}, {"people"}},
       {"people,dept,nosuch", false, 255, true, {"people", "dept", "nosuch"}, {"people", "dept"}},
@@ -272,7 +275,7 @@ TEST(TableListFile, ACreationFailureFailsEachTable) {
   ASSERT_EQ("", Shared().error);
   const std::string kFailure =
       "\nSaving the list of tables (nodir\\x.lst)...Failed\n\nError: Creating the table list "
-      "file\nOS Error: No such file or directory\n\n";
+      "file\nOS Error: No such file or directory\nnodir\\x.lst\n";
   for (bool nonStop : {false, true}) {
     SCOPED_TRACE(nonStop ? "/NSTOP" : "");
     TempDir cwd;
@@ -295,7 +298,7 @@ TEST(TableListFile, AListThatCannotBeWrittenOutFailsTheRun) {
   TempDir cwd;
   RunResult r = Tavro(cwd, kOwnSqlite, {"/T=people", "/TABLST=\"/dev/full\""});
   EXPECT_TRUE(Contains(r.out, "\nSaving the list of tables (/dev/full)...Failed\n\nError: Writing the "
-                              "table list file\nOS Error: No space left on device\n\n"))
+                              "table list file\nOS Error: No space left on device\n/dev/full\n"))
       << r.out;
   EXPECT_EQ(255, r.status) << r.out;
   EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
@@ -312,14 +315,16 @@ TEST(TableTemplates, SqlServerCatalogRowsAndFailures) {
   };
   const Case cases[] = {
       // dbo.dtproperties is neither listed nor counted; rows without an owner give bare names.
-      {"dbo.*", 0, "\nRetrieving the list of tables (template dbo.%)...Ok (4 tables)\nSaving", true,
+      // The view name v matches nothing there: the run ends with 1.
+      {"dbo.*", 1, "\nRetrieving the list of tables (template dbo.%)...Ok (4 tables)\nSaving", true,
        "dbo.Orders\nLoose\nBlank\ndbo.Items\n"},
-      // A fetch failing half way: the driver's own text, and no table of the run is processed.
-      {"first,bad.*,last", 0,
+      // A fetch failing half way: the driver's own text, no table of the run is processed,
+      // and the run fails (the views are still extracted).
+      {"first,bad.*,last", 255,
        "\nRetrieving the list of tables (template bad.%)...Failed\n\nError: the catalog "
        "connection was lost\n\nExtracting of view definitions (template v)...Ok (0 views)\n",
        false, ""},
-      {"gone*", 0,
+      {"gone*", 255,
        "\nRetrieving the list of tables (template gone%)...Failed\n\nError: the catalog is not "
        "available\n\nExtracting",
        false, ""},
