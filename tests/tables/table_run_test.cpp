@@ -346,5 +346,104 @@ TEST(TableTemplates, SqlServerCatalogRowsAndFailures) {
   }
 }
 
+// Names of every case a source keeps: a list written by /TABLST reads back with /TF as the
+// very same tables, and each exports its one row.
+struct RoundTrip {
+  std::string dsn;
+  std::vector<std::string> setup;     // statements that make the tables (one row each)
+  std::vector<std::string> teardown;  // statements that remove them again
+  std::string spec;                   // the /T templates
+  std::vector<std::string> names;     // the names the list holds, in order
+};
+
+void CheckRoundTrip(const RoundTrip& c) {
+  SCOPED_TRACE(c.dsn + " /T=" + c.spec);
+  OdbcSession s(Shared().config, SourceNamed(c.dsn));
+  ASSERT_TRUE(s.ok()) << s.error();
+  (void)s.ExecuteAll(c.teardown);
+  ASSERT_TRUE(s.ExecuteAll(c.setup)) << s.error();
+  TempDir cwd;
+  RunResult list = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=names.lst"});
+  EXPECT_EQ(0, list.status) << list.out;
+  std::string written = ReadFile(cwd.File("names.lst"));
+  EXPECT_EQ(Lines(c.names), written.substr(written.find("\n\n") + 2));
+  RunResult back = Tavro(cwd, c.dsn, {"/TF=names.lst"});
+  EXPECT_EQ(0, back.status) << back.out;
+  for (const std::string& n : c.names) {
+    EXPECT_TRUE(Contains(back.out, "\nExecuting query (" + n + ")...Ok\nExporting rows...Ok (1 rows exported)"))
+        << n << "\n" << back.out;
+  }
+  EXPECT_TRUE(s.ExecuteAll(c.teardown)) << s.error();
+}
+
+TEST(TableListFile, NamesOfEveryCaseReadBackExactly) {
+  ASSERT_EQ("", Shared().error);
+  // SQLite3: a reserved word, a dot, a quote and a blank in a name; its owner is main.
+  CheckRoundTrip({kOwnSqlite,
+                  {"create table \"order\" (id int)", "insert into \"order\" values (1)",
+                   "create table \"rt.dot\" (id int)", "insert into \"rt.dot\" values (2)",
+                   "create table \"rt q\"\"uote\" (id int)", "insert into \"rt q\"\"uote\" values (3)"},
+                  {"drop table if exists \"order\"", "drop table if exists \"rt.dot\"",
+                   "drop table if exists \"rt q\"\"uote\""},
+                  "main.ord%,main.rt%",
+                  {"order", "rt.dot", "rt q\"uote"}});
+}
+
+TEST(TableListFile, PostgresAndMariaDbNamesOfEveryCaseReadBackExactly) {
+  REQUIRE_REAL_SOURCES();
+  // PostgreSQL: mixed case, blanks, quotes, dots and reserved words, in a schema of mixed
+  // case too; capital letters in a template find capitals.
+  const std::vector<std::string> pgTables = {"\"Mixed Case\"", "\"MixedCase\"", "\"order\"", "\"q\"\"uote\"",
+                                             "\"dot.ted\"", "lower_one", "\"select\""};
+  RoundTrip pg{kPgDsn, {"create schema rt_names", "create schema \"RT Mixed\"",
+                        "create table \"RT Mixed\".\"Inner\" (id int)", "insert into \"RT Mixed\".\"Inner\" values (1)"},
+               {"drop schema if exists rt_names cascade", "drop schema if exists \"RT Mixed\" cascade"},
+               "rt_names.*,RT Mixed.%",
+               {}};
+  for (const std::string& t : pgTables) {
+    pg.setup.push_back("create table rt_names." + t + " (id int)");
+    pg.setup.push_back("insert into rt_names." + t + " values (1)");
+  }
+  pg.names = {"rt_names.Mixed Case", "rt_names.MixedCase", "rt_names.dot.ted", "rt_names.lower_one",
+              "rt_names.order",      "rt_names.q\"uote",   "rt_names.select",  "RT Mixed.Inner"};
+  CheckRoundTrip(pg);
+
+  OdbcSession s(Shared().config, SourceNamed(kPgDsn));
+  ASSERT_TRUE(s.ok()) << s.error();
+  (void)s.ExecuteAll(pg.teardown);
+  ASSERT_TRUE(s.ExecuteAll(pg.setup)) << s.error();
+  struct Case {
+    std::string spec;
+    int status;
+    std::string progress;
+  };
+  const Case cases[] = {
+      {"rt_names.M*", 0, "(template rt_names.M%)...Ok (2 tables)"},
+      {"rt_names.Mixed C%", 0, "(template rt_names.Mixed C%)...Ok (1 tables)"},
+      // Upper case that names no table as written finds the lower-case names, as always.
+      {"RT_NAMES.LOWER%", 0, "(template RT_NAMES.LOWER%)...Ok (1 tables)"},
+      // Upper case that finds nothing as written is tried again as before (the driver then
+      // also matches lower case); a template that matches nothing ends the run with 1.
+      {"rt_names.Q%", 0, "(template rt_names.Q%)...Ok (1 tables)"},
+      {"rt_names.Z%", 1, "(template rt_names.Z%)...Ok (0 tables)"},
+  };
+  for (const Case& c : cases) {
+    TempDir cwd;
+    RunResult r = Tavro(cwd, kPgDsn, {"/T=" + c.spec, "/TABLST"});
+    EXPECT_EQ(c.status, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.progress)) << r.out;
+  }
+  EXPECT_TRUE(s.ExecuteAll(pg.teardown)) << s.error();
+
+  // MariaDB: the database is the owner; names keep their case, blanks and reserved words.
+  const std::string db = EnvValue("TAVRO_MARIA_DB");
+  CheckRoundTrip({kMariaDsn,
+                  {"create table `rtn Mixed Case` (id int)", "insert into `rtn Mixed Case` values (1)",
+                   "create table `rtn_order` (id int)", "insert into `rtn_order` values (1)"},
+                  {"drop table if exists `rtn Mixed Case`", "drop table if exists `rtn_order`"},
+                  db + ".rtn*",
+                  {db + ".rtn Mixed Case", db + ".rtn_order"}});
+}
+
 }  // namespace
 }  // namespace tavro::test
