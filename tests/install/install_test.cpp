@@ -87,9 +87,11 @@ TEST(InstallTest, DebianPackageInstallsIntoATemporaryRootAndRuns) {
   ASSERT_EQ(0, pack.status) << pack.out;
   ASSERT_TRUE(FileExists(deb)) << pack.out;
 
-  RunResult fields = Shell(dir.path(), "dpkg-deb -f '" + deb + "' Package Version Depends");
+  RunResult fields = Shell(dir.path(), "dpkg-deb -f '" + deb + "' Package Version Maintainer Depends");
   ASSERT_EQ(0, fields.status) << fields.out;
   EXPECT_TRUE(Contains(fields.out, "Package: tavro\nVersion: " TAVRO_VERSION "\n")) << fields.out;
+  // The maintainer is the one the build was configured with (TAVRO_MAINTAINER).
+  EXPECT_TRUE(Contains(fields.out, "\nMaintainer: " TAVRO_MAINTAINER_TEXT "\n")) << fields.out;
   std::smatch depends;
   ASSERT_TRUE(std::regex_search(fields.out, depends, std::regex("Depends: (.*)"))) << fields.out;
   EXPECT_TRUE(Contains(depends[1], "libodbc2")) << fields.out;
@@ -103,6 +105,17 @@ TEST(InstallTest, DebianPackageInstallsIntoATemporaryRootAndRuns) {
   RunResult unpack = Shell(dir.path(), "dpkg-deb -x '" + deb + "' root");
   ASSERT_EQ(0, unpack.status) << unpack.out;
   EXPECT_EQ(std::vector<std::string>({"tavro"}), ListDir(dir.File("root/usr/bin")));
+  // Debian's copyright file and changelog beside the README.
+  EXPECT_EQ(std::vector<std::string>({"README.md", "changelog.gz", "copyright"}),
+            ListDir(dir.File("root/usr/share/doc/tavro")));
+  EXPECT_TRUE(Contains(ReadFile(dir.File("root/usr/share/doc/tavro/copyright")),
+                       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  // A changelog that Debian's own parser reads, naming the version and the maintainer.
+  RunResult changelog = Shell(dir.path(), "zcat root/usr/share/doc/tavro/changelog.gz > changelog && "
+                                          "dpkg-parsechangelog -l changelog -S Version && "
+                                          "dpkg-parsechangelog -l changelog -S Maintainer");
+  EXPECT_EQ(0, changelog.status) << changelog.out;
+  EXPECT_EQ(TAVRO_VERSION "\n" TAVRO_MAINTAINER_TEXT "\n", changelog.out);
   ExpectManPageClean(dir.File("root/usr/share/man/man1/tavro.1.gz"));
   ExpectInstalledProgramRuns(dir.File("root/usr/bin/tavro"), dir);
 }
