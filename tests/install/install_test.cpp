@@ -148,6 +148,18 @@ TEST(InstallTest, ManPageIsCleanAndInStepWithTheReadme) {
   }
   EXPECT_FALSE(table.empty());
   EXPECT_EQ(OptionNames(table), OptionNames(man.substr(from, to - from)));
+
+  // The usage text lists the same options and agrees on the defaults.
+  TempDir dir;
+  RunResult usage = RunProgram(TavroExe(), dir.path(), {"--help"});
+  EXPECT_EQ(0, usage.status) << usage.out;
+  EXPECT_EQ(OptionNames(table), OptionNames(usage.out));
+  EXPECT_TRUE(Contains(usage.out, "\t/R      - Rows prefetch count (default 1000)\n")) << usage.out;
+  EXPECT_TRUE(Contains(readme, "| `/R=n` | rows per output buffer (1000) |"));
+  EXPECT_TRUE(Contains(man, "Rows per output buffer (1000)."));
+  EXPECT_TRUE(Contains(usage.out, "(default subdirectory lobs of /DIR)\n")) << usage.out;
+  EXPECT_TRUE(Contains(readme, "LOB directory (`lobs` under the output directory)"));
+  EXPECT_TRUE(Contains(man, ".RB ( lobs\nunder the output directory)"));
 }
 
 }  // namespace
