@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "export/export_table.h"
@@ -93,7 +94,8 @@ int MigrationTool::Run() {
       console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
       return -1;
     }
-    console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
+    // One separator in the path shown: "/" throughout when either part is written with it.
+    console_.Print(Format("Log saved in %s\n", ShownPath(options_.outDir + options_.logName).c_str()));
   }
   // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
   if (result == 0 && run_.nothingMatched) return 1;

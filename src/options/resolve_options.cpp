@@ -127,7 +127,6 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     }
   }
   o.userName = OptionOrKey(cmdLine, settings, "/U", "common", "user");
-  o.password = ResolvePassword(cmdLine, settings);
 
   o.tableSpec = OptionalValue(cmdLine, "/T");
   o.viewSpec = OptionalValue(cmdLine, "/V");
@@ -238,6 +237,8 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     console.ReportError("Incompatible parameters in the command prompt");
     return -1;
   }
+  // Last, so that a password asked for on the terminal is asked only for a run that can go on.
+  o.password = ResolvePassword(cmdLine, settings);
   return 0;
 }
 

@@ -205,7 +205,7 @@ int TableList::ReadTableListFile(RunContext& ctx) {
   if (!ctx.options.tableFileName) return -1;
   const std::string& fileName = *ctx.options.tableFileName;
   std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-  ctx.console.message = Format("\nReading the list of tables (%s)...", path.c_str());
+  ctx.console.message = Format("\nReading the list of tables (%s)...", ShownPath(path).c_str());
   ctx.console.Progress(ctx.console.message);
 
   // The whole file at once, CR LF read as LF: a line of any length is one name.
@@ -246,7 +246,7 @@ int TableList::SaveListEntry(RunContext& ctx) {
   if (!listFile_.isOpen()) {
     const std::string& fileName = *ctx.options.listFileName;
     std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-    ctx.console.message = Format("\nSaving the list of tables (%s)...", path.c_str());
+    ctx.console.message = Format("\nSaving the list of tables (%s)...", ShownPath(path).c_str());
     ctx.console.Progress(ctx.console.message);
     listPath_ = path;
     if (listFile_.Create(path) != 0) {
