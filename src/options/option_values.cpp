@@ -190,8 +190,12 @@ int CheckOutputDirectories(RunOptions& options, Console& console) {
     std::string* dir;
     const char* what;
   } dirs[] = {{&options.outDir, "output directory"}, {&options.lobDir, "LOB directory"}};
+  // The default LOB directory is made only when a table has LOB files to write: a file of
+  // that name fails only such a table, as it always did.
+  const bool defaultLobDir = options.lobDir == WithSeparator(options.outDir + "lobs");
   for (const auto& d : dirs) {
     int err = 0;
+    if (d.dir == &options.lobDir && defaultLobDir) continue;
     if (d.dir->empty() || IsDirectoryOrAbsent(*d.dir, err)) continue;
     std::string shown = ShownPath(*d.dir);
     if (shown.size() > 1) shown.pop_back();  // as the user wrote it, without the separator added

@@ -27,9 +27,10 @@ inline constexpr const char* kPasswordVariable = "TAVRO_PASSWORD";
 // when /P is absent; otherwise none, and the driver takes the one its data source holds.
 std::string ResolvePassword(const CmdLine& cmdLine, const Settings& settings);
 
-// Refuses an output or LOB directory that names an existing file (or lies below one), before
-// anything is connected or written. 0, or -1 after reporting; the report then goes to the
-// log in the current directory, since the output directory cannot hold one.
+// Refuses an output directory, or a LOB directory given by option or setting, that names an
+// existing file (or lies below one), before anything is connected or written. 0, or -1 after
+// reporting; the report then goes to the log in the current directory, since the output
+// directory cannot hold one.
 [[nodiscard]] int CheckOutputDirectories(RunOptions& options, Console& console);
 
 // A directory value as the run joins file names to it: "\" appended when missing, or "/"

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -317,6 +318,7 @@ TEST_F(CliTest, ValuesTheRunCannotUseAreRefusedBeforeConnecting) {
       {{"/DIR=afile"}, "", "The output directory is not a directory\nOS Error: Not a directory\nafile"},
       {{"/DIR=afile/sub"}, "", "The output directory is not a directory\nOS Error: Not a directory\nafile/sub"},
       {{"/LOBDIR=afile"}, "", "The LOB directory is not a directory\nOS Error: Not a directory\nafile"},
+      {{}, "[common]\nlobdir=afile/lobs\n", "The LOB directory is not a directory\nOS Error: Not a directory\nafile/lobs"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"/D=cli_sqlite", "/T=people"};
@@ -432,6 +434,15 @@ TEST_F(CliTest, PathsWithSlashesOnTheCommandLine) {
   r = Run({"/D=cli_sqlite", "/TF=lists/a.lst"});
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("\nReading the list of tables (lists/a.lst)...\nExecuting query (notes)")) << r.out;
+  // A file named like the default LOB directory fails only a table with LOB files to write.
+  std::filesystem::remove_all(dir_.File("lobs"));
+  WriteFile(dir_.File("lobs"), "x");
+  r = Run({"/D=cli_sqlite", "/T=people"});
+  EXPECT_EQ(0, r.status) << r.out;
+  r = Run({"/D=cli_sqlite", "/T=notes"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Error: Writing to the LOB file\nOS Error: Not a directory\nlobs\\notes.0\n"))
+      << r.out;
   // A "/" after a blank still begins an option, and an unknown one is refused.
   r = Run({"/D=cli_sqlite", "/T=notes /sub"});
   EXPECT_EQ(255, r.status);
