@@ -36,6 +36,20 @@ bool AskedFor(int argc, char** argv, std::initializer_list<const char*> words) {
   return false;
 }
 
+// Once the arguments are joined, a password given as /P=value is blanked out in the process's
+// own argument vector, so that ps and /proc show it no longer (the joined copy is all the
+// run reads; a "/P=" inside another value is blanked there too, which changes nothing).
+void HidePasswordArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    if (arg == nullptr) continue;
+    for (char* at = arg; (at = std::strchr(at, '/')) != nullptr; ++at) {
+      if ((at[1] != 'P' && at[1] != 'p') || at[2] != '=') continue;
+      for (char* c = at + 3; *c != '\0' && !(*c == ' ' && c[1] == '/'); ++c) *c = 'x';
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +69,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   auto tool = std::make_unique<tavro::MigrationTool>(argc, argv);
+  HidePasswordArguments(argc, argv);
   int result = tool->Run();
   tool.reset();
   return result;

@@ -449,6 +449,21 @@ TEST_F(CliTest, PathsWithSlashesOnTheCommandLine) {
   EXPECT_NE(std::string::npos, r.out.find("\n\nError: Parameter /sub is unknown.\n")) << r.out;
 }
 
+// A password typed as /P=value is blanked out of the process's arguments once they are read:
+// ps and /proc show it no longer while the run goes on.
+TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessArguments) {
+  const std::string script =
+      "\"$0\" /D=cli_sqlite /P=CmdSecret42 \"/S=with recursive c(x) as (select 1 union all select x+1 from c "
+      "where x<2000000000) select x from c\" /OTF=rows.txt >console.txt & p=$!; i=0; "
+      "while [ ! -s rows.txt ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+      "tr '\\0' ' ' </proc/$p/cmdline; kill -TERM $p; wait $p";
+  RunResult r = RunProgram("/bin/sh", dir_.path(), {"-c", script, TavroExe()}, odbc_.env());
+  EXPECT_NE(std::string::npos, r.out.find(" /D=cli_sqlite /P=xxxxxxxxxxx /S=with recursive")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("CmdSecret42")) << r.out;
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("console.txt")).find("CmdSecret42"));
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find("CmdSecret42"));
+}
+
 // The password from each place it may come from, first found wins: /P=value, /P alone on a
 // terminal (asked for with echo off), TAVRO_PASSWORD, [common] pwd, the data source's own.
 // None of it reaches the console, the log or the process arguments.
@@ -530,6 +545,7 @@ TEST_F(CliTest, PasswordFromEachPlaceNeverShown) {
   EXPECT_EQ(0u, t.c_lflag & ECHO) << out;
   std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
   EXPECT_NE(std::string::npos, cmdline.find("/D=nopw_pg")) << cmdline;
+  EXPECT_EQ(std::string::npos, cmdline.find(secret)) << cmdline;
   ASSERT_EQ(static_cast<ssize_t>(secret.size() + 1), write(master, (secret + "\n").c_str(), secret.size() + 1));
   readUntil("Log saved in tavro.log");
   int status = 0;
