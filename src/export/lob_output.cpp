@@ -98,13 +98,13 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
     }
     size_t count = ChunkBytes(column, rc, fullChunk);
     if (file.Write(column.buffer.data(), count) != 0) {
-      ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
       return nullptr;
     }
     if (rc == SQL_SUCCESS) break;
   }
   if (file.Close() != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
     return nullptr;
   }
   ++table.lobCounter;

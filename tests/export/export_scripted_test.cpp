@@ -307,10 +307,10 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\n"},
-      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"}, "Writing to the LOB file\nOS Error: Is a directory\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\n"},
+      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\nout\\full.txt\n"},
+      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\nout\\none\\x.txt\n"},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"}, "Writing to the LOB file\nOS Error: Is a directory\nout\\isdir\\t4.0\n"},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\nout\\full\\t4.0\n"},
       {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full.txt"},
        "Writing the LOB to the text file\nOS Error: No space left on device\n"},
   };
