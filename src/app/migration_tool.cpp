@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "export/export_table.h"
@@ -84,6 +85,7 @@ int MigrationTool::Run() {
   if (ConnectSource() != 0) return -1;
 
   int result = 0;
+  bool listFailed = false;
   // A /SF file is read only when no table, list, statement or view was given; unread, it
   // leaves no statement to export, and the tables and views given are processed instead.
   if (options_.selectStatement) {
@@ -92,6 +94,7 @@ int MigrationTool::Run() {
     // The command scripts of the run take their names before any table does.
     if (MovesTables()) run_.takenFileNames.emplace(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
+    listFailed = tableList_.failed();
     long tableIndex = 0;
     while (!table_.currentTable.empty()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
@@ -116,10 +119,15 @@ int MigrationTool::Run() {
   // Under /NSTOP the tables that exported whole still move together; a run that stopped at
   // a table leaves no scripts that would move part of it.
   bool moveScripts = false;
-  if (MovesTables() && result == 0 && !run_.movedTables.empty()) {
+  if (MovesTables() && result == 0 && !listFailed && !run_.movedTables.empty()) {
+    // Scripts the run was to leave and could not: the run did not do its job.
     moveScripts = WriteMoveScripts(ctx_) == 0;
+    if (!moveScripts) result = -1;
   }
   DisconnectSource();
+  // A table list that could not be built leaves the job undone: the views are still
+  // extracted, but the run fails.
+  if (listFailed) result = -1;
   if (console_.live().terminal() && outcomes_.size() > 1) {
     console_.Print(SummaryText(outcomes_, options_, moveScripts));
   }
@@ -132,8 +140,11 @@ int MigrationTool::Run() {
       console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
       return -1;
     }
-    console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
+    // One separator in the path shown: "/" throughout when either part is written with it.
+    console_.Print(Format("Log saved in %s\n", ShownPath(options_.outDir + options_.logName).c_str()));
   }
+  // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
+  if (result == 0 && run_.nothingMatched) return 1;
   return result;
 }
 

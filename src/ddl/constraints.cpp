@@ -23,7 +23,7 @@ constexpr const char kWriteContext[] = "Writing script file for table constraint
 struct ConstraintStream {
   OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
   OutputFile own;              // the _cns.sql file, when this stream created it
-  std::string path;            // the _cns.sql path
+  std::string path;            // the file the statements go to: _cns.sql, or the shared _ddl.sql
   std::string* step = nullptr; // the move step the current writer's statements belong to
 };
 
@@ -43,9 +43,9 @@ class Writer {
     ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Ok");
     return 0;
   }
-  int Fail(const char* context, int err) {
+  int Fail(const char* context, int err, const std::string& path) {
     ctx_.console.Progress("Failed");
-    ctx_.console.ReportError(ctx_.console.OsErrorText(context, err));
+    ctx_.console.ReportOsError(context, err, path);
     ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Error");
     return -1;
   }
@@ -72,13 +72,16 @@ int EnsureFile(RunContext& ctx, ConstraintStream& stream, const std::string& ddl
   if (stream.file == nullptr) {
     const char* context = stream.own.isOpen() ? kWriteContext : kCreateContext;
     (void)stream.own.Close();
-    return writer.Fail(context, err);
+    return writer.Fail(context, err, stream.path);
   }
   return 0;
 }
 
 int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer) {
-  if (stream.file->Write(text) != 0) return writer.Fail(kWriteContext, errno);
+  if (stream.file->Write(text) != 0) {
+    const int err = errno;
+    return writer.Fail(kWriteContext, err, stream.path);
+  }
   if (stream.step != nullptr) stream.step->append(text);
   return 0;
 }
@@ -508,7 +511,7 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
 
   ConstraintStream stream;
   stream.file = ddlFile;
-  if (ddlFile == nullptr) stream.path = ctx.options.outDir + ctx.table.outFilesName + "_cns.sql";
+  stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
 
   // A whole-run move adds the foreign keys after every table has its keys and checks.
   StepScripts& steps = ctx.table.steps;
@@ -536,7 +539,7 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
     if (rc != 0) {
       const int err = errno;
       ctx.console.Progress("Failed");
-      ctx.console.ReportError(ctx.console.OsErrorText(kWriteContext, err));
+      ctx.console.ReportOsError(kWriteContext, err, stream.path);
       ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
       return -1;
     }

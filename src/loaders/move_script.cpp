@@ -369,19 +369,19 @@ int WriteMoveFile(RunContext& run, const std::string& path, const std::string& t
   OutputFile file;
   if (file.Create(path, privateFile) != 0) {
     const int err = errno;
-    run.console.ReportError(run.console.OsErrorText("Creating the command scripts of the run", err));
+    run.console.ReportOsError("Creating the command scripts of the run", err, path);
     return -1;
   }
   int rc = file.Write(text);
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     const int err = errno;
-    run.console.ReportError(run.console.OsErrorText("Writing the command scripts of the run", err));
+    run.console.ReportOsError("Writing the command scripts of the run", err, path);
     return -1;
   }
   if (executable && MakeExecutable(path) != 0) {
     const int err = errno;
-    run.console.ReportError(run.console.OsErrorText("Making the shell script executable", err));
+    run.console.ReportOsError("Making the shell script executable", err, path);
     return -1;
   }
   return 0;

@@ -162,6 +162,12 @@ bool IsSystemSchema(const OdbcSource& source, const std::string& owner) {
   return false;
 }
 
+std::string SingleCatalogOwner(const OdbcSource& source) { return IsSqliteSource(source) ? "MAIN" : ""; }
+
+bool ListedNamesFromCatalog(const OdbcSource& source) {
+  return IsPostgresSource(source) || IsSqliteSource(source) || source.sourceKind == kDbmsMySql;
+}
+
 ViewCatalog ViewCatalogOf(const OdbcSource& source) {
   switch (source.sourceKind) {
     case kDbmsDb2: return ViewCatalog::kDb2;
