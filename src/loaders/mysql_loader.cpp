@@ -157,11 +157,22 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   CreateLoadDataFile(ctx);
 }
 
+// The client asked for the count alone: no column names, no table frame.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  out += Client(ctx, false) + " --batch --skip-column-names";
+  const std::string database = ctx.settings().Read(kSection, "database");
+  if (!database.empty()) out.append(" ").append(ctx.Arg(database));
+  const std::string query = "SELECT COUNT(*) FROM " + table;
+  out += " -e ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  return true;
+}
+
 }  // namespace
 }  // namespace mysql
 
 const LoaderWriters kMySqlWriters = {
-    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr,
+    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr, mysql::WriteRowCount, true,
 };
 
 }  // namespace tavro
