@@ -280,7 +280,9 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
     // is written in.
     return options.target == kDbmsMySql ? table.outSchema : ToUpper(table.outSchema);
   }
-  return pkSchema;
+  // The referenced table is made under its owner as the output owner is written: upper-cased
+  // for every target but the MySQL family, which tells databases apart by case.
+  return options.target == kDbmsMySql ? pkSchema : ToUpper(pkSchema);
 }
 
 // True when the row's key refers to the table it belongs to: the referenced table is the
@@ -302,8 +304,8 @@ bool RefersToItself(RunContext& ctx, ForeignKeyRow& row) {
 std::string ReferencesText(RunContext& ctx, ForeignKeyRow& row, const std::string& ddlTableName) {
   const DbmsKind target = ctx.options.target;
   const std::string qualifier = ReferenceQualifier(ctx, row);
-  const std::string table = QuoteIdentifier(row.PKTABLE_NAME, target);
-  const std::string name = qualifier.empty() ? table : QuoteIdentifier(qualifier, target) + "." + table;
+  // Named as the table script of the referenced table names it.
+  const std::string name = TargetTableName(ctx.source, qualifier, row.PKTABLE_NAME, target);
   if (RefersToItself(ctx, row) && !EqualsNoCase(name, ddlTableName)) return Format("REFERENCES %s (", ddlTableName.c_str());
   return Format("REFERENCES %s (", name.c_str());
 }

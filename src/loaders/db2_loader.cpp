@@ -69,7 +69,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = run.options;
   const char* fileType = options.outFormat == kFormatFix ? "asc" : "del";
   const std::string bin = ctx.settings().ReadBinDir(kSection);
-  const std::string table = QuoteQualifiedName(run.source, run.table.OutputTableName(false), options.target);
+  const std::string table = OutputTableReference(run.source, run.table, options.target);
 
   std::string modifier;
   if (options.outFormat == kFormatCsv && options.columnDelimiter != ',') {

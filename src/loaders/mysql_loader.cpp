@@ -124,7 +124,7 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
 std::string LoadDataText(const LoaderContext& ctx) {
   const RunOptions& options = ctx.options();
   std::string text = "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
-  text += " INTO TABLE " + QuoteQualifiedName(ctx.run.source, ctx.run.table.OutputTableName(false), options.target) + "\n";
+  text += " INTO TABLE " + OutputTableReference(ctx.run.source, ctx.run.table, options.target) + "\n";
   if (options.outFormat == kFormatFix) {
     // The whole row is read into one variable and cut at the positions of its fields,
     // which the data file writer pads in characters.

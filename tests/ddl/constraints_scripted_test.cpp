@@ -227,12 +227,13 @@ TEST_F(KeysScriptedTest, SqlServerSourceForSqlServerAndSybase) {
   RunResult r = Run("sqlserver", {"/T=DBO.ORDERS", "/TARGET=MSSQL"});
   ASSERT_EQ(0, r.status) << r.out;
   // Outer parentheses and brackets of the table's columns go; a name with a blank keeps
+  // The referenced table is named as its own table script names it: its owner upper-cased.
   // its brackets, as does one that is no column. No ASC/DESC, no qualified index names.
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table DBO.ORDERS for Microsoft SQL Server") +
                 "-- Primary key\n\nALTER TABLE DBO.ORDERS ADD PRIMARY KEY (ID);\n\n"
                 "-- Unique constraints\n\nALTER TABLE DBO.ORDERS ADD UNIQUE (QTY, [Unit Price]);\n\n"
                 "-- Foreign keys\n\nALTER TABLE DBO.ORDERS ADD FOREIGN KEY (CUST_KEY)\n"
-                "    REFERENCES dbo.CUSTOMERS (ID);\n\n"
+                "    REFERENCES DBO.CUSTOMERS (ID);\n\n"
                 "-- Check constraints\n\n"
                 "ALTER TABLE DBO.ORDERS ADD CHECK (QTY>(0));\n\n"
                 "ALTER TABLE DBO.ORDERS ADD CHECK ([NOPE]=(1) AND [Unit Price]>(0));\n\n",

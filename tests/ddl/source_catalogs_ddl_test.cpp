@@ -49,25 +49,26 @@ class SourceCatalogsDdl : public ::testing::Test {
 
 TEST_F(SourceCatalogsDdl, PostgresForOracle) {
   const std::string out = Export(kPgDsn, "public.cat_items", "ORA");
-  EXPECT_EQ(Header("-- Table creation script for the table PUBLIC.cat_items for Oracle database") +
+  // PUBLIC is a reserved word of Oracle: the owner is written in quotes, upper-cased.
+  EXPECT_EQ(Header("-- Table creation script for the table \"PUBLIC\".cat_items for Oracle database") +
                 "-- Default of column id not carried: GENERATED ALWAYS AS IDENTITY\n\n"
                 "-- Default of column seq not carried: nextval('cat_seq'::regclass)\n\n"
                 "-- Default of column twice not carried: GENERATED ALWAYS AS ((qty * 2)) STORED\n\n"
-                "CREATE TABLE PUBLIC.cat_items\n(\n  id NUMBER(10) NOT NULL,\n"
+                "CREATE TABLE \"PUBLIC\".cat_items\n(\n  id NUMBER(10) NOT NULL,\n"
                 "  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n  qty NUMBER(10) DEFAULT 42,\n"
                 "  price NUMBER(10,2) DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
                 "  day DATE DEFAULT SYSDATE,\n  seq NUMBER(10),\n  twice NUMBER(10),\n"
                 "  note CLOB DEFAULT 'it''s'\n);\n\n"
-                "-- Comments\n\nCOMMENT ON TABLE PUBLIC.cat_items IS\n    'Items, with ''quotes''';\n\n"
-                "COMMENT ON COLUMN PUBLIC.cat_items.code IS\n    'The code';\n\nEXIT;\n\n",
+                "-- Comments\n\nCOMMENT ON TABLE \"PUBLIC\".cat_items IS\n    'Items, with ''quotes''';\n\n"
+                "COMMENT ON COLUMN \"PUBLIC\".cat_items.code IS\n    'The code';\n\nEXIT;\n\n",
             Script(out + "public_cat_items_tab.sql"));
-  EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table PUBLIC.cat_items for Oracle") +
-                "-- Unique constraints\n\nALTER TABLE PUBLIC.cat_items ADD UNIQUE (code, qty);\n\n"
+  EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table \"PUBLIC\".cat_items for Oracle") +
+                "-- Unique constraints\n\nALTER TABLE \"PUBLIC\".cat_items ADD UNIQUE (code, qty);\n\n"
                 "-- Check constraints\n\n"
                 "-- Check constraint cat_items_fn_ck not carried: (length((code)::text) > 1)\n\n"
-                "ALTER TABLE PUBLIC.cat_items ADD CHECK (((note <> 'x') AND ((price >= ('-10')) AND "
+                "ALTER TABLE \"PUBLIC\".cat_items ADD CHECK (((note <> 'x') AND ((price >= ('-10')) AND "
                 "(price <= (1000)))));\n\n"
-                "ALTER TABLE PUBLIC.cat_items ADD CHECK ((qty >= 0));\n\nEXIT;\n\n",
+                "ALTER TABLE \"PUBLIC\".cat_items ADD CHECK ((qty >= 0));\n\nEXIT;\n\n",
             Script(out + "public_cat_items_cns.sql"));
 }
 
