@@ -177,6 +177,32 @@ void ReadColumnDefaults(RunContext& ctx) {
   TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
 }
 
+// ---------------------------------------------------------------- nullability
+
+// Some drivers describe a result column as nullable where the table says NOT NULL (SQLite3
+// for every declared NOT NULL, the MySQL family for TIMESTAMP NOT NULL): the catalog's
+// column rows tell the table script. Their own-catalog sources are asked; for the others the
+// description holds.
+void ReadCatalogNullability(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.table.currentTable.empty() || !KeepsOwnCatalogs(source)) return;
+  ColumnNullRow row;
+  SQLRETURN rc = source.QueryColumnNullability(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.NULLABLELength == SQL_NULL_DATA ||
+        row.NULLABLE != SQL_NO_NULLS || source.CatalogRowCut() ||
+        source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
+                                    row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->catalogNotNull = true;
+  }
+  TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+}
+
 // ---------------------------------------------------------------- comments
 
 void ReadComments(RunContext& ctx) {
@@ -256,7 +282,7 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     text += ' ';
     text += types[k];
     if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
-    if (c.nullable == SQL_NO_NULLS) text += " NOT NULL";
+    if (c.nullable == SQL_NO_NULLS || c.catalogNotNull) text += " NOT NULL";
     // The last included column is the one at lastColumn.
     if (k + 1 == included.size()) {
       text += "\n)" + Db2Tablespaces(ctx) + options.statementTerminator + "\n\n";
@@ -308,6 +334,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
     const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
     if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno);
   }
+  ReadCatalogNullability(ctx);
   ReadColumnDefaults(ctx);
   ReadComments(ctx);
 

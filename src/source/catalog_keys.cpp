@@ -262,6 +262,34 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   return rc;
 }
 
+SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  const OwnerArgs args = OwnerArguments(*this, owner);
+  rc = SQLColumns(catalogStmt.get(),
+                  /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
+                  /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
+                  /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
+                  /*ColumnName=*/nullptr, /*NameLength4=*/0);
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, 11, &row.NULLABLE, &row.NULLABLELength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  if (OwnerIsCatalog(*this)) {
+    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
+  }
+  return rc;
+}
+
 namespace {
 
 // The text of a constraint query: the specified one of the source kind, or the source's own

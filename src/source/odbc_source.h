@@ -114,6 +114,8 @@ class OdbcSource {
   SQLRETURN QueryCheckConstraints(const std::string& table, CheckRow& row);
   SQLRETURN QueryColumnDefaults(const std::string& table, DefaultRow& row);
   SQLRETURN QueryComments(const std::string& table, CommentRow& row);
+  // The table's columns as the catalog lists them (SQLColumns), for their nullability.
+  SQLRETURN QueryColumnNullability(const std::string& table, ColumnNullRow& row);
   // The SQLFetch code: 0 or 1 a row, 100 no more rows, below 0 a failure; the statement
   // is freed on 100 or a failure.
   SQLRETURN FetchCatalogRow();   // catalogStmt
