@@ -245,18 +245,22 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
 
 // ------------------------------------------------------------------ foreign keys
 
-// The ON DELETE (and, for DB2, ON UPDATE) clauses of a foreign key for the target.
+// The ON DELETE (and, for DB2 and MySQL, ON UPDATE) clauses of a foreign key for the target.
+// MySQL gets the rules that do something (CASCADE, SET NULL); its default refuses the change
+// as RESTRICT and NO ACTION do, and its tables cannot SET DEFAULT.
 std::string RuleText(DbmsKind target, const ForeignKeyRow& row) {
   static const char* const kDb2Words[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION"};
   static const char* const kOracleWords[] = {"CASCADE", nullptr, "SET NULL", nullptr};
-  const char* const* words = target == kDbmsDb2 ? kDb2Words : target == kDbmsOracle ? kOracleWords : nullptr;
+  const char* const* words = target == kDbmsDb2 ? kDb2Words
+                             : target == kDbmsOracle || target == kDbmsMySql ? kOracleWords
+                                                                             : nullptr;
   std::string text;
   if (words == nullptr) return text;
   auto word = [&](SQLSMALLINT code) -> const char* { return code >= 0 && code <= 3 ? words[code] : nullptr; };
   if (row.DELETE_RULELength != SQL_NULL_DATA) {
     if (const char* w = word(row.DELETE_RULE)) text += Format(" ON DELETE %s", w);
   }
-  if (target == kDbmsDb2 && row.UPDATE_RULELength != SQL_NULL_DATA) {
+  if ((target == kDbmsDb2 || target == kDbmsMySql) && row.UPDATE_RULELength != SQL_NULL_DATA) {
     if (const char* w = word(row.UPDATE_RULE)) text += Format(" ON UPDATE %s", w);
   }
   return text;
@@ -310,6 +314,41 @@ std::string ReferencesText(RunContext& ctx, ForeignKeyRow& row, const std::strin
   return Format("REFERENCES %s (", name.c_str());
 }
 
+struct KeyColumn {
+  SQLSMALLINT seq;
+  std::string column;      // quoted
+  std::string referenced;  // quoted; empty when the catalog names none
+};
+
+// A key whose catalog rows name no referenced columns refers to the primary key of the
+// referenced table: its columns, in key order, fill them in. Returns why the key cannot be
+// written when they cannot be found (no primary key, another number of columns); "" else.
+std::string FillReferencedPrimaryKey(RunContext& ctx, const std::string& pkSchema, const std::string& pkTable,
+                                     std::vector<KeyColumn>& columns) {
+  bool wanted = false;
+  for (const KeyColumn& c : columns) wanted = wanted || c.referenced.empty();
+  if (!wanted) return {};
+  OdbcSource& source = ctx.source;
+  const std::string referenced = pkSchema.empty() ? pkTable : pkSchema + "." + pkTable;
+  PrimaryKeyRow row;
+  SQLRETURN rc = source.QueryPrimaryKey(referenced, row);
+  CatalogQueryGuard guard{source};
+  std::vector<std::pair<SQLSMALLINT, std::string>> key;
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (source.MatchesQualifiedName(referenced, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
+                                    row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    key.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, ctx.options.target));
+  }
+  std::stable_sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (key.size() != columns.size()) return "the referenced columns of " + pkTable + " are not known";
+  for (size_t i = 0; i < columns.size(); ++i) columns[i].referenced = key[i].second;
+  return {};
+}
+
 int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateForKeyScript");
   OdbcSource& source = ctx.source;
@@ -322,11 +361,6 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   // Rows of one foreign key may come between those of another (MariaDB's driver orders
   // them by column position): each further column joins the key of its own name and
   // referenced table, and the keys are written in the order their first rows came.
-  struct KeyColumn {
-    SQLSMALLINT seq;
-    std::string column;      // quoted
-    std::string referenced;  // quoted
-  };
   struct PendingKey {
     bool named = false;
     std::string name;        // FK_NAME as fetched
@@ -336,7 +370,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     std::string references;  // "REFERENCES table ("
     std::string rules;
     bool cut = false;
-    std::string missing;     // the first column of this table that is not exported
+    std::string missing;     // why the key cannot be written (a column not exported, ...)
     std::vector<KeyColumn> columns;
   };
   std::vector<PendingKey> keys;
@@ -360,13 +394,18 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       continue;
     }
     const bool rowCut = source.CatalogRowCut();
+    // SQLite3 names no referenced column for a key written without a column list: it refers
+    // to the primary key, whose columns are read below.
+    const bool noReferenced = row.PKCOLUMN_NAMELength == SQL_NULL_DATA || row.PKCOLUMN_NAME[0] == '\0';
     KeyColumn column{row.KEY_SEQ, QuoteIdentifier(row.FKCOLUMN_NAME, target),
-                     QuoteIdentifier(row.PKCOLUMN_NAME, target)};
+                     noReferenced ? std::string() : QuoteIdentifier(row.PKCOLUMN_NAME, target)};
     if (row.KEY_SEQ != 1) {
       // A further column with no key to extend is skipped.
       PendingKey* key = owner(row);
       if (key == nullptr) continue;
-      if (key->missing.empty() && !IsExportedColumn(source, row.FKCOLUMN_NAME)) key->missing = row.FKCOLUMN_NAME;
+      if (key->missing.empty() && !IsExportedColumn(source, row.FKCOLUMN_NAME)) {
+        key->missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
+      }
       key->columns.push_back(std::move(column));
       key->cut = key->cut || rowCut;
       continue;
@@ -382,9 +421,15 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.references = ReferencesText(ctx, row, ddlTableName);
     key.rules = RuleText(target, row);
     key.cut = rowCut;
-    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = row.FKCOLUMN_NAME;
+    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
     key.columns.push_back(std::move(column));
     keys.push_back(std::move(key));
+  }
+  source.CloseCatalogQuery();
+  for (PendingKey& key : keys) {
+    std::stable_sort(key.columns.begin(), key.columns.end(),
+                     [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
+    if (!key.cut && key.missing.empty()) key.missing = FillReferencedPrimaryKey(ctx, key.pkSchema, key.pkTable, key.columns);
   }
   for (size_t k = 0; k < keys.size(); ++k) {
     PendingKey& key = keys[k];
@@ -392,14 +437,11 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
       if (WriteText(stream, "-- Foreign keys\n\n", writer) != 0) return -1;
     }
-    std::stable_sort(key.columns.begin(), key.columns.end(),
-                     [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
     std::string text;
     if (key.cut) {
       text = LeftOutNote("Foreign key");
     } else if (!key.missing.empty()) {
-      text = NotCarriedNote("Foreign key", ctx.options.useConstraintNames ? key.name : "",
-                            key.missing + " is not an exported column");
+      text = NotCarriedNote("Foreign key", ctx.options.useConstraintNames ? key.name : "", key.missing);
     } else {
       std::string columns;
       std::string referenced;
