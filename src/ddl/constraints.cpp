@@ -8,8 +8,10 @@
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "source/sqlite_schema.h"
 
 namespace tavro {
 
@@ -113,6 +115,21 @@ bool IsSelectedTable(const NameList& tables, const std::string& owner, const std
 
 // ------------------------------------------------------------------ primary key
 
+// The MySQL target numbers the column that leads the key as the source did, once the key
+// stands: rows loaded before or after keep their values, and the counter goes on after the
+// largest of them.
+std::string AutoIncrementText(const RunContext& ctx, const std::string& ddlTableName) {
+  std::string text;
+  const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
+  for (const ColumnDesc& c : ctx.source.columns) {
+    if (!c.carryAutoIncrement || c.excluded) continue;
+    text += Format("ALTER TABLE %s MODIFY %s %s NOT NULL AUTO_INCREMENT%s\n\n", ddlTableName.c_str(),
+                   QuoteIdentifier(c.name, ctx.options.target).c_str(),
+                   MapColumnType(ctx.options.target, c, types).c_str(), ctx.options.statementTerminator.c_str());
+  }
+  return text;
+}
+
 int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreatePriKeyScript");
   OdbcSource& source = ctx.source;
@@ -170,6 +187,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     statement = "-- Primary key\n\n" + NotCarriedNote("Primary key", "", missing);
   } else {
     statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
+    statement += AutoIncrementText(ctx, ddlTableName);
   }
   if (WriteText(stream, statement, writer) != 0) return -1;
   return writer.Ok();
@@ -494,9 +512,37 @@ std::string SqlServerCondition(OdbcSource& source, DbmsKind target, std::string 
   return out;
 }
 
+// SQLite3 keeps its checks only in the table's CREATE TABLE text: they are read from there and
+// carried, or named, as the checks of the other sources with catalogs of their own.
+int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName,
+                            Writer& writer) {
+  OdbcSource& source = ctx.source;
+  std::string sql;
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
+  SqliteTableFacts facts;
+  if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts) || facts.checks.empty()) return writer.Ok();
+  if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+  std::string text = "-- Check constraints\n\n";
+  for (SqliteCheck& check : facts.checks) {
+    if (!PortableCheckCondition(source, check.condition, ctx.options.target)) {
+      text += NotCarriedNote("Check constraint", check.name, check.condition);
+      continue;
+    }
+    text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+    if (ctx.options.useConstraintNames && !check.name.empty()) {
+      text += " CONSTRAINT " + QuoteIdentifier(check.name, ctx.options.target) + "\n   ";
+    }
+    text += Format(" CHECK (%s)%s\n\n", check.condition.c_str(), ctx.options.statementTerminator.c_str());
+  }
+  if (WriteText(stream, text, writer) != 0) return -1;
+  return writer.Ok();
+}
+
 int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateCheckScript");
   OdbcSource& source = ctx.source;
+  if (IsSqliteSource(source)) return CreateSqliteCheckScript(ctx, stream, ddlTableName, writer);
   CheckRow row;
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);

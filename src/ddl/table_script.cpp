@@ -11,6 +11,7 @@
 #include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "source/sqlite_schema.h"
 
 namespace tavro {
 
@@ -150,6 +151,7 @@ void ReadColumnDefaults(RunContext& ctx) {
       if (kind == DefaultClass::kNone) continue;
       if (kind == DefaultClass::kOther) {
         own->uncarriedDefault = written;
+        own->autoIncrement = IsAutoNumberingDefault(written);
         continue;
       }
       if (kind != DefaultClass::kLiteral) {
@@ -201,6 +203,62 @@ void ReadCatalogNullability(RunContext& ctx) {
     if (column != nullptr) column->catalogNotNull = true;
   }
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+}
+
+// ---------------------------------------------------------------- auto-increment
+
+// SQLite3 keeps AUTOINCREMENT only in the CREATE TABLE text; it is named like the other
+// sources' numbering defaults.
+void ReadSqliteAutoIncrement(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.table.currentTable.empty() || !IsSqliteSource(source)) return;
+  std::string sql;
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
+  SqliteTableFacts facts;
+  if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts)) return;
+  for (const std::string& name : facts.autoIncrementColumns) {
+    ColumnDesc* column = source.FindColumn(name);
+    if (column == nullptr) {
+      for (ColumnDesc& c : source.columns) {
+        if (EqualsNoCase(c.name, name)) column = &c;
+      }
+    }
+    if (column == nullptr) continue;
+    column->autoIncrement = true;
+    column->uncarriedDefault = "AUTOINCREMENT";
+  }
+}
+
+// The MySQL target numbers a column as the source does when it leads the primary key (MySQL
+// numbers only a column that leads a key, and only one); the constraints script gives it
+// AUTO_INCREMENT after the key. Any other numbered column keeps its note.
+void DecideAutoIncrement(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty()) return;
+  bool any = false;
+  for (const ColumnDesc& c : source.columns) any = any || (c.autoIncrement && !c.excluded);
+  if (!any) return;
+  PrimaryKeyRow row;
+  SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
+  std::string first;
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (row.KEY_SEQ != 1 || source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+                                                        row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    first = FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer);
+  }
+  source.CloseCatalogQuery();
+  if (first.empty()) return;
+  for (ColumnDesc& c : source.columns) {
+    if (c.autoIncrement && !c.excluded && EqualsNoCase(c.name, first) && IsIntegerType(c.sqlType)) {
+      c.carryAutoIncrement = true;
+      return;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- comments
@@ -271,7 +329,7 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
   }
   for (const ColumnDesc* c : included) {
-    if (!c->uncarriedDefault.empty()) text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+    if (!c->uncarriedDefault.empty() && !c->carryAutoIncrement) text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
   }
   text += "CREATE TABLE " + ddlTableName + "\n(\n";
   const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
@@ -336,6 +394,8 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   }
   ReadCatalogNullability(ctx);
   ReadColumnDefaults(ctx);
+  ReadSqliteAutoIncrement(ctx);
+  DecideAutoIncrement(ctx);
   ReadComments(ctx);
 
   std::string text;

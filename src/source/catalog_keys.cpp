@@ -262,6 +262,46 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   return rc;
 }
 
+SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string& sql) {
+  sql.clear();
+  if (!IsSqliteSource(*this)) return SQL_NO_DATA;
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  // SQLite3 compares table names without regard to case.
+  const std::string text = "select sql from " + (owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".") +
+                           "sqlite_master where type = 'table' and name = '" + Literal(name) + "' collate nocase";
+  bool executed = false;
+  SQLRETURN rc = RunCatalogText(text, executed);
+  if (!executed) return rc;
+  rc = SQLFetch(catalogStmt.get());
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    char chunk[4096];
+    for (;;) {
+      SQLLEN length = 0;
+      rc = SQLGetData(catalogStmt.get(), 1, SQL_C_CHAR, chunk, sizeof chunk, &length);
+      if (rc == SQL_NO_DATA) break;
+      if (rc < 0) break;
+      if (length == SQL_NULL_DATA) {
+        rc = SQL_NO_DATA;
+        break;
+      }
+      // A full chunk holds sizeof chunk - 1 characters and its terminator.
+      const size_t got = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk)
+                             ? sizeof chunk - 1
+                             : static_cast<size_t>(length);
+      sql.append(chunk, got);
+      if (rc == SQL_SUCCESS) break;
+    }
+  }
+  if (rc < 0) {
+    sql.clear();
+    return FailQuery(catalogStmt, catalogRow_, rc);
+  }
+  CloseCatalogQuery();
+  return sql.empty() ? SQL_NO_DATA : SQL_SUCCESS;
+}
+
 SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
   CloseCatalogQuery();
   SQLRETURN rc = catalogStmt.Alloc(dbc);

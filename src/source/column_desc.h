@@ -34,6 +34,8 @@ struct ColumnDesc {
   std::string defaultText;       // column default (catalog); empty
   SQLLEN defaultLength = -1;     // -1 none
   std::string commentText;       // column comment (catalog)
+  bool autoIncrement = false;     // the source numbers it (AUTO_INCREMENT, identity, serial, AUTOINCREMENT)
+  bool carryAutoIncrement = false;  // the MySQL target numbers it too: it leads the primary key
   bool catalogNotNull = false;   // the catalog's column row says NOT NULL (its description may not)
   std::string uncarriedDefault;  // a default the target cannot run as the source wrote it (catalog)
   bool isLob = false;            // exported as a large object

@@ -59,6 +59,9 @@ enum class DefaultClass {
 // Classifies a default text of a PostgreSQL, MySQL-family or SQLite3 source; a literal is
 // rewritten in place to the form every target reads (casts and outer parentheses gone).
 DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text);
+// True when a default text of such a source (as the catalog query gives it) says the source
+// numbers the column itself: MySQL AUTO_INCREMENT, a PostgreSQL identity or serial (nextval).
+bool IsAutoNumberingDefault(const std::string& text);
 // The target's current date/time expression for such a default; "" when the target gets no
 // default for it (MySQL, whose DATETIME precision must match the expression).
 std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);

@@ -114,6 +114,9 @@ class OdbcSource {
   SQLRETURN QueryCheckConstraints(const std::string& table, CheckRow& row);
   SQLRETURN QueryColumnDefaults(const std::string& table, DefaultRow& row);
   SQLRETURN QueryComments(const std::string& table, CommentRow& row);
+  // SQLite3: the CREATE TABLE text sqlite_master keeps for the table, read whole into sql.
+  // 0 with the text, 100 when there is none (or the source is not SQLite3), below 0 on failure.
+  SQLRETURN ReadSqliteTableText(const std::string& table, std::string& sql);
   // The table's columns as the catalog lists them (SQLColumns), for their nullability.
   SQLRETURN QueryColumnNullability(const std::string& table, ColumnNullRow& row);
   // The SQLFetch code: 0 or 1 a row, 100 no more rows, below 0 a failure; the statement

@@ -75,8 +75,8 @@ TEST_F(SourceCatalogsDdl, PostgresForOracle) {
 TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
   const std::string out = Export(kMariaDsn, "cat_items", "MYSQL");
   // MySQL gets no current-time default (its DATETIME precision must match the expression).
+  // The AUTO_INCREMENT key column is numbered again once its key stands.
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for MySQL database") +
-                "-- Default of column id not carried: AUTO_INCREMENT\n\n"
                 "-- Default of column twice not carried: GENERATED ALWAYS AS (`qty` * 2)\n\n"
                 "CREATE TABLE cat_items\n(\n  id INT,\n  code VARCHAR(10) DEFAULT 'abc' NOT NULL,\n"
                 "  qty INT DEFAULT 42,\n  price DECIMAL(10,2) DEFAULT -1.50,\n"
@@ -84,6 +84,7 @@ TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
             Script(out + "cat_items_tab.sql"));
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table cat_items for MySQL") +
                 "-- Primary key\n\nALTER TABLE cat_items ADD PRIMARY KEY (id);\n\n"
+                "ALTER TABLE cat_items MODIFY id INT NOT NULL AUTO_INCREMENT;\n\n"
                 "-- Unique constraints\n\nALTER TABLE cat_items ADD UNIQUE (code, qty);\n\n"
                 "-- Check constraints\n\n"
                 "-- Check constraint cat_items_fn_ck not carried: octet_length(`code`) > 1\n\n"
@@ -95,6 +96,7 @@ TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
 TEST_F(SourceCatalogsDdl, SqliteForOracle) {
   const std::string out = Export(kSqliteDsn, "cat_items", "ORA");
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for Oracle database") +
+                "-- Default of column id not carried: AUTOINCREMENT\n\n"
                 "-- Default of column other not carried: lower('X')\n\n"
                 "CREATE TABLE cat_items\n(\n  id NUMBER(10),\n  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n"
                 "  qty NUMBER(10) DEFAULT 42,\n  price NUMBER DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
