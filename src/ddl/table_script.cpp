@@ -126,6 +126,43 @@ std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind t
   return text;
 }
 
+// The MySQL target's current-time default of a column: CURRENT_TIMESTAMP with the fraction
+// digits of its DATETIME or TIMESTAMP type (MySQL refuses another precision), the current
+// date in parentheses for a DATE; "" for any other type. onUpdate adds the ON UPDATE clause.
+std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bool onUpdate) {
+  const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
+  const std::string type = MapColumnType(kDbmsMySql, column, types);
+  if (StartsWithNoCase(type, "DATETIME") || StartsWithNoCase(type, "TIMESTAMP")) {
+    const size_t open = type.find('(');
+    const std::string now = "CURRENT_TIMESTAMP" + (open == std::string::npos ? std::string() : type.substr(open));
+    return onUpdate ? now + " ON UPDATE " + now : now;
+  }
+  if (EqualsNoCase(type, "DATE")) return "(CURRENT_DATE)";
+  return {};
+}
+
+// The MySQL family keeps ON UPDATE beside the default; the catalog query gives it after the
+// default text as " on update <expression>". Splits it off; true when there was one that
+// sets the current time.
+bool SplitOnUpdate(const OdbcSource& source, std::string& text) {
+  if (source.sourceKind != kDbmsMySql) return false;
+  const std::string upper = ToUpper(text);
+  const size_t at = upper.find(" ON UPDATE ");
+  if (at == std::string::npos) return false;
+  std::string update = text.substr(at + 11);
+  text.resize(at);
+  return ClassifySourceDefault(source, update) == DefaultClass::kCurrentTimestamp;
+}
+
+// True when the text is the current-date expression of the source (SYSDATE, CURRENT
+// TIMESTAMP, GETDATE()).
+bool IsDateDefault(const std::string& text, DbmsKind sourceKind) {
+  for (const DateDefault& d : kDateDefaults) {
+    if (d.source == sourceKind && EqualsNoCase(text, d.expression)) return true;
+  }
+  return false;
+}
+
 void ReadColumnDefaults(RunContext& ctx) {
   OdbcSource& source = ctx.source;
   // An exported SELECT statement has no table to ask about.
@@ -146,12 +183,20 @@ void ReadColumnDefaults(RunContext& ctx) {
       // carried, anything else is named above the statement instead of breaking it.
       ColumnDesc* own = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
       if (own == nullptr) continue;
+      const bool onUpdate = SplitOnUpdate(source, text);
       const std::string written = text;
       const DefaultClass kind = ClassifySourceDefault(source, text);
       if (kind == DefaultClass::kNone) continue;
       if (kind == DefaultClass::kOther) {
         own->uncarriedDefault = written;
         own->autoIncrement = IsAutoNumberingDefault(written);
+        continue;
+      }
+      if (kind != DefaultClass::kLiteral && ctx.options.target == kDbmsMySql) {
+        text = MySqlCurrentTime(ctx, *own, onUpdate);
+        if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+        own->defaultText = text;
+        own->defaultLength = static_cast<SQLLEN>(text.size());
         continue;
       }
       if (kind != DefaultClass::kLiteral) {
@@ -167,8 +212,15 @@ void ReadColumnDefaults(RunContext& ctx) {
     ColumnDesc* column =
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
     if (column == nullptr) continue;
+    const bool currentTime = IsDateDefault(text, source.sourceKind);
     TranslateDefault(text, source.sourceKind, ctx.options.target);
+    if (currentTime && ctx.options.target == kDbmsMySql) text = MySqlCurrentTime(ctx, *column, false);
     if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+    if (currentTime && ctx.options.target == kDbmsMySql) {
+      column->defaultText = text;
+      column->defaultLength = static_cast<SQLLEN>(text.size());
+      continue;
+    }
     // MySQL takes an expression as a default only in parentheses.
     if (ctx.options.target == kDbmsMySql && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
       text = "(" + text + ")";

@@ -309,12 +309,23 @@ SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNul
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);
-  const OwnerArgs args = OwnerArguments(*this, owner);
-  rc = SQLColumns(catalogStmt.get(),
-                  /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
-                  /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
-                  /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
-                  /*ColumnName=*/nullptr, /*NameLength4=*/0);
+  // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
+  // own catalog says what the table says (the owner and table columns NULL, matching the
+  // table the query names).
+  const bool ownText = sourceKind == kDbmsMySql;
+  if (ownText) {
+    const std::string db = owner.empty() ? std::string("database()") : "'" + DoubleChar(Literal(owner), '\\') + "'";
+    rc = ExecuteCatalogText("select NULL, NULL, NULL, column_name, case when is_nullable = 'NO' then 0 else 1 end "
+                            "from information_schema.columns where table_schema = " + db + " and table_name = '" +
+                            DoubleChar(Literal(name), '\\') + "' order by ordinal_position");
+  } else {
+    const OwnerArgs args = OwnerArguments(*this, owner);
+    rc = SQLColumns(catalogStmt.get(),
+                    /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
+                    /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
+                    /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
+                    /*ColumnName=*/nullptr, /*NameLength4=*/0);
+  }
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
@@ -322,7 +333,7 @@ SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNul
   if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
   if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
   if (brc >= 0) brc = BindRowText(h, b, 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, 11, &row.NULLABLE, &row.NULLABLELength);
+  if (brc >= 0) brc = BindRowShort(h, ownText ? 5 : 11, &row.NULLABLE, &row.NULLABLELength);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   if (OwnerIsCatalog(*this)) {
     b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});

@@ -89,8 +89,9 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& owner, const std::
              "constraint_schema = " + db + " and table_name = " + t + " order by constraint_name";
     case SourceCatalog::kDefaults:
       return "select column_name, case when extra like '%auto_increment%' then 'AUTO_INCREMENT' when "
-             "is_generated = 'ALWAYS' then concat('GENERATED ALWAYS AS (', generation_expression, ')') else "
-             "column_default end from information_schema.columns where table_schema = " + db +
+             "is_generated = 'ALWAYS' then concat('GENERATED ALWAYS AS (', generation_expression, ')') when "
+             "extra like '%on update%' then concat(column_default, ' ', substr(extra, locate('on update', extra))) "
+             "else column_default end from information_schema.columns where table_schema = " + db +
              " and table_name = " + t + " and (column_default is not null and column_default <> 'NULL' or "
              "extra like '%auto_increment%' or is_generated = 'ALWAYS') order by ordinal_position";
     case SourceCatalog::kComments:
@@ -297,6 +298,15 @@ DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text) 
     t = t.substr(1, t.size() - 2);
   }
   if (t.empty() || EqualsNoCase(t, "NULL")) return DefaultClass::kNone;
+  // The current time with fraction digits, current_timestamp(3) or now(6), is the current
+  // time: the target's column type says how many digits it keeps.
+  for (const char* name : {"current_timestamp(", "now(", "localtimestamp(", "sysdate("}) {
+    const std::string_view n(name);
+    if (t.size() > n.size() + 1 && StartsWithNoCase(t, n) && t.back() == ')' &&
+        t.find_first_not_of("0123456789", n.size()) == t.size() - 1) {
+      return DefaultClass::kCurrentTimestamp;
+    }
+  }
   if (EqualsAny(t, {"now()", "CURRENT_TIMESTAMP", "current_timestamp()", "LOCALTIMESTAMP", "localtimestamp()",
                     "transaction_timestamp()", "statement_timestamp()", "datetime('now')",
                     "datetime('now', 'localtime')", "sysdate()"})) {

@@ -74,13 +74,13 @@ TEST_F(SourceCatalogsDdl, PostgresForOracle) {
 
 TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
   const std::string out = Export(kMariaDsn, "cat_items", "MYSQL");
-  // MySQL gets no current-time default (its DATETIME precision must match the expression).
+  // The current-time defaults take the precision of their DATETIME type.
   // The AUTO_INCREMENT key column is numbered again once its key stands.
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for MySQL database") +
                 "-- Default of column twice not carried: GENERATED ALWAYS AS (`qty` * 2)\n\n"
-                "CREATE TABLE cat_items\n(\n  id INT,\n  code VARCHAR(10) DEFAULT 'abc' NOT NULL,\n"
+                "CREATE TABLE cat_items\n(\n  id INT NOT NULL,\n  code VARCHAR(10) DEFAULT 'abc' NOT NULL,\n"
                 "  qty INT DEFAULT 42,\n  price DECIMAL(10,2) DEFAULT -1.50,\n"
-                "  note VARCHAR(20) DEFAULT 'it''s',\n  created DATETIME,\n  day DATE,\n  twice INT\n);\n\n",
+                "  note VARCHAR(20) DEFAULT 'it''s',\n  created DATETIME DEFAULT CURRENT_TIMESTAMP,\n  day DATE DEFAULT (CURRENT_DATE),\n  twice INT\n);\n\n",
             Script(out + "cat_items_tab.sql"));
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table cat_items for MySQL") +
                 "-- Primary key\n\nALTER TABLE cat_items ADD PRIMARY KEY (id);\n\n"
