@@ -82,7 +82,8 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   // LOB files exist only when at least one was written for this table.
   std::string lobs;
   if (run.source.hasLob && !options.lobsInFile && run.table.lobCounter > 0) {
-    if (!options.lobDir.empty()) lobs = "lobs from " + options.lobDir + " ";
+    // Named from the output directory, where the command file runs.
+    if (!options.lobDir.empty()) lobs = "lobs from " + PathFromOutputDir(options.outDir, options.lobDir) + " ";
     modifier += modifier.empty() ? "modified by lobsinfile " : "lobsinfile ";
   }
 
