@@ -257,6 +257,31 @@ void ReadCatalogNullability(RunContext& ctx) {
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
 }
 
+// ---------------------------------------------------------------- own types
+
+// A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
+void ReadOwnColumnTypes(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty() || source.sourceKind != kDbmsMySql) return;
+  DefaultRow row;
+  SQLRETURN rc = source.QueryOwnColumnTypes(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA || source.CatalogRowCut()) {
+      continue;
+    }
+    std::string type = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
+    // The type goes into the column line as it is: its literals must keep to that line.
+    if (!MakeSafeDefault(type, ctx.options.statementTerminator) || type.find_first_of("\r\n") != std::string::npos) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->ownType = type;
+  }
+  TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
+}
+
 // ---------------------------------------------------------------- auto-increment
 
 // SQLite3 keeps AUTOINCREMENT only in the CREATE TABLE text; it is named like the other
@@ -390,7 +415,7 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     text += "  ";
     text += QuoteIdentifier(c.name, options.target);
     text += ' ';
-    text += types[k];
+    text += c.ownType.empty() ? types[k] : c.ownType;
     if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
     if (c.nullable == SQL_NO_NULLS || c.catalogNotNull) text += " NOT NULL";
     // The last included column is the one at lastColumn.
@@ -445,6 +470,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
     if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno);
   }
   ReadCatalogNullability(ctx);
+  ReadOwnColumnTypes(ctx);
   ReadColumnDefaults(ctx);
   ReadSqliteAutoIncrement(ctx);
   DecideAutoIncrement(ctx);

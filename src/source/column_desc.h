@@ -36,6 +36,7 @@ struct ColumnDesc {
   std::string commentText;       // column comment (catalog)
   bool autoIncrement = false;     // the source numbers it (AUTO_INCREMENT, identity, serial, AUTOINCREMENT)
   bool carryAutoIncrement = false;  // the MySQL target numbers it too: it leads the primary key
+  std::string ownType;           // an ENUM, SET or YEAR type of a MySQL-family source, as it has it
   bool catalogNotNull = false;   // the catalog's column row says NOT NULL (its description may not)
   std::string uncarriedDefault;  // a default the target cannot run as the source wrote it (catalog)
   bool isLob = false;            // exported as a large object

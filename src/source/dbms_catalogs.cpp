@@ -69,6 +69,9 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& owner, const st
              "pg_catalog.col_description(a.attrelid, a.attnum) from pg_catalog.pg_attribute a where "
              "a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped and "
              "pg_catalog.col_description(a.attrelid, a.attnum) is not null";
+    case SourceCatalog::kColumnTypes:
+    case SourceCatalog::kIndexTypes:
+      return {};
   }
   return {};
 }
@@ -99,6 +102,14 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& owner, const std::
              " and table_name = " + t + " and table_comment <> '' union all select column_name, "
              "column_comment from information_schema.columns where table_schema = " + db +
              " and table_name = " + t + " and column_comment <> ''";
+    case SourceCatalog::kColumnTypes:
+      return "select column_name, column_type from information_schema.columns where table_schema = " + db +
+             " and table_name = " + t + " and data_type in ('enum', 'set', 'year', 'geometry', 'point', 'linestring', "
+             "'polygon', 'multipoint', 'multilinestring', 'multipolygon', 'geometrycollection') order by "
+             "ordinal_position";
+    case SourceCatalog::kIndexTypes:
+      return "select index_name, max(index_type) from information_schema.statistics where table_schema = " + db +
+             " and table_name = " + t + " and index_type in ('FULLTEXT', 'SPATIAL') group by index_name";
   }
   return {};
 }
@@ -115,6 +126,8 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& table) {
       return "select name, dflt_value from pragma_table_info(" + t + ") where dflt_value is not null order by cid";
     case SourceCatalog::kChecks:    // kept only inside the CREATE TABLE text
     case SourceCatalog::kComments:  // SQLite3 has none
+    case SourceCatalog::kColumnTypes:
+    case SourceCatalog::kIndexTypes:
       return {};
   }
   return {};

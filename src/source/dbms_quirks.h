@@ -38,7 +38,10 @@ void TrimViewText(const OdbcSource& source, char* text);
 // PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
 // in catalogs of their own. The texts below give the rows in the layout of the row records
 // (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
-enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments };
+// kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
+// (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
+// its FULLTEXT and SPATIAL indexes, a name and the kind per row.
+enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes };
 // True for the sources these texts serve; their defaults and checks go through
 // ClassifySourceDefault and PortableCheckCondition before a target gets them.
 bool KeepsOwnCatalogs(const OdbcSource& source);

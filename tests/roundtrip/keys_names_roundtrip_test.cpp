@@ -131,5 +131,44 @@ TEST_F(KeysNamesRoundTrip, KeysDefaultsAndCountersArriveInMysqlFromEverySource) 
   }
 }
 
+// From a MySQL-family source the MySQL target gets ENUM, SET and YEAR as the source has them,
+// and its FULLTEXT and SPATIAL indexes as such.
+TEST_F(KeysNamesRoundTrip, OwnTypesAndIndexKindsOfAMysqlFamilySource) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  RealSource source;
+  for (const RealSource& s : RealSources()) {
+    if (s.dsn == kMariaDsn) source = s;
+  }
+  MariaScratchDatabase db;
+  const std::string work = dir_.File("own");
+  mkdir(work.c_str(), 0777);
+  WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+  RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=kn_doc,kn_geo", "/TARGET=MySQL", "/DIR=out"}), odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  for (const std::string table : {"kn_doc", "kn_geo"}) {
+    RunResult load = RunProgram("/bin/sh", work + "/out", {table + ".sh", "all"}, env);
+    ASSERT_EQ(0, load.status) << table << "\n" << load.out;
+    EXPECT_FALSE(Contains(load.out, "Warning")) << table << "\n" << load.out;
+  }
+  EXPECT_EQ("kn_doc\tmood\tenum('calm','loud')\tNO\t'calm'\n"
+            "kn_doc\ttags\tset('a','b','c')\tYES\tNULL\n"
+            "kn_doc\tmade\tyear(4)\tYES\tNULL\n"
+            "kn_geo\tplace\tpoint\tNO\tNULL\n",
+            MysqlQuery(db.name(), "select table_name, column_name, column_type, is_nullable, column_default from "
+                                  "information_schema.columns where table_schema = database() and data_type in "
+                                  "('enum', 'set', 'year', 'point') order by table_name, ordinal_position")
+                .output);
+  EXPECT_EQ("kn_doc\tft_kn_doc_body\tFULLTEXT\nkn_geo\tsp_kn_geo_place\tSPATIAL\n",
+            MysqlQuery(db.name(), "select table_name, index_name, index_type from information_schema.statistics "
+                                  "where table_schema = database() and index_name <> 'PRIMARY' order by 1")
+                .output);
+  EXPECT_EQ("1\tsome words\tloud\ta,c\t2024\n2\tNULL\tcalm\t\tNULL\n",
+            MysqlQuery(db.name(), "select id, body, mood, tags, made from kn_doc order by id").output);
+  EXPECT_EQ("1\n", MysqlQuery(db.name(), "select id from kn_doc where match (body) against ('words')").output);
+}
+
 }  // namespace
 }  // namespace tavro::test
