@@ -123,7 +123,7 @@ TEST_F(KeysNamesRoundTrip, KeysDefaultsAndCountersArriveInMysqlFromEverySource) 
                                                  "where constraint_schema = database() order by constraint_name")
                                .output);
     // The rows arrive, and the counter goes on after the largest loaded key.
-    EXPECT_EQ("1\ten\n7\tde\n", MysqlQuery(db.name(), "select id, name from language order by id").output);
+    EXPECT_EQ("0\tzero\n1\ten\n7\tde\n", MysqlQuery(db.name(), "select id, name from language order by id").output);
     EXPECT_EQ("1\t7\ta\n", MysqlQuery(db.name(), "select id, lang_id, title from kn_track").output);
     ToolResult added = RunMysqlScript(db.name(), "insert into language (name) values ('fr');");
     ASSERT_EQ(0, added.status) << added.output;
