@@ -255,6 +255,22 @@ void ReadCatalogNullability(RunContext& ctx) {
     if (column != nullptr) column->catalogNotNull = true;
   }
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+  // SQLite3 lists an INTEGER PRIMARY KEY (the rowid, never NULL) as nullable; DB2 and SQL
+  // Server make a primary key only over NOT NULL columns.
+  if (!IsSqliteSource(source)) return;
+  PrimaryKeyRow key;
+  rc = source.QueryPrimaryKey(ctx.table.currentTable, key);
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (source.MatchesQualifiedName(ctx.table.currentTable, key.TABLE_SCHEM, key.TABLE_NAME, key.TABLE_SCHEMLength,
+                                    key.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(key.COLUMN_NAME, key.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->catalogNotNull = true;
+  }
+  source.CloseCatalogQuery();
 }
 
 // ---------------------------------------------------------------- own types

@@ -75,6 +75,13 @@ TEST(TableNames, EveryReferenceNamesATableTheScriptsCreate) {
         if (name.size() > 8 && name.substr(name.size() - 8) == "_ddl.sql") {
           scripts.push_back(path);
           for (const std::string& table : Names(text, created)) tables.insert(table);
+          // DB2 and SQL Server make a primary key only over columns declared NOT NULL.
+          for (const std::string& key : Names(text, std::regex(R"(PRIMARY KEY \(([^)]*)\))"))) {
+            for (const std::string& column : Names(key, std::regex(R"(([^, ]+))"))) {
+              EXPECT_TRUE(std::regex_search(text, std::regex("\n  " + column + " [^\n]* NOT NULL,?\n"))) << column << "\n"
+                                                                                                          << text;
+            }
+          }
         }
         if (name != "tavro.log") all += text;
       }
