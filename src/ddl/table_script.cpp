@@ -142,16 +142,18 @@ std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bo
 }
 
 // The MySQL family keeps ON UPDATE beside the default; the catalog query gives it after the
-// default text as " on update <expression>". Splits it off; true when there was one that
-// sets the current time.
-bool SplitOnUpdate(const OdbcSource& source, std::string& text) {
+// default text as " on update <expression>". Splits it off into update; true when there was
+// one that sets the current time.
+bool SplitOnUpdate(const OdbcSource& source, std::string& text, std::string& update) {
+  update.clear();
   if (source.sourceKind != kDbmsMySql) return false;
   const std::string upper = ToUpper(text);
   const size_t at = upper.find(" ON UPDATE ");
   if (at == std::string::npos) return false;
-  std::string update = text.substr(at + 11);
+  update = text.substr(at + 11);
   text.resize(at);
-  return ClassifySourceDefault(source, update) == DefaultClass::kCurrentTimestamp;
+  std::string expression = update;
+  return ClassifySourceDefault(source, expression) == DefaultClass::kCurrentTimestamp;
 }
 
 // True when the text is the current-date expression of the source (SYSDATE, CURRENT
@@ -183,7 +185,10 @@ void ReadColumnDefaults(RunContext& ctx) {
       // carried, anything else is named above the statement instead of breaking it.
       ColumnDesc* own = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
       if (own == nullptr) continue;
-      const bool onUpdate = SplitOnUpdate(source, text);
+      std::string update;
+      const bool onUpdate = SplitOnUpdate(source, text, update);
+      // Only MySQL sets a column again on every change; the others are told in a comment.
+      if (!update.empty() && (ctx.options.target != kDbmsMySql || !onUpdate)) own->uncarriedOnUpdate = update;
       const std::string written = text;
       const DefaultClass kind = ClassifySourceDefault(source, text);
       if (kind == DefaultClass::kNone) continue;
@@ -422,7 +427,10 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
   }
   for (const ColumnDesc* c : included) {
-    if (!c->uncarriedDefault.empty() && !c->carryAutoIncrement) text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+    if (!c->uncarriedDefault.empty() && !c->carryAutoIncrement) {
+      text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+    }
+    if (!c->uncarriedOnUpdate.empty()) text += NotCarriedNote("On update of column", c->name, c->uncarriedOnUpdate);
   }
   text += "CREATE TABLE " + ddlTableName + "\n(\n";
   const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);

@@ -38,7 +38,8 @@ struct ColumnDesc {
   bool carryAutoIncrement = false;  // the MySQL target numbers it too: it leads the primary key
   std::string ownType;           // an ENUM, SET or YEAR type of a MySQL-family source, as it has it
   bool catalogNotNull = false;   // the catalog's column row says NOT NULL (its description may not)
-  std::string uncarriedDefault;  // a default the target cannot run as the source wrote it (catalog)
+  std::string uncarriedDefault;
+  std::string uncarriedOnUpdate;  // a MySQL-family ON UPDATE the target has no form for (catalog)  // a default the target cannot run as the source wrote it (catalog)
   bool isLob = false;            // exported as a large object
   short lobKind = 1;             // 1 character LOB, 2 binary LOB
   bool excluded = false;         // left out of every output

@@ -93,6 +93,12 @@ TEST(TableNames, EveryReferenceNamesATableTheScriptsCreate) {
           EXPECT_EQ(1u, tables.count(table)) << table << " is not created\n" << all;
         }
       }
+      // What these targets have no form for is named: MariaDB's ON UPDATE, the numbered keys.
+      if (source.dsn == kMariaDsn) {
+        EXPECT_TRUE(Has(all, "-- On update of column stamp not carried: current_timestamp()\n\n")) << all;
+        EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTO_INCREMENT\n\n")) << all;
+      }
+      if (source.dsn == kSqliteDsn) EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTOINCREMENT\n\n")) << all;
       // Both tables' statements and loads, and the foreign key, were found.
       EXPECT_LE(5u, seen) << all;
       ToolResult parsed = ParseWithSqlfluff(t.dialect, scripts);
