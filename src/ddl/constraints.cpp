@@ -442,7 +442,9 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.references = ReferencesText(ctx, row, ddlTableName);
     key.rules = RuleText(target, row);
     key.cut = rowCut;
-    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
+    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) {
+      key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
+    }
     key.columns.push_back(std::move(column));
     keys.push_back(std::move(key));
   }
@@ -450,7 +452,9 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   for (PendingKey& key : keys) {
     std::stable_sort(key.columns.begin(), key.columns.end(),
                      [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
-    if (!key.cut && key.missing.empty()) key.missing = FillReferencedPrimaryKey(ctx, key.pkSchema, key.pkTable, key.columns);
+    if (!key.cut && key.missing.empty()) {
+      key.missing = FillReferencedPrimaryKey(ctx, key.pkSchema, key.pkTable, key.columns);
+    }
   }
   for (size_t k = 0; k < keys.size(); ++k) {
     PendingKey& key = keys[k];

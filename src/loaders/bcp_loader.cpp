@@ -38,7 +38,9 @@ std::string SettingOption(const LoaderContext& ctx, const char* section, const c
 // "bcp database.owner.table in datafile": the utility, the table and the data file.
 std::string BcpTableIn(const LoaderContext& ctx, const char* section) {
   return ctx.Program(ctx.settings().ReadBinDir(section), "bcp.exe", "bcp") + " " +
-         ctx.Arg(TablePrefix(ctx, section) + "." + OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target)) + " in " +
+         ctx.Arg(TablePrefix(ctx, section) + "." +
+                 OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target)) +
+         " in " +
          ctx.PathArg(ctx.dataFile);
 }
 

@@ -269,7 +269,8 @@ SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string&
   std::string name;
   SplitCatalogName(table, owner, name);
   // SQLite3 compares table names without regard to case.
-  const std::string text = "select sql from " + (owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".") +
+  const std::string schema = owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".";
+  const std::string text = "select sql from " + schema +
                            "sqlite_master where type = 'table' and name = '" + Literal(name) + "' collate nocase";
   bool executed = false;
   SQLRETURN rc = RunCatalogText(text, executed);
