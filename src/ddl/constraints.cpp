@@ -269,7 +269,10 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
 // The ON DELETE (and, for DB2 and MySQL, ON UPDATE) clauses of a foreign key for the target.
 // MySQL gets the rules that do something (CASCADE, SET NULL); its default refuses the change
 // as RESTRICT and NO ACTION do, and its tables cannot SET DEFAULT.
-std::string RuleText(DbmsKind target, const ForeignKeyRow& row) {
+// DB2 updates a referenced key only under NO ACTION or RESTRICT: another update rule is
+// returned in uncarried ("ON UPDATE CASCADE") for a note.
+std::string RuleText(DbmsKind target, const ForeignKeyRow& row, std::string& uncarried) {
+  uncarried.clear();
   static const char* const kDb2Words[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION"};
   static const char* const kOracleWords[] = {"CASCADE", nullptr, "SET NULL", nullptr};
   const char* const* words = target == kDbmsDb2 ? kDb2Words
@@ -282,7 +285,12 @@ std::string RuleText(DbmsKind target, const ForeignKeyRow& row) {
     if (const char* w = word(row.DELETE_RULE)) text += Format(" ON DELETE %s", w);
   }
   if ((target == kDbmsDb2 || target == kDbmsMySql) && row.UPDATE_RULELength != SQL_NULL_DATA) {
-    if (const char* w = word(row.UPDATE_RULE)) text += Format(" ON UPDATE %s", w);
+    const char* w = word(row.UPDATE_RULE);
+    if (w != nullptr && target == kDbmsDb2 && (row.UPDATE_RULE == SQL_CASCADE || row.UPDATE_RULE == SQL_SET_NULL)) {
+      uncarried = std::string("ON UPDATE ") + w;
+    } else if (w != nullptr) {
+      text += Format(" ON UPDATE %s", w);
+    }
   }
   return text;
 }
@@ -390,6 +398,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     std::string statement;   // up to " FOREIGN KEY ("
     std::string references;  // "REFERENCES table ("
     std::string rules;
+    std::string uncarriedRule;  // a rule the target has no form for
     bool cut = false;
     std::string missing;     // why the key cannot be written (a column not exported, ...)
     std::vector<KeyColumn> columns;
@@ -440,7 +449,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
     key.statement += " FOREIGN KEY (";
     key.references = ReferencesText(ctx, row, ddlTableName);
-    key.rules = RuleText(target, row);
+    key.rules = RuleText(target, row, key.uncarriedRule);
     key.cut = rowCut;
     if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) {
       key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
@@ -474,7 +483,11 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
         columns += (i == 0 ? "" : ", ") + key.columns[i].column;
         referenced += (i == 0 ? "" : ", ") + key.columns[i].referenced;
       }
-      text = key.statement + columns + Format(")\n    %s%s)%s%s\n\n", key.references.c_str(), referenced.c_str(),
+      if (!key.uncarriedRule.empty()) {
+        text = NotCarriedNote("Update rule of foreign key", ctx.options.useConstraintNames ? key.name : "",
+                              key.uncarriedRule);
+      }
+      text += key.statement + columns + Format(")\n    %s%s)%s%s\n\n", key.references.c_str(), referenced.c_str(),
                                               key.rules.c_str(), ctx.options.statementTerminator.c_str());
     }
     if (WriteText(stream, text, writer) != 0) return -1;

@@ -99,6 +99,11 @@ TEST(TableNames, EveryReferenceNamesATableTheScriptsCreate) {
         EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTO_INCREMENT\n\n")) << all;
       }
       if (source.dsn == kSqliteDsn) EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTOINCREMENT\n\n")) << all;
+      // DB2 updates a referenced key only under NO ACTION or RESTRICT.
+      if (std::string(t.target) == "DB2" && source.dsn != kSqliteDsn) {
+        EXPECT_TRUE(Has(all, "-- Update rule of foreign key not carried: ON UPDATE CASCADE\n\n")) << all;
+        EXPECT_FALSE(Has(all, "ON UPDATE CASCADE;")) << all;
+      }
       // Both tables' statements and loads, and the foreign key, were found.
       EXPECT_LE(5u, seen) << all;
       ToolResult parsed = ParseWithSqlfluff(t.dialect, scripts);
