@@ -149,7 +149,7 @@ int MigrationTool::Run() {
 }
 
 bool MigrationTool::MovesTables() const {
-  return options_.target != kDbmsUndefined && !options_.listFileName;
+  return options_.HasTarget() && !options_.listFileName;
 }
 
 int MigrationTool::ConnectSource() {

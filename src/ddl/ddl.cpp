@@ -29,7 +29,7 @@ OutputFile* OpenScriptFile(const std::string& path, const std::string& firstLine
 }
 
 std::string ExitLine(const RunOptions& options) {
-  if (options.target != kDbmsOracle || !options.sqlplusExitCmd) return {};
+  if (!options.Target().exitAfterScript || !options.sqlplusExitCmd) return {};
   return "EXIT" + options.statementTerminator + "\n\n";
 }
 
@@ -135,11 +135,11 @@ int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
 int GenerateDDL(RunContext& ctx) {
   const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered GenerateDDL");
-  if (options.target == kDbmsUndefined && !options.ddlOnly) return 0;
+  if (!options.HasTarget() && !options.ddlOnly) return 0;
 
   ctx.console.message = "\nGenerating DDL...";
   ctx.console.Progress(ctx.console.message);
-  if (options.target == kDbmsUndefined) {
+  if (!options.HasTarget()) {
     ctx.console.Progress("Failed");
     ctx.console.ReportError("Database type is undefined. Use option /TARGET");
     return -1;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
+#include "targets/target_dbms.h"
 
 namespace tavro {
 
@@ -409,6 +410,7 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
   std::vector<std::string> types;
   types.reserve(columns.size());
   for (const ColumnDesc* c : columns) types.push_back(MapColumnType(target, *c, context));
+  // The MySQL type rules' row limit (the only target with one).
   if (target != kDbmsMySql) return types;
   // Too long a row: the longest character and binary columns leave it, one by one.
   std::vector<RowPart> parts;
@@ -432,7 +434,8 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
 }
 
 bool IsUnindexableType(DbmsKind target, const std::string& type) {
-  if (target == kDbmsMySql || target == kDbmsUndefined) return false;
+  const TargetDbms* row = FindTarget(target);
+  if (row == nullptr || row->indexesLongTypes) return false;
   static const char* const kLobTypes[] = {"CLOB", "NCLOB", "BLOB", "DBCLOB", "LONG", "TEXT", "NTEXT", "UNITEXT", "IMAGE"};
   const std::string upper = ToUpper(type);
   for (const char* lob : kLobTypes) {
@@ -443,6 +446,8 @@ bool IsUnindexableType(DbmsKind target, const std::string& type) {
 }
 
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context) {
+  // The one branch on the target here: each target's type rules are its table in this file
+  // (they read the source's columns and catalog, which targets/ sits below).
   switch (target) {
     case kDbmsDb2: return MapDb2Type(column, context);
     case kDbmsOracle: return MapOracleType(column, context);

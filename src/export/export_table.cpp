@@ -97,7 +97,7 @@ std::string SourceTableName(const RunContext& ctx) {
 // x_ddl.sql, and so does the INSERT file of base x_ddl.
 std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::string& base) {
   std::vector<std::string> names;
-  if (options.target != kDbmsUndefined) {
+  if (options.HasTarget()) {
     if (options.oneFileForDdl) {
       names.push_back(base + "_ddl.sql");
     } else {
@@ -122,16 +122,15 @@ int CheckDataFileName(RunContext& ctx) {
   const std::string dataFile =
       namedDataFile ? *options.outTextFile : base + (options.outFormat == kFormatIns ? ".sql" : ".txt");
   std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
-  if (options.target != kDbmsUndefined) {
+  if (options.HasTarget()) {
     for (const std::string& script : ScriptFileNames(options, base)) {
       if (script != base + ".sql") others.emplace_back(script, "a DDL script");
     }
     others.emplace_back(base + ".cmd", "the command file");
     others.emplace_back(base + ".sh", "the shell script");
     if (options.outFormat != kFormatIns) {
-      if (options.target == kDbmsOracle) others.emplace_back(base + ".ctl", "the control file");
-      if (options.target == kDbmsSqlServer) others.emplace_back(base + ".fmt", "the format file");
-      if (options.target == kDbmsMySql) others.emplace_back(base + ".ldi", "the LOAD DATA file");
+      const TargetDbms& target = options.Target();
+      if (target.loaderFileSuffix != nullptr) others.emplace_back(base + target.loaderFileSuffix, target.loaderFileKind);
     }
   }
   for (const auto& [name, kind] : others) {
@@ -306,9 +305,9 @@ void ResolveOutputNames(RunContext& ctx) {
   } else if (!options.outSchemaName.empty()) {
     table.outSchema = options.outSchemaName;
   } else if (dot != std::string::npos) {
-    // The MySQL family tells databases apart by case: the owner keeps the case it has in
-    // the source, else the output names another database.
-    table.outSchema = options.target == kDbmsMySql ? ownerPart : table.sourceOwner;
+    // A target that tells databases apart by case (the MySQL family): the owner keeps the
+    // case it has in the source, else the output names another database.
+    table.outSchema = options.Target().names.keepsCase ? ownerPart : table.sourceOwner;
   }
   // Otherwise outSchema keeps the previous table's owner.
   table.outTable = tablePart;
@@ -328,7 +327,7 @@ namespace {
 
 // A table whose rows and scripts were all written joins the command scripts of the run.
 void NoteMovedTable(RunContext& ctx) {
-  if (ctx.options.target == kDbmsUndefined) return;
+  if (!ctx.options.HasTarget()) return;
   const TableState& table = ctx.table;
   MovedTable moved;
   moved.name = table.OutputTableName(false);
@@ -361,7 +360,7 @@ int ExportTable(RunContext& ctx) {
   if (!options.ddlOnly) {
     if (options.outFormat == kFormatAuto) {
       // Resolved once, for the rest of the run; the delimiter stays the blank AUTO was given.
-      options.outFormat = options.target == kDbmsOracle && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
+      options.outFormat = options.Target().fixForLongText && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
     }
     if (ExportRows(ctx, rows) != 0) {
       if (!options.nonStop) return Abandon(ctx);

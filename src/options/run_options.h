@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "targets/target_dbms.h"
 
 namespace tavro {
 
@@ -42,6 +43,7 @@ struct RunOptions {
   OutFormat outFormat = kFormatCsv;           // /OF, [common] outformat; AUTO resolved at first export
   DbmsKind target = kDbmsUndefined;           // /TARGET, [common] target
   std::string targetName;                     // display name of the target
+  const TargetDbms* targetDbms = &NoTarget(); // the row of the target (ChooseTarget sets all three)
   bool odbcFloatConversion = true;            // [data] odbc_float_conversion
   std::string clobConversionType;             // [data] clob_conversion_type, upper-cased
   bool lobsInFile = false;                    // /LOBIN, [data] lobs_infile, SQL Server/Sybase target
@@ -57,6 +59,17 @@ struct RunOptions {
   // table: /MOVE, [common] move_script; default "tavro_move".
   std::string moveScriptName = "tavro_move";
   std::string settingsPath;                   // current directory + "\tavro.ini"
+
+  // What the target is and does; the no-target row without /TARGET.
+  const TargetDbms& Target() const { return *targetDbms; }
+  bool HasTarget() const { return target != kDbmsUndefined; }
 };
+
+// Sets the target of the options (its kind, name and row); nullptr for none.
+inline void ChooseTarget(RunOptions& options, const TargetDbms* target) {
+  options.targetDbms = target != nullptr ? target : &NoTarget();
+  options.target = target != nullptr ? target->kind : kDbmsUndefined;
+  options.targetName = target != nullptr ? target->displayName : "";
+}
 
 }  // namespace tavro

@@ -121,13 +121,13 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   const ViewCatalog catalog = ViewCatalogOf(ctx.source);
   const bool requalify = (catalog == ViewCatalog::kPostgres || catalog == ViewCatalog::kMySql) &&
                          row.ownerLength != SQL_NULL_DATA &&
-                         (options.target != kDbmsUndefined || options.emptySchema || !options.outSchemaName.empty());
+                         (options.HasTarget() || options.emptySchema || !options.outSchemaName.empty());
   if (requalify) {
     const std::string schema = options.emptySchema ? std::string()
                                : !options.outSchemaName.empty() ? options.outSchemaName
                                                                 : owner;
     auto part = [&](const std::string& text) {
-      return options.target != kDbmsUndefined ? QuoteIdentifier(text, options.target)
+      return options.HasTarget() ? QuoteIdentifier(text, options.target)
                                               : ViewNamePart(ctx.source, text, false);
     };
     const std::string qualifier = schema.empty() ? std::string() : part(schema) + ".";
