@@ -153,8 +153,8 @@ bool MigrationTool::MovesTables() const {
 }
 
 int MigrationTool::ConnectSource() {
-  console_.message = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
-  console_.Progress(console_.message);
+  std::string text = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
+  console_.Progress(text);
   (void)source_.AllocEnv();
   if (source_.Connect(options_.dataSource, options_.userName, options_.password) < 0) {
     console_.Progress("Failed");
@@ -162,16 +162,16 @@ int MigrationTool::ConnectSource() {
     return -1;
   }
   console_.Progress("Ok");
-  console_.message = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
+  text = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
                             source_.dbmsName.c_str(), source_.dbmsVersion.c_str());
-  console_.LogText(console_.message);
+  console_.LogText(text);
   return 0;
 }
 
 void MigrationTool::DisconnectSource() {
   (void)source_.Disconnect();
-  console_.message = Format("\nDisconnected from %s.\n", options_.dataSource.c_str());
-  console_.Progress(console_.message);
+  std::string text = Format("\nDisconnected from %s.\n", options_.dataSource.c_str());
+  console_.Progress(text);
   (void)source_.FreeEnv();
 }
 

@@ -137,8 +137,8 @@ int GenerateDDL(RunContext& ctx) {
   ctx.console.TraceText("\nEntered GenerateDDL");
   if (!options.HasTarget() && !options.ddlOnly) return 0;
 
-  ctx.console.message = "\nGenerating DDL...";
-  ctx.console.Progress(ctx.console.message);
+  std::string text = "\nGenerating DDL...";
+  ctx.console.Progress(text);
   if (!options.HasTarget()) {
     ctx.console.Progress("Failed");
     ctx.console.ReportError("Database type is undefined. Use option /TARGET");

@@ -768,8 +768,8 @@ int DataFileWriter::Run() {
     return -1;
   }
   run.runTimestamp = std::time(nullptr);
-  console.message = Format("Ok (%ld rows exported)", run.rowsExported);
-  console.Progress(console.message);
+  std::string text = Format("Ok (%ld rows exported)", run.rowsExported);
+  console.Progress(text);
   return 0;
 }
 

@@ -188,9 +188,9 @@ int ClaimOutputNames(RunContext& ctx) {
       base = Format("%s_%d", table.outFilesName.c_str(), n);
       if (clash(base, ignored) == nullptr) break;
     }
-    ctx.console.message = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
+    std::string text = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
                                  base.c_str(), clashing.c_str(), earlier.c_str());
-    ctx.console.Progress(ctx.console.message);
+    ctx.console.Progress(text);
     table.outFilesName = base;
   }
   taken.emplace(base, owner);

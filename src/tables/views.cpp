@@ -174,8 +174,8 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
   ReplaceChar(pattern, '*', '%');
   Console& console = ctx.console;
   OdbcSource& source = ctx.source;
-  console.message = Format("\nExtracting of view definitions (template %s)...", pattern.c_str());
-  console.Progress(console.message);
+  std::string text = Format("\nExtracting of view definitions (template %s)...", pattern.c_str());
+  console.Progress(text);
 
   ViewRow row;
   SQLRETURN rc = source.QueryViews(pattern, row);
@@ -196,8 +196,8 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     ctx.run.viewScripts.push_back(name);
   }
   if (rc == SQL_NO_DATA) {
-    console.message = Format("Ok (%d views)", count);
-    console.Progress(console.message);
+    text = Format("Ok (%d views)", count);
+    console.Progress(text);
     // A view the job asked for and did not get is not a success.
     if (count == 0) ctx.run.nothingMatched = true;
     return 0;
