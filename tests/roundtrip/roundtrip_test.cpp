@@ -95,6 +95,10 @@ std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
   return columns;
 }
 
+// A hang guard, not a time limit: a script that creates, loads and keys every table of a
+// schema runs dozens of client calls, which on a loaded machine take far longer than usual.
+constexpr int kScriptTimeoutSeconds = 600;
+
 class RoundTrip : public ::testing::Test {
  protected:
   RoundTrip() : odbc_(dir_.path()) {}
@@ -155,7 +159,7 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
 
       // The DDL script of the run creates the table; the task word all runs it first.
       ASSERT_TRUE(Contains(ReadFile(work + "/out/rt_values_ddl.sql"), "CREATE TABLE")) << what;
-      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env);
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, load.status) << what << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
 
@@ -196,7 +200,7 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
       RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=rt_flags", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"}),
                              odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
-      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_flags.sh", "all"}, env);
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_flags.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, load.status) << what << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
       ToolResult got = MysqlQuery(db.name(), std::string("SELECT id, HEX(bin), flag + 0") +
@@ -279,7 +283,7 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
       EXPECT_TRUE(Contains(ReadFile(work + "/out/group.sh"), "\ncreate_idx() {\n  echo 'The table has no indexes'\n}\n"));
     }
     for (const std::string& script : c.scripts) {
-      RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env);
+      RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << c.what << load.out;
     }
@@ -345,7 +349,7 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
                                            mode == "YES" || mode == "NO" ? "/EMPS" : "/OSN=" + db.name()}),
           odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
-      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, env);
+      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, move.status) << what << move.out;
       EXPECT_FALSE(Contains(move.out, "Warning")) << what << move.out;
       // The summary: rows exported and loaded per table.
@@ -378,13 +382,16 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
       const std::string cmd = ReadFile(work + "/out/tavro_move.cmd");
       const std::string base = (mode == "YES /OSN" ? db.name() + "_" : std::string()) + prefix;
       size_t at = 0;
+      std::string missing;
       for (const std::string& step : {base + "address_create.sql", "call " + base + "address.cmd import",
                                       base + "store_keys.sql", base + "address_fkeys.sql", base + "city_index.sql",
                                       prefix + "city_view.sql"}) {
         const size_t next = cmd.find(step, at);
-        EXPECT_NE(std::string::npos, next) << what << " " << step << "\n" << cmd;
+        if (next == std::string::npos) missing += " " + step;
         if (next != std::string::npos) at = next;
       }
+      // The whole file once, so that a failure stays readable.
+      EXPECT_EQ("", missing) << what << ": steps missing or out of order in tavro_move.cmd\n" << cmd;
       for (size_t i = 0; i < cmd.size(); ++i) {
         if (cmd[i] == '\n' && (i == 0 || cmd[i - 1] != '\r')) {
           ADD_FAILURE() << what << ": a line of tavro_move.cmd ends without CR LF";
@@ -440,7 +447,7 @@ TEST_F(RoundTrip, ALoadThatLosesRowsEndsWithTheTableAndItsCounts) {
     ASSERT_EQ(0, r.status) << r.out;
     RunResult last;
     for (const Step& step : c.steps) {
-      last = RunProgram("/bin/sh", work + "/out", {step.script, step.task}, env);
+      last = RunProgram("/bin/sh", work + "/out", {step.script, step.task}, env, "", kScriptTimeoutSeconds);
       if (&step != &c.steps.back()) ASSERT_EQ(0, last.status) << last.out;
       if (!step.sqlAfter.empty()) ASSERT_EQ(0, MysqlQuery(db.name(), step.sqlAfter).status);
     }
