@@ -456,6 +456,39 @@ TEST_F(RoundTrip, ALoadThatLosesRowsEndsWithTheTableAndItsCounts) {
   }
 }
 
+// A value the target rounds is reported by the client as a note, not a warning, and is a
+// value lost all the same: the load ends with 3, from the table's script and the run's.
+TEST_F(RoundTrip, ALoadThatRoundsAValueEndsWithTheTableAndItsCounts) {
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  const std::string source = dir_.File("round.db");
+  odbc_.AddSqliteDsn("round_sqlite", source);
+  {
+    OdbcSession s(odbc_, "round_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table m (id integer primary key, v double)", "insert into m values (1, 1.25)"}))
+        << s.error();
+  }
+  const KeyValues env = ClientEnv();
+  for (const std::string script : {"m.sh", "tavro_move.sh"}) {
+    SCOPED_TRACE(script);
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("round_" + script);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, {"/D=round_sqlite", "/T=m", "/TARGET=MySQL", "/DIR=out"}, odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    RunResult ddl = RunProgram("/bin/sh", work + "/out", {script, script == "m.sh" ? "ddl" : "table"}, env, "",
+                               kScriptTimeoutSeconds);
+    ASSERT_EQ(0, ddl.status) << ddl.out;
+    ASSERT_EQ(0, MysqlQuery(db.name(), "ALTER TABLE m MODIFY v DECIMAL(3,1)").status);
+    RunResult load = RunProgram("/bin/sh", work + "/out", {script, "import"}, env, "", kScriptTimeoutSeconds);
+    EXPECT_EQ(3, load.status) << load.out;
+    EXPECT_TRUE(Contains(load.out, "Note (Code 1265)")) << load.out;
+    EXPECT_TRUE(Contains(load.out, "The load of table m left warnings: 1 rows exported, 1 rows in the target\n"))
+        << load.out;
+  }
+}
+
 // A FIX row holds one LOB, its last field: a table with more refuses FIX for MySQL before it
 // writes a file that would load shifted.
 TEST_F(RoundTrip, FixWithTwoLobColumnsIsRefusedForMysql) {
