@@ -284,12 +284,20 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
     }
     for (const std::string& script : c.scripts) {
       RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env, "", kScriptTimeoutSeconds);
-      ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
       // CSV writes an empty text as one blank; the SET column the source's empty set arrives
-      // in (carried as SET) stores it empty again, with MySQL's note that it cut the blank.
+      // in (carried as SET) stores it empty again, with MySQL's warning that it cut the blank.
+      // The script cannot tell that warning from a value lost, so it stops the load after it
+      // with status 3 (the rows are in by then and are compared below).
       std::string said = load.out;
       const std::string blankCut = "Warning (Code 1265): Data truncated for column 's' at row 2\n";
-      if (std::string(c.what) == "mariadb CSV /EMPS" && Contains(said, blankCut)) said.erase(said.find(blankCut), blankCut.size());
+      if (std::string(c.what) == "mariadb CSV /EMPS" && Contains(said, blankCut)) {
+        said.erase(said.find(blankCut), blankCut.size());
+        EXPECT_EQ(3, load.status) << c.what << " " << script << load.out;
+        EXPECT_TRUE(Contains(said, "The load of table order left warnings: 3 rows exported, 3 rows in the target\n"))
+            << load.out;
+      } else {
+        ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
+      }
       EXPECT_FALSE(Contains(said, "Warning")) << c.what << load.out;
     }
     for (const auto& [query, rows] : c.checks) {
