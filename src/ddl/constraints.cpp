@@ -12,6 +12,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/sqlite_schema.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -615,7 +616,8 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
 
   ConstraintStream stream;
   stream.file = ddlFile;
-  stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
+  const TableFiles files = NameTableFiles(ctx.options, ctx.table.outFilesName);
+  stream.path = ctx.options.outDir + (ddlFile == nullptr ? files.constraintScript : files.ddlScript);
 
   // A whole-run move adds the foreign keys after every table has its keys and checks.
   StepScripts& steps = ctx.table.steps;

@@ -9,6 +9,7 @@
 #include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -102,20 +103,21 @@ namespace {
 int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const StepScripts& steps = ctx.table.steps;
+  const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
   struct Step {
-    const char* suffix;
+    const std::string& name;
     const char* firstLine;
     const std::string& text;
   };
   const Step list[] = {
-      {"_create.sql", "-- Table creation script for the table %s for %s database\n", steps.create},
-      {"_keys.sql", "-- Keys and checks of the table %s for %s database\n", steps.keys},
-      {"_fkeys.sql", "-- Foreign keys of the table %s for %s database\n", steps.foreignKeys},
-      {"_index.sql", "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
+      {files.createStep, "-- Table creation script for the table %s for %s database\n", steps.create},
+      {files.keysStep, "-- Keys and checks of the table %s for %s database\n", steps.keys},
+      {files.foreignKeysStep, "-- Foreign keys of the table %s for %s database\n", steps.foreignKeys},
+      {files.indexStep, "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
   };
   for (const Step& step : list) {
     if (ctx.table.currentTable.empty() && &step != &list[0]) break;
-    const std::string path = options.outDir + ctx.table.outFilesName + step.suffix;
+    const std::string path = options.outDir + step.name;
     const std::string first = Format(step.firstLine, OneLine(ddlTableName).c_str(), options.targetName.c_str());
     OutputFile file;
     int err = 0;
@@ -157,7 +159,7 @@ int GenerateDDL(RunContext& ctx) {
 
   OutputFile ddlFile;
   if (options.oneFileForDdl) {
-    const std::string path = options.outDir + ctx.table.outFilesName + "_ddl.sql";
+    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript;
     if (ddlFile.Create(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      OneLine(ddlTableName).c_str(), options.targetName.c_str());
@@ -179,7 +181,8 @@ int GenerateDDL(RunContext& ctx) {
     if (rc == 0) rc = ddlFile.Close();
     if (rc != 0) {
       const int err = errno;
-      return FailFile(ctx, "Creating DDL script file", err, options.outDir + ctx.table.outFilesName + "_ddl.sql");
+      return FailFile(ctx, "Creating DDL script file", err,
+                      options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript);
     }
   }
   if (WriteStepScripts(ctx, ddlTableName) != 0) return -1;

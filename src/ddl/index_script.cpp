@@ -9,6 +9,7 @@
 #include "ddl/ddl_scripts.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -90,7 +91,8 @@ OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTable
 // The stream for the first statement: the _ddl.sql file under its heading, or a new _idx.sql.
 int IndexScript::Open() {
   const RunOptions& options = ctx_.options;
-  path_ = options.outDir + ctx_.table.outFilesName + (ddlFile_ != nullptr ? "_ddl.sql" : "_idx.sql");
+  const TableFiles files = NameTableFiles(options, ctx_.table.outFilesName);
+  path_ = options.outDir + (ddlFile_ != nullptr ? files.ddlScript : files.indexScript);
   if (ddlFile_ != nullptr) {
     stream_ = ddlFile_;
     return Write("-- Create index statements\n\n");

@@ -12,6 +12,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/sqlite_schema.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -491,7 +492,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   const char* failure = ddlFile != nullptr ? "Creating DDL script file" : "Creating table script file";
   OutputFile tabFile;
   if (ddlFile == nullptr) {
-    const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
+    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).tableScript;
     if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
   ReadCatalogNullability(ctx);
@@ -520,8 +521,8 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   if (rc == 0 && ddlFile == nullptr) rc = tabFile.Close();
   if (rc != 0) {
     const int err = errno;
-    const char* suffix = ddlFile != nullptr ? "_ddl.sql" : "_tab.sql";
-    return LeaveWithError(ctx, failure, err, options.outDir + ctx.table.outFilesName + suffix);
+    const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
+    return LeaveWithError(ctx, failure, err, options.outDir + (ddlFile != nullptr ? files.ddlScript : files.tableScript));
   }
   ctx.console.TraceText("\nLeft CreateTabScript - Ok");
   return 0;

@@ -12,6 +12,7 @@
 #include "loaders/loaders.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -97,17 +98,22 @@ std::string SourceTableName(const RunContext& ctx) {
 // x_ddl.sql, and so does the INSERT file of base x_ddl.
 std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::string& base) {
   std::vector<std::string> names;
+  const TableFiles files = NameTableFiles(options, base);
   if (options.HasTarget()) {
     if (options.oneFileForDdl) {
-      names.push_back(base + "_ddl.sql");
+      names.push_back(files.ddlScript);
     } else {
-      for (const char* suffix : {"_tab.sql", "_cns.sql", "_idx.sql"}) names.push_back(base + suffix);
+      for (const std::string* name : {&files.tableScript, &files.constraintScript, &files.indexScript}) {
+        names.push_back(*name);
+      }
     }
     // The step scripts of the whole-run move.
-    for (const char* suffix : {"_create.sql", "_keys.sql", "_fkeys.sql", "_index.sql"}) names.push_back(base + suffix);
+    for (const std::string* name : {&files.createStep, &files.keysStep, &files.foreignKeysStep, &files.indexStep}) {
+      names.push_back(*name);
+    }
   }
   const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
-  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(base + ".sql");
+  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(files.dataFile);
   return names;
 }
 
@@ -118,19 +124,17 @@ int CheckDataFileName(RunContext& ctx) {
   const RunOptions& options = ctx.options;
   if (options.ddlOnly) return 0;
   const std::string& base = ctx.table.outFilesName;
-  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
-  const std::string dataFile =
-      namedDataFile ? *options.outTextFile : base + (options.outFormat == kFormatIns ? ".sql" : ".txt");
+  const TableFiles files = NameTableFiles(options, base);
+  const std::string& dataFile = files.dataFile;
   std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
   if (options.HasTarget()) {
     for (const std::string& script : ScriptFileNames(options, base)) {
       if (script != base + ".sql") others.emplace_back(script, "a DDL script");
     }
-    others.emplace_back(base + ".cmd", "the command file");
-    others.emplace_back(base + ".sh", "the shell script");
-    if (options.outFormat != kFormatIns) {
-      const TargetDbms& target = options.Target();
-      if (target.loaderFileSuffix != nullptr) others.emplace_back(base + target.loaderFileSuffix, target.loaderFileKind);
+    others.emplace_back(files.commandFile, "the command file");
+    others.emplace_back(files.shellScript, "the shell script");
+    if (options.outFormat != kFormatIns && !files.loaderFile.empty()) {
+      others.emplace_back(files.loaderFile, options.Target().loaderFileKind);
     }
   }
   for (const auto& [name, kind] : others) {

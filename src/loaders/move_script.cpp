@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -29,7 +30,9 @@ constexpr const char* kUsage[][2] = {
 };
 
 // The step files of a table, as GenerateDDL names them.
-std::string StepFile(const MovedTable& table, const char* suffix) { return table.base + suffix; }
+std::string StepFile(const LoaderContext& ctx, const MovedTable& table, std::string TableFiles::*step) {
+  return NameTableFiles(ctx.options(), table.base).*step;
+}
 
 // The command line of a writer's text: what follows its tool text.
 std::string CommandOf(const std::string& written) {
@@ -152,7 +155,7 @@ std::string ShellMove::Text() {
   out_ += "create_tables() {\n  :\n";
   for (const MovedTable& table : tables) {
     const std::string label = OneLine(table.name);
-    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(table, "_create.sql")));
+    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::createStep)));
   }
   out_ += "}\n\nimport_tables() {\n  :\n";
   for (size_t i = 0; i < tables.size(); ++i) Import(tables[i], i + 1);
@@ -160,20 +163,20 @@ std::string ShellMove::Text() {
   for (const MovedTable& table : tables) {
     if (!table.keys) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(table, "_keys.sql")));
+    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::keysStep)));
   }
   out_ += "}\n\nadd_foreign_keys() {\n  :\n";
   for (const MovedTable& table : tables) {
     if (!table.foreignKeys) continue;
     const std::string label = OneLine(table.name);
     Step(label, "foreign keys", "Table " + label + ": adding foreign keys",
-         ScriptCommand(ctx_, StepFile(table, "_fkeys.sql")));
+         ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::foreignKeysStep)));
   }
   out_ += "}\n\ncreate_indexes() {\n  :\n";
   for (const MovedTable& table : tables) {
     if (!table.indexes) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
+    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::indexStep)));
   }
   out_ += "}\n\n";
   Views();
@@ -334,7 +337,7 @@ std::string BatchMove::Text() {
   out_ += "\nif not defined TAVRO_CREATE goto create_done\n";
   for (const MovedTable& table : tables) {
     const std::string label = OneLine(table.name);
-    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(table, "_create.sql")));
+    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::createStep)));
   }
   out_ += ":create_done\n\nif not defined TAVRO_IMPORT goto import_done\n";
   for (size_t i = 0; i < tables.size(); ++i) Import(tables[i], i + 1);
@@ -342,19 +345,19 @@ std::string BatchMove::Text() {
   for (const MovedTable& table : tables) {
     if (!table.keys) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(table, "_keys.sql")));
+    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::keysStep)));
   }
   for (const MovedTable& table : tables) {
     if (!table.foreignKeys) continue;
     const std::string label = OneLine(table.name);
     Step(label, "foreign keys", "Table " + label + ": adding foreign keys",
-         ScriptCommand(ctx_, StepFile(table, "_fkeys.sql")));
+         ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::foreignKeysStep)));
   }
   out_ += ":keys_done\n\nif not defined TAVRO_INDEXES goto indexes_done\n";
   for (const MovedTable& table : tables) {
     if (!table.indexes) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
+    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::indexStep)));
   }
   out_ += ":indexes_done\n\nif not defined TAVRO_VIEWS goto views_done\n";
   Views();
