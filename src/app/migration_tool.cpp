@@ -92,7 +92,7 @@ int MigrationTool::Run() {
     result = ExportTable(ctx_);
   } else {
     // The command scripts of the run take their names before any table does.
-    if (MovesTables()) run_.takenFileNames.emplace(options_.moveScriptName, "the command scripts of the run");
+    if (MovesTables()) run_.facts.Take(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
     long tableIndex = 0;
@@ -101,10 +101,10 @@ int MigrationTool::Run() {
       const auto began = std::chrono::steady_clock::now();
       const std::string name = table_.currentTable;
       run_.rowsExported = 0;
-      const size_t movedBefore = run_.movedTables.size();
+      const size_t movedBefore = run_.facts.MovedTables().size();
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
-      if (MovesTables() && !options_.listFileName && run_.movedTables.size() == movedBefore) {
-        run_.tablesLeftOut.push_back(name);
+      if (MovesTables() && !options_.listFileName && run_.facts.MovedTables().size() == movedBefore) {
+        run_.facts.LeaveOut(name);
       }
       if (!options_.listFileName) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
@@ -112,7 +112,7 @@ int MigrationTool::Run() {
       }
       if (result != 0) {
         if (!options_.nonStop) break;
-        run_.failureSeen = true;
+        run_.facts.NoteFailure();
       }
       tableList_.NextTable(ctx_);
     }
@@ -123,7 +123,7 @@ int MigrationTool::Run() {
   // Under /NSTOP the tables that exported whole still move together; a run that stopped at
   // a table leaves no scripts that would move part of it.
   bool moveScripts = false;
-  if (MovesTables() && result == 0 && !listFailed && !run_.movedTables.empty()) {
+  if (MovesTables() && result == 0 && !listFailed && !run_.facts.MovedTables().empty()) {
     // Scripts the run was to leave and could not: the run did not do its job.
     moveScripts = WriteMoveScripts(ctx_) == 0;
     if (!moveScripts) result = -1;
@@ -137,7 +137,7 @@ int MigrationTool::Run() {
   }
 
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
-  if (result == 0 && run_.failureSeen) return 1;
+  if (result == 0 && run_.facts.FailureSeen()) return 1;
   if (console_.logOpen()) {
     // A log that could not be written whole is not announced as saved.
     if (console_.CloseLog() != 0) {

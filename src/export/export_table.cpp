@@ -154,31 +154,28 @@ int CheckDataFileName(RunContext& ctx) {
 int ClaimOutputNames(RunContext& ctx) {
   TableState& table = ctx.table;
   const RunOptions& options = ctx.options;
-  std::map<std::string, std::string>& taken = ctx.run.takenFileNames;
+  RunFacts& facts = ctx.run.facts;
   const std::string& owner = table.currentTable;
   if (options.outTextFile && !options.outTextFile->empty() && !options.ddlOnly) {
     std::string key = "/OTF " + *options.outTextFile;
-    auto it = taken.find(key);
-    if (it != taken.end()) {
+    if (const std::string* holder = facts.HolderOf(key)) {
       ctx.console.ReportError(Format("The data file %s%s of table %s would replace that of table %s",
                                      options.outDir.c_str(), options.outTextFile->c_str(), owner.c_str(),
-                                     it->second.c_str()));
+                                     holder->c_str()));
       return -1;
     }
-    taken.emplace(key, owner);
+    facts.Take(key, owner);
   }
   // Script names are kept under "file " (a base name holds no blank), apart from the bases.
   auto clash = [&](const std::string& base, std::string& name) -> const std::string* {
-    auto it = taken.find(base);
-    if (it != taken.end()) {
+    if (const std::string* holder = facts.HolderOf(base)) {
       name = base;
-      return &it->second;
+      return holder;
     }
     for (const std::string& script : ScriptFileNames(options, base)) {
-      it = taken.find("file " + script);
-      if (it != taken.end()) {
+      if (const std::string* holder = facts.HolderOf("file " + script)) {
         name = script;
-        return &it->second;
+        return holder;
       }
     }
     return nullptr;
@@ -197,8 +194,8 @@ int ClaimOutputNames(RunContext& ctx) {
     ctx.console.Progress(text);
     table.outFilesName = base;
   }
-  taken.emplace(base, owner);
-  for (const std::string& script : ScriptFileNames(options, base)) taken.emplace("file " + script, owner);
+  facts.Take(base, owner);
+  for (const std::string& script : ScriptFileNames(options, base)) facts.Take("file " + script, owner);
   return 0;
 }
 
@@ -342,7 +339,7 @@ void NoteMovedTable(RunContext& ctx) {
   moved.keys = !table.steps.keys.empty();
   moved.foreignKeys = !table.steps.foreignKeys.empty();
   moved.indexes = !table.steps.indexes.empty();
-  ctx.run.movedTables.push_back(std::move(moved));
+  ctx.run.facts.AddMovedTable(std::move(moved));
 }
 
 }  // namespace
@@ -368,7 +365,7 @@ int ExportTable(RunContext& ctx) {
     }
     if (ExportRows(ctx, rows) != 0) {
       if (!options.nonStop) return Abandon(ctx);
-      ctx.run.failureSeen = true;
+      ctx.run.facts.NoteFailure();
       rowsWhole = false;
     }
   }

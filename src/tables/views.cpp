@@ -193,7 +193,7 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0) {
       return FailTemplate(ctx, "Writing view file", errno, path);
     }
-    ctx.run.viewScripts.push_back(name);
+    ctx.run.facts.AddViewScript(name);
   }
   if (rc == SQL_NO_DATA) {
     text = Format("Ok (%d views)", count);
