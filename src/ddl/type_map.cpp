@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

@@ -1,7 +1,7 @@
 // IBM DB2 as a target: double-quoted names, its own reserved words, CURRENT TIMESTAMP and
 // CURRENT DATE, comments, RUNSTATS after the indexes, tablespaces, constant defaults; the
 // data file in CSV by default, loaded by the DB2 command line processor.
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/kinds.h"
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

@@ -1,7 +1,7 @@
 // Microsoft SQL Server as a target: names in brackets, its reserved words, GETDATE(), line
 // breaks kept in values, LOBs inline; the data file in TAB by default, loaded by bcp with a
 // format file.
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

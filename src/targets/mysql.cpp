@@ -3,7 +3,7 @@
 // column's type with ON UPDATE, expression defaults in parentheses, AUTO_INCREMENT, its own
 // index kinds and column types; values escaped as LOAD DATA reads them, LOBs inline; the
 // data file in TAB by default, loaded by the mysql client from a LOAD DATA file.
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

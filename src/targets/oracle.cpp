@@ -2,7 +2,7 @@
 // comments, EXIT after each script; the data file in CSV (AUTO: FIX for a table with a long
 // character column), loaded by SQL*Loader from a control file.
 #include "targets/short_reserved.h"
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

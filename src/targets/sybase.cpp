@@ -1,6 +1,6 @@
 // Sybase as a target: double-quoted names, its reserved words, GETDATE(), GO after each
 // statement by default, LOBs inline; the data file in TAB by default, loaded by bcp.
-#include "targets/target_dbms.h"
+#include "targets/targets.h"
 
 namespace tavro {
 

@@ -1,5 +1,8 @@
-// The table of targets: every row file's row, found by kind or by its /TARGET word.
-#include "targets/target_dbms.h"
+// The targets: what each target DBMS is, as data. One constant row per target, each in a file
+// of its own (db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp), listed here and found by
+// kind or by its /TARGET word; identifiers.cpp quotes names by a row's rules. The data file
+// writer, the DDL scripts and the loaders read the row and never ask which target it is.
+#include "targets/targets.h"
 
 #include "core/text.h"
 
