@@ -218,6 +218,17 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   }
   o.odbcFloatConversion = settings.ReadYesNoAuto("data", "odbc_float_conversion") != 1;
   {
+    // An infinity or NaN, which no target's number types hold: the table fails (the
+    // default), or with "null" the value is written as NULL and counted.
+    std::string text = settings.Read("data", "nonfinite", kShortKeyBuffer);
+    if (EqualsNoCase(text, "null")) {
+      o.nonFiniteAsNull = true;
+    } else if (!text.empty() && !EqualsNoCase(text, "fail")) {
+      console.ReportError(Format("The setting [data] nonfinite takes fail or null, not %s", text.c_str()));
+      return -1;
+    }
+  }
+  {
     std::string text = settings.Read("data", "clob_conversion_type");
     if (!text.empty()) o.clobConversionType = ToUpper(text);
   }
