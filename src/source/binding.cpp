@@ -31,8 +31,13 @@ constexpr size_t kTimeDurationExtra = 2;
 // the system's.
 constexpr size_t kExactTextRoom = 40;
 
+// A numeric without precision (PostgreSQL) holds more digits than its described 28: room for
+// a thousand; a longer value fails the fetch rather than arriving cut.
+constexpr size_t kUnboundedNumericRoom = 1024;
+
 size_t TextRoom(const ColumnDesc& c) {
   if (c.exactText) return std::max<size_t>(c.bufferLength, kExactTextRoom);
+  if (c.unboundedNumeric) return std::max<size_t>(c.bufferLength, kUnboundedNumericRoom);
   if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) return c.bufferLength * kMaxBytesPerChar;
   if (IsIntegerType(c.sqlType)) return std::max<size_t>(c.bufferLength, kWidestIntegerText);
   if (IsTimeType(c.sqlType)) return c.bufferLength + kTimeDurationExtra;
