@@ -60,10 +60,10 @@ struct MysqlCase {
 const std::map<std::string, MysqlCase>& MysqlCases() {
   static const std::map<std::string, MysqlCase> cases = {
       {kSqliteDsn,
-       {"  id BIGINT,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount VARCHAR(10),\n"
+       {"  id BIGINT,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount DECIMAL(10,2),\n"
         "  ratio DOUBLE,\n  born DATETIME(6),\n  day DATE,\n  `order` BIGINT,\n  `Unit Price` VARCHAR(10),\n"
         "  memo LONGTEXT,\n  pic LONGBLOB\n);\n\n",
-        "id\tbigint(20)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tvarchar(4)\namount\tvarchar(10)\n"
+        "id\tbigint(20)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tvarchar(4)\namount\tdecimal(10,2)\n"
         "ratio\tdouble\nborn\tdatetime(6)\nday\tdate\norder\tbigint(20)\nUnit Price\tvarchar(10)\n"
         "memo\tlongtext\npic\tlongblob\n",
         "INSERT INTO ddl_types VALUES (1, 9000000000000000000, 'plain', 'ab', '12.5', 0.1, "

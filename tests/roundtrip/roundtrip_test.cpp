@@ -1,9 +1,10 @@
 // The MySQL target end to end: a table of tricky values on each real source is exported with
 // /TARGET=MySQL in every format, its shell script runs with the task word all against a fresh
 // database of the test MariaDB server (reached through a private HOME with its own .my.cnf),
-// and every value is compared with the source's. The only differences allowed are the value
-// rules of the data files: line breaks become blanks, trailing blanks of texts are dropped,
-// an empty text is one blank in CSV, and in FIX an empty text and NULL are one blank field.
+// and every value is compared with the source's. In TAB and CSV every text arrives exactly;
+// the only differences allowed are the value rules of FIX and INS: line breaks become
+// blanks, trailing blanks of texts are dropped, and in FIX an empty text and NULL are one
+// blank field.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,13 +46,21 @@ const std::string kLong = [] {
   return s + "z";
 }();
 
-// The texts as they arrive: line breaks are blanks, trailing blanks are gone.
+// The texts as the source holds them, which TAB and CSV carry exactly.
+const std::vector<const char*> kSourceTexts = {"back\\slash \\N end\\", nullptr, "", "tab\there, \"q\";'s\nline",
+                                               "  lead \xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97  "};
+const std::vector<const char*> kSourceNotes = {nullptr, nullptr, "", "tab\tline\r\nend \\N \"q\", 's'",
+                                               "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
+// The texts as they arrive in FIX and INS: line breaks are blanks, trailing blanks are gone.
 const std::vector<const char*> kTexts = {"back\\slash \\N end\\", nullptr, "", "tab\there, \"q\";'s line",
                                          "  lead \xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
 const std::vector<const char*> kNotes = {nullptr, nullptr, "", "tab\tline  end \\N \"q\", 's'",
                                          "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
 
-std::vector<std::string> Texts(const std::vector<const char*>& texts, const std::string& format) {
+std::vector<std::string> Texts(const std::vector<const char*>& arriving, const std::vector<const char*>& source,
+                               const std::string& format) {
+  const bool exact = format == "TAB" || format == "CSV";
+  const std::vector<const char*>& texts = exact ? source : arriving;
   std::vector<std::string> out;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (texts[i] == nullptr && i != 0) {
@@ -59,7 +68,6 @@ std::vector<std::string> Texts(const std::vector<const char*>& texts, const std:
       continue;
     }
     std::string value = texts[i] == nullptr ? kLong : texts[i];
-    if (value.empty() && format == "CSV") value = " ";
     out.push_back(value.empty() && format == "FIX" ? "NULL" : TextLiteral(value));
   }
   return out;
@@ -68,17 +76,14 @@ std::vector<std::string> Texts(const std::vector<const char*>& texts, const std:
 std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
   std::vector<Column> columns = {
       {"id", "INT", {"1", "2", "3", "4", "5"}},
-      {"txt", "VARCHAR(100)", Texts(kTexts, format), true},
+      {"txt", "VARCHAR(100)", Texts(kTexts, kSourceTexts, format), true},
       {"big", "BIGINT", {"9223372036854775807", "NULL", "-9223372036854775808", "0", "1"}},
   };
   if (dsn == kMariaDsn) columns.push_back({"ubig", "BIGINT UNSIGNED", {"18446744073709551615", "NULL", "0", "1", "2"}});
   if (dsn != kSqliteDsn) {
     columns.push_back({"num", "DECIMAL(20,6)", {"12345678901234.123456", "NULL", "-0.000001", "0", "99999999999999.999999"}});
   }
-  // SQLite3's driver reads the largest double as infinity and long texts of doubles inexactly.
-  columns.push_back({"dbl", "DOUBLE",
-                     {dsn == kSqliteDsn ? "-1.5e300" : "-1.7976931348623157e308", "NULL", "0.1", "1e-300",
-                      "4.9e-324"}});
+  columns.push_back({"dbl", "DOUBLE", {"-1.7976931348623157e308", "NULL", "0.1", "1e-300", "4.9e-324"}});
   columns.push_back({"d", "DATE", {"'1901-02-03'", "NULL", "'2099-12-31'", "'1970-01-01'", "'1000-01-01'"}});
   columns.push_back({"ts", "DATETIME(6)",
                      {"'1960-05-06 07:08:09.123456'", "NULL", "'2040-01-02 03:04:05.5'", "'2000-02-29 23:59:59.999999'",
@@ -87,7 +92,7 @@ std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
     columns.push_back({"tm", "TIME(6)", {"'-838:59:59'", "NULL", "'123:04:05.5'", "'00:00:00'", "'838:59:59.999999'"}});
   }
   // INSERT statements carry no LOBs; a FIX row holds one LOB, the last field.
-  if (format != "INS") columns.push_back({"note", "LONGTEXT", Texts(kNotes, format), true});
+  if (format != "INS") columns.push_back({"note", "LONGTEXT", Texts(kNotes, kSourceNotes, format), true});
   if (dsn != kSqliteDsn && format != "INS" && format != "FIX") {
     columns.push_back({"bin", "LONGBLOB", {"X'00FF00'", "NULL", "X''", "X'5C0A0D09'", "X'22'"}});
   }
@@ -244,16 +249,13 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
   const std::string groupColumns = "SELECT id, `desc` FROM `group` ORDER BY id";
   const std::string groupRows = MysqlQuery("rt_kw_src", groupColumns).output;
   ASSERT_EQ("NULL\tNULL\n1\tone\n", groupRows);
-  // In CSV an empty text arrives as one blank.
-  std::string orderRowsCsv = orderRows;
-  const size_t emptyText = orderRowsCsv.find("\tx y\t\t");
-  ASSERT_NE(std::string::npos, emptyText);
-  orderRowsCsv.insert(emptyText + 5, " ");
+  // The row with an empty text: it arrives empty in CSV too.
+  ASSERT_TRUE(Contains(orderRows, "\tx y\t\t"));
   std::vector<Case> cases = {
       {"mariadb /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=TAB"}, {"group.sh", "order.sh"},
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"mariadb CSV /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=CSV"}, {"group.sh", "order.sh"},
-       {{orderColumns, orderRowsCsv}, {groupColumns, groupRows}}},
+       {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
        {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
          "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},
