@@ -182,6 +182,148 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
 }
 
 
+// The values a loader reads back only when they are written with care, on every real source
+// and format: a text that is the word NULL, an empty and a blank-only text, a line break
+// and trailing blanks (exact in TAB and CSV; FIX and INS keep their value rules), doubles
+// that need all 17 digits (the SQLite3 driver's own text has 15), SQLite3's declared
+// decimal(8,2) and PostgreSQL's numeric without precision.
+TEST_F(RoundTrip, WordNullBlanksAndSeventeenDigitDoublesArriveExactly) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  const std::vector<std::string> texts = {TextLiteral("NULL"), TextLiteral("   "), TextLiteral(" "),
+                                          TextLiteral("a\r\nb  "), TextLiteral(""), TextLiteral("x\\y\t\"z\""),
+                                          "NULL"};
+  const std::vector<std::string> doubles = {"0.30000000000000004", "2.2250738585072014e-308",
+                                            "-1.7976931348623157e308", "1.7976931348623157e308",
+                                            "4.9e-324", "1.0000000000000002", "NULL"};
+  for (const RealSource& source : RealSources()) {
+    std::vector<Column> columns = {{"dbl", "", doubles}};
+    if (source.dsn == kSqliteDsn) {
+      columns.push_back({"`dec`", "", {"123456.78", "-999999.99", "0.01", "12.5", "1", "NULL", "NULL"}});
+    }
+    if (source.dsn == kPgDsn) {
+      columns.push_back({"num", "",
+                         {"123456789012345678901234567890.123456789012345", "-0.000000000000000000001", "1", "0.5",
+                          "-99999999999999999999999999999999999", "NULL", "NULL"}});
+    }
+    for (const std::string format : {"TAB", "CSV", "FIX", "INS"}) {
+      const std::string what = source.dsn + " " + format;
+      const bool exactTexts = format == "TAB" || format == "CSV";
+      MariaScratchDatabase db;
+      const std::string work = dir_.File(source.dsn + "_exact_" + format);
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+      std::vector<std::string> args = Join(ConnectArgs(source), {"/T=rt_exact", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"});
+      // A FIX field keeps its described width (30 for the numeric): the long numbers stay out.
+      if (format == "FIX" && source.dsn == kPgDsn) args.push_back("/EXC=num");
+      RunResult r = RunTavro(work, args, odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_exact.sh", "all"}, env);
+      ASSERT_EQ(0, load.status) << what << load.out;
+      EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+
+      std::vector<Column> checked = columns;
+      if (format == "FIX" && source.dsn == kPgDsn) checked.pop_back();
+      if (exactTexts) checked.push_back({"BINARY txt", "", texts});
+      std::string query = "SELECT id, CONCAT_WS(' ', ''";
+      for (const Column& c : checked) {
+        query += ",\n IF(" + std::string(c.name) + " <=> CASE id";
+        for (size_t row = 0; row < c.values.size(); ++row) {
+          query += " WHEN " + std::to_string(row + 1) + " THEN " + c.values[row];
+        }
+        query += " END, NULL, '" + std::string(c.name) + "')";
+      }
+      query += ") FROM rt_exact ORDER BY id";
+      ToolResult got = MysqlQuery(db.name(), query);
+      ASSERT_EQ(0, got.status) << what << got.output;
+      EXPECT_EQ("1\t\n2\t\n3\t\n4\t\n5\t\n6\t\n7\t\n", got.output) << what;
+    }
+  }
+
+  // The other targets' data files hold the SQLite3 doubles' digits too, in every format.
+  const RealSource sqlite = RealSources()[0];
+  ASSERT_EQ(kSqliteDsn, sqlite.dsn);
+  for (const std::string target : {"ORA", "DB2", "MSSQL", "SYBASE"}) {
+    for (const std::string format : {"CSV", "TAB", "FIX", "INS"}) {
+      const std::string what = target + " " + format;
+      const std::string work = dir_.File("exact_" + target + "_" + format);
+      mkdir(work.c_str(), 0777);
+      RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/T=rt_exact", "/TARGET=" + target, "/OF=" + format, "/DIR=out"}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      const std::string data = ReadFile(work + "/out/rt_exact." + (format == "INS" ? "sql" : "txt"));
+      for (const char* digits : {"0.30000000000000004", "2.2250738585072014e-308", "-1.7976931348623157e+308",
+                                 "1.7976931348623157e+308", "1.0000000000000002", "123456.78"}) {
+        EXPECT_TRUE(Contains(data, digits)) << what << " " << digits << "\n" << data;
+      }
+    }
+  }
+}
+
+// Infinities and NaN, which no target's number types hold, are never written raw nor changed
+// silently: by default the table fails naming the column and the row; with [data]
+// nonfinite=null they are written as NULL, counted on the console and in the report, and
+// the rows load.
+TEST_F(RoundTrip, InfinitiesAndNanFailTheTableOrBecomeCountedNulls) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  struct Case {
+    std::string dsn;
+    long nulls;
+    std::string rows;  // read back from MariaDB
+  };
+  const std::vector<Case> cases = {
+      {kSqliteDsn, 2, "1\t1.5\n2\tNULL\n3\tNULL\n"},
+      // The numeric without precision takes the scale of its values.
+      {kPgDsn, 4, "1\t1.5\t2.5\n2\tNULL\t1.0\n3\tNULL\tNULL\n4\tNULL\t3.0\n"},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      if (c.dsn != source.dsn) continue;
+      for (const std::string target : {"MySQL", "ORA"}) {
+        for (const std::string format : {"TAB", "CSV", "INS"}) {
+          const std::string what = source.dsn + " " + target + " " + format;
+          const std::string work = dir_.File(source.dsn + "_nonfinite_" + target + format);
+          mkdir(work.c_str(), 0777);
+          const std::vector<std::string> args =
+              Join(ConnectArgs(source), {"/T=rt_nonfinite", "/TARGET=" + target, "/OF=" + format, "/DIR=out"});
+          RunResult failed = RunTavro(work, args, odbc_.env());
+          EXPECT_EQ(255, failed.status) << what << failed.out;
+          EXPECT_TRUE(Contains(failed.out, "\nExporting rows...Failed\n\nError: Column f of row 2 holds ")) << what << failed.out;
+          EXPECT_TRUE(Contains(failed.out, ", which the target cannot store (with [data] nonfinite=null it is written "
+                                           "as NULL)\n"))
+              << what << failed.out;
+
+          MariaScratchDatabase db;
+          WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n[data]\nnonfinite=null\n");
+          RunResult r = RunTavro(work, args, odbc_.env());
+          ASSERT_EQ(0, r.status) << what << r.out;
+          const std::string counted = std::to_string(c.nulls) + " infinite or NaN values written as NULL";
+          EXPECT_TRUE(Contains(r.out, "rows exported)\n" + counted + " ([data] nonfinite=null)\n")) << what << r.out;
+          EXPECT_TRUE(Contains(ReadFile(work + "/out/tavro.log"), " rows exported.\n" + counted + ".\n")) << what;
+          if (target != "MySQL") continue;
+          RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_nonfinite.sh", "all"}, env);
+          ASSERT_EQ(0, load.status) << what << load.out;
+          EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+          const std::string select = source.dsn == kPgDsn ? "SELECT id, f, n" : "SELECT id, f";
+          EXPECT_EQ(c.rows, MysqlQuery(db.name(), select + " FROM rt_nonfinite ORDER BY id").output) << what;
+        }
+      }
+    }
+  }
+  // Another value of the setting is refused before anything is exported.
+  const std::string work = dir_.File("nonfinite_bad");
+  mkdir(work.c_str(), 0777);
+  WriteFile(work + "/tavro.ini", "[data]\nnonfinite=zero\n");
+  RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[0]), {"/T=rt_nonfinite", "/DIR=out"}), odbc_.env());
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Error: The setting [data] nonfinite takes fail or null, not zero\n")) << r.out;
+}
+
 // Bits, booleans and short binary values, read back as numbers and hex. In FIX an empty
 // binary value and NULL are one blank field, which loads as NULL.
 TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
