@@ -230,11 +230,17 @@ std::string ExactValueExpression(const OdbcSource& source, const std::string& co
 }
 
 size_t ShortenExactText(char* text, size_t length, size_t room) {
-  // A double needs at most 17 significant digits; SQLite's long form has 21.
-  constexpr size_t kDoubleDigits = 17;
-  size_t digits = 0;
-  for (size_t i = 0; i < length && text[i] != 'e' && text[i] != 'E'; ++i) digits += text[i] >= '0' && text[i] <= '9';
-  if (digits <= kDoubleDigits || room == 0) return length;
+  // SQLite's long form of a REAL: one digit, the point, 20 digits and an exponent
+  // ("%!.20e"). Only that form is rewritten: a text the column holds as text keeps its digits.
+  constexpr size_t kLongFormDigits = 20;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (length < i + 3 + kLongFormDigits || room == 0) return length;
+  if (!(text[i] >= '0' && text[i] <= '9') || text[i + 1] != '.') return length;
+  for (size_t k = 0; k < kLongFormDigits; ++k) {
+    const char c = text[i + 2 + k];
+    if (c < '0' || c > '9') return length;
+  }
+  if (text[i + 2 + kLongFormDigits] != 'e') return length;
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end != text + length) return length;

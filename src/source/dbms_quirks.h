@@ -137,9 +137,9 @@ bool NeedsExactValueText(const OdbcSource& source, const ColumnDesc& column);
 // as SQLite's quote() gives it, the 15-digit text where that reads back as the same double
 // and 20 digits otherwise; other values (NULL, integers, texts) as they are.
 std::string ExactValueExpression(const OdbcSource& source, const std::string& column);
-// The exact text of a value read through that expression, in place: a text of more digits
-// than a double needs becomes the shortest one that reads back the same; others are kept.
-// Returns the new length.
+// The exact text of a value read through that expression, in place: SQLite's 20-digit form
+// of a REAL becomes the shortest text that reads back as the same double; every other text
+// is kept. Returns the new length.
 size_t ShortenExactText(char* text, size_t length, size_t room);
 
 // The declared type of a SQLite3 column ("decimal(8,2)"), which its driver describes as
