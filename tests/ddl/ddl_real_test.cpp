@@ -171,6 +171,51 @@ TEST_F(DdlRealTest, PostgresTypesForTheOtherTargets) {
   }
 }
 
+// Declared numerics and SQLite3's 64-bit INTEGER get types that hold their values, on each
+// real source and target: SQLite3's decimal(8,2) keeps its precision and scale (its driver
+// describes it as VARCHAR(8)), and PostgreSQL's numeric without precision takes the scale of
+// its exported values (21) in the target's widest decimal, or a text type where none holds
+// its 35 integer digits and 21 fraction digits. The scripts parse in their dialects.
+TEST_F(DdlRealTest, DeclaredNumericsAndSqliteIntegersGetTypesThatHoldThem) {
+  REQUIRE_REAL_SOURCES();
+  struct Case {
+    std::string dsn, target, dialect;
+    std::vector<std::string> lines;  // column lines of CREATE TABLE rt_exact
+  };
+  const std::vector<Case> cases = {
+      {kSqliteDsn, "ORA", "oracle", {"  id NUMBER(19)", "  dbl NUMBER,\n", "  dec NUMBER(8,2)\n"}},
+      {kSqliteDsn, "DB2", "db2", {"  id BIGINT", "  dbl DOUBLE,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "MSSQL", "tsql", {"  id DECIMAL(19,0)", "  dbl FLOAT,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "SYBASE", "tsql", {"  id DECIMAL(19,0)", "  dbl FLOAT,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "MYSQL", "", {"  id BIGINT", "  dbl DOUBLE,\n", "  `dec` DECIMAL(8,2)\n"}},
+      {kPgDsn, "ORA", "oracle", {"  num VARCHAR2(58)\n"}},
+      {kPgDsn, "DB2", "db2", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "MSSQL", "tsql", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "SYBASE", "tsql", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "MYSQL", "", {"  num DECIMAL(65,21)\n"}},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      if (c.dsn != source.dsn) continue;
+      const std::string what = c.dsn + " " + c.target;
+      const std::string out = "exact_" + c.dsn + "_" + c.target;
+      RunResult r = RunTavro(dir_.path(), Join(ConnectArgs(source), {"/T=rt_exact", "/TARGET=" + c.target, "/DIR=" + out}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      const std::string script = ReadFile(dir_.File(out + "/rt_exact_tab.sql"));
+      for (const std::string& line : c.lines) EXPECT_TRUE(Contains(script, "\n" + line)) << what << " " << line << script;
+      if (c.dialect.empty()) {
+        MariaScratchDatabase db;
+        ToolResult created = RunMysqlScript(db.name(), script);
+        EXPECT_EQ(0, created.status) << what << created.output;
+      } else {
+        ToolResult parsed = ParseWithSqlfluff(c.dialect, {dir_.File(out + "/rt_exact_tab.sql")});
+        EXPECT_EQ(0, parsed.status) << what << parsed.output;
+      }
+    }
+  }
+}
+
 TEST_F(DdlRealTest, ScriptsForTheOtherTargetsParseInTheirDialects) {
   REQUIRE_REAL_SOURCES();
   WriteFile(dir_.File("tavro.ini"), "[ddl]\ngenerate_drop_table=YES\n");
