@@ -264,7 +264,8 @@ int ReadExactValues(RunContext& ctx, const std::string& executed) {
         if (EqualsNoCase(name, source.columns[k].name)) return 0;
       }
     }
-    from = "(" + statement + ")";
+    // On lines of its own: a comment at its end ends there.
+    from = "(\n" + statement + "\n)";
   }
   std::string sql = "select ";
   for (const ColumnDesc& column : source.columns) {
@@ -281,6 +282,7 @@ int ReadExactValues(RunContext& ctx, const std::string& executed) {
       ctx.console.ReportError(source.ErrorText());
       return -1;
     }
+    source.SetErrorText(std::string());
     return 0;
   }
   for (ColumnDesc& column : source.columns) column.exactText = NeedsExactValueText(source, column);
