@@ -497,6 +497,15 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
                                column.name.c_str(), rowNumber_, static_cast<int>(n), src));
     return kValueRefused;
   }
+  if (plan.countDigits && fix_ && n > plan.fieldWidth) {
+    // Its field has the described width: a longer value would move the fields after it.
+    Console& console = ctx_.console;
+    console.Progress("Failed");
+    console.ReportError(Format("Column %s of row %ld holds a number of %zu characters, wider than its FIX field of "
+                               "%zu: use another format",
+                               column.name.c_str(), rowNumber_, n, plan.fieldWidth));
+    return kValueRefused;
+  }
   if (plan.countDigits) {
     size_t integer = 0;
     size_t scale = 0;

@@ -23,10 +23,6 @@ constexpr size_t kWidestIntegerText = 20;
 // third hour digit more than the size it is described with.
 constexpr size_t kTimeDurationExtra = 2;
 
-// Bytes a value bound as text may take. The text width (bufferLength) stays what the writers
-// lay out; the room only keeps values the driver describes too narrowly from failing the
-// fetch: four bytes per character for character data, any 64-bit integer (SQLite3 describes
-// every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), and durations.
 // The longest text of a double, in SQLite's long form ("-1.79769313486231562234e+308") or
 // the system's.
 constexpr size_t kExactTextRoom = 40;
@@ -35,6 +31,11 @@ constexpr size_t kExactTextRoom = 40;
 // a thousand; a longer value fails the fetch rather than arriving cut.
 constexpr size_t kUnboundedNumericRoom = 1024;
 
+// Bytes a value bound as text may take. The text width (bufferLength) stays what the writers
+// lay out; the room only keeps values the driver describes too narrowly from failing the
+// fetch: four bytes per character for character data, any 64-bit integer (SQLite3 describes
+// every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), durations, exact
+// texts of doubles and long numerics.
 size_t TextRoom(const ColumnDesc& c) {
   if (c.exactText) return std::max<size_t>(c.bufferLength, kExactTextRoom);
   if (c.unboundedNumeric) return std::max<size_t>(c.bufferLength, kUnboundedNumericRoom);

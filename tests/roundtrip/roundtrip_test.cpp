@@ -216,9 +216,17 @@ TEST_F(RoundTrip, WordNullBlanksAndSeventeenDigitDoublesArriveExactly) {
       mkdir(work.c_str(), 0777);
       WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
       std::vector<std::string> args = Join(ConnectArgs(source), {"/T=rt_exact", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"});
-      // A FIX field keeps its described width (30 for the numeric): the long numbers stay out.
-      if (format == "FIX" && source.dsn == kPgDsn) args.push_back("/EXC=num");
       RunResult r = RunTavro(work, args, odbc_.env());
+      if (format == "FIX" && source.dsn == kPgDsn) {
+        // A FIX field keeps its described width (30 for the numeric): a longer number fails
+        // the table rather than move the fields after it; without the column the rest loads.
+        EXPECT_EQ(255, r.status) << what << r.out;
+        EXPECT_TRUE(Contains(r.out, "\nError: Column num of row 1 holds a number of 46 characters, wider than its FIX "
+                                    "field of 30: use another format\n"))
+            << what << r.out;
+        args.push_back("/EXC=num");
+        r = RunTavro(work, args, odbc_.env());
+      }
       ASSERT_EQ(0, r.status) << what << r.out;
       RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_exact.sh", "all"}, env);
       ASSERT_EQ(0, load.status) << what << load.out;
