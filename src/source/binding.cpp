@@ -37,9 +37,11 @@ constexpr size_t kUnboundedNumericRoom = 1024;
 // every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), durations, exact
 // texts of doubles and long numerics.
 size_t TextRoom(const ColumnDesc& c) {
-  if (c.exactText) return std::max<size_t>(c.bufferLength, kExactTextRoom);
   if (c.unboundedNumeric) return std::max<size_t>(c.bufferLength, kUnboundedNumericRoom);
-  if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) return c.bufferLength * kMaxBytesPerChar;
+  if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) {
+    return std::max<size_t>(c.bufferLength * kMaxBytesPerChar, c.exactText ? kExactTextRoom : 0);
+  }
+  if (c.exactText) return std::max<size_t>(c.bufferLength, kExactTextRoom);
   if (IsIntegerType(c.sqlType)) return std::max<size_t>(c.bufferLength, kWidestIntegerText);
   if (IsTimeType(c.sqlType)) return c.bufferLength + kTimeDurationExtra;
   return c.bufferLength;

@@ -221,7 +221,10 @@ ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
 
 bool NeedsExactValueText(const OdbcSource& source, const ColumnDesc& column) {
   if (!IsSqliteSource(source) || column.isLob || column.bitCount > 0) return false;
-  return IsFloatType(column.sqlType) || column.sqlType == SQL_DECIMAL || column.sqlType == SQL_NUMERIC;
+  // Character columns too: the driver describes an expression of a statement, and a column
+  // declared without a type, as VARCHAR, and both can hold reals.
+  return IsFloatType(column.sqlType) || column.sqlType == SQL_DECIMAL || column.sqlType == SQL_NUMERIC ||
+         IsCharType(column.sqlType);
 }
 
 std::string ExactValueExpression(const OdbcSource& source, const std::string& column) {

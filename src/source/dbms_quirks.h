@@ -131,7 +131,8 @@ ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& column
 // SQLite3's driver hands out a REAL as the 15-digit text SQLite makes of it, so a double that
 // needs 16 or 17 digits arrives changed (0.30000000000000004 as 0.3, the largest double as
 // infinity), as text and as SQL_C_DOUBLE alike. True for the columns whose values can be such
-// reals: float types and declared numerics (SQLite3 keeps a decimal as a REAL).
+// reals: float types, declared numerics (SQLite3 keeps a decimal as a REAL), and the columns
+// it describes as VARCHAR: expressions of a statement and columns declared without a type.
 bool NeedsExactValueText(const OdbcSource& source, const ColumnDesc& column);
 // The select-list expression for such a column (its name as the statement writes it): a REAL
 // as SQLite's quote() gives it, the 15-digit text where that reads back as the same double

@@ -268,6 +268,16 @@ TEST_F(RoundTrip, WordNullBlanksAndSeventeenDigitDoublesArriveExactly) {
       }
     }
   }
+  // An expression of a statement, which the driver describes as VARCHAR, keeps its digits too.
+  const std::string work = dir_.File("exact_expression");
+  mkdir(work.c_str(), 0777);
+  RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/S=select id, dbl * 1 as x from rt_exact -- times one",
+                                                          "/OFN=expr", "/DIR=out"}),
+                         odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(CrLfRows({"1,0.30000000000000004", "2,2.2250738585072014e-308", "3,-1.7976931348623157e+308",
+                      "4,1.7976931348623157e+308", "5,4.94065645841247e-324", "6,1.0000000000000002", "7,"}),
+            ReadFile(work + "/out/expr.txt"));
 }
 
 // Infinities and NaN, which no target's number types hold, are never written raw nor changed
