@@ -44,6 +44,7 @@ struct RunState {
   long rowsExported = 0;          // rows written for the current table
   long nonFiniteNulls = 0;        // infinities and NaN of the current table written as NULL
   bool failureSeen = false;       // a table failed while the non-stop option was set
+  bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
