@@ -215,13 +215,9 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   {
     // An infinity or NaN, which no target's number types hold: the table fails (the
     // default), or with "null" the value is written as NULL and counted.
-    std::string text = settings.Read("data", "nonfinite", kShortKeyBuffer);
-    if (EqualsNoCase(text, "null")) {
-      o.nonFiniteAsNull = true;
-    } else if (!text.empty() && !EqualsNoCase(text, "fail")) {
-      console.ReportError(Format("The setting [data] nonfinite takes fail or null, not %s", text.c_str()));
-      return -1;
-    }
+    // default), or with "null" the value is written as NULL and counted. Another value is
+    // refused with the others (CheckOptionValues).
+    o.nonFiniteAsNull = EqualsNoCase(settings.Read("data", "nonfinite", kShortKeyBuffer), "null");
   }
   {
     std::string text = settings.Read("data", "clob_conversion_type");

@@ -339,7 +339,8 @@ TEST_F(RoundTrip, InfinitiesAndNanFailTheTableOrBecomeCountedNulls) {
   WriteFile(work + "/tavro.ini", "[data]\nnonfinite=zero\n");
   RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[0]), {"/T=rt_nonfinite", "/DIR=out"}), odbc_.env());
   EXPECT_EQ(255, r.status) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Error: The setting [data] nonfinite takes fail or null, not zero\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Error: Setting [data] nonfinite=zero in tavro.ini is not valid: the value must be fail or null (in "
+                              "any case).\n")) << r.out;
 }
 
 // Bits, booleans and short binary values, read back as numbers and hex. In FIX an empty
