@@ -195,6 +195,7 @@ class OdbcSource {
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
+  void DeclaredTypePass(const std::string& tableName);
   void DecideLobAndBufferLength(DbmsKind targetKind);
   // Forgets the per-row work lists of the last binding.
   void ForgetBoundColumns();
@@ -204,6 +205,8 @@ class OdbcSource {
   std::vector<size_t> boundTextColumns_;
   std::vector<size_t> formattedFloatColumns_;
   std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
+  std::vector<size_t> exactTextColumns_;  // read through the exact-value expression
+  void ExactValueText(ColumnDesc& column);
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
   PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey

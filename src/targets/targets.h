@@ -71,6 +71,8 @@ struct TargetDbms {
   const char* loaderFileKind;     // what that file is, in an error text
 
   // ---- DDL scripts
+  unsigned decimalPrecision;      // the most digits of DECIMAL (NUMBER)
+  unsigned decimalScale;          // the most digits after its point
   const char* statementTerminator;  // after each statement for the default delimiter, or
                                     // nullptr for the delimiter itself
   bool writesComments;            // COMMENT ON statements for column and table comments
