@@ -45,7 +45,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // another column bare (a word the source reserves, a case the source folds) is enclosed too.
 std::string SourceColumnName(const OdbcSource& source, const std::string& name) {
   const DbmsKind kind = source.sourceKind;
-  std::string quoted = QuoteIdentifier(name, kind);
+  std::string quoted = QuoteSourceIdentifier(name, kind);
   if (quoted == name) return CatalogObjectName(source, std::string(), name);
   if (kind == kDbmsMySql) {
     std::string out = "`";
@@ -316,7 +316,8 @@ void ResolveOutputNames(RunContext& ctx) {
 void DataFileBaseName(TableState& table) {
   if (!table.outFilesName.empty()) return;
   std::string base = table.outSchema.empty() ? table.outTable : table.outSchema + "_" + table.outTable;
-  base = ToLower(base);
+  // A line break in a name would split the command lines that name the files.
+  base = ToLower(OneLine(base));
   ReplaceChar(base, ' ', '_');
   // The names come from the source: they must not lead out of the output directory.
   table.outFilesName = SafeNamePart(base);

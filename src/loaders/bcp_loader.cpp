@@ -109,7 +109,7 @@ std::string FormatFileText(const LoaderContext& ctx) {
     const std::string& end = i + 1 == last ? std::string("\"\\r\\n\"") : terminator;
     rows += Format("%-7dSQLCHAR      0       %-7lu%-10s%-7d", fields, HostDataLength(run, column, shortTimestamps),
                    end.c_str(), fields);
-    rows += column.name;
+    rows += OneLine(column.name);
     rows += "\n";
   }
   return Format("6.0\n%d\n", fields) + rows;

@@ -226,7 +226,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
   }
   out += "EOF\n}\n\n";
 
-  out += "echo " + ShellWord("Migrating the table " + ctx.run.table.OutputTableName(false) + " into " +
+  out += "echo " + ShellWord("Migrating the table " + OneLine(ctx.run.table.OutputTableName(false)) + " into " +
                              options.targetName) + "\n\n";
   bool connected = false;
   if (ctx.writers.writeConnect != nullptr) {

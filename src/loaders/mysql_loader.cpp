@@ -82,7 +82,7 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
-    const std::string name = Backticked(column.name);
+    const std::string name = Backticked(OneLine(column.name));
     FixPosition position = NextFixPosition(start, FixFieldWidth(column, shortTimestamps));
     std::string set;
     if (fix) {

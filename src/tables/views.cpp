@@ -28,12 +28,12 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   // Some catalogs keep only the query of a view; the others keep the whole statement.
   if (ViewTextIsQueryOnly(ctx.source)) {
     if (row.ownerLength == SQL_NULL_DATA) {
-      script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, row.name, false).c_str());
+      script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, OneLine(row.name), false).c_str());
     } else {
-      std::string owner = row.owner;
+      std::string owner = OneLine(row.owner);
       TrimRight(owner);
       script += Format("CREATE VIEW %s.%s AS\n", ViewNamePart(ctx.source, owner, true).c_str(),
-                       ViewNamePart(ctx.source, row.name, true).c_str());
+                       ViewNamePart(ctx.source, OneLine(row.name), true).c_str());
     }
   }
   script += row.text;
@@ -77,6 +77,14 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     if (rc < 0 || rc == SQL_NO_DATA) break;
     ++count;
     if (row.textLength == SQL_NULL_DATA) continue;
+    if (LineBreakInsideQuotes(row.text)) {
+      // A line break inside a quoted name or text of the definition would start a line of
+      // the script with what follows it; the view gets no script, and the log says why.
+      ctx.console.LogText(Format("\nView %s: its definition holds a line break inside a quoted name or "
+                                 "text; no script is written for it.",
+                                 OneLine(row.name).c_str()));
+      continue;
+    }
     std::string path = ViewFilePath(ctx.options.outDir, row);
     OutputFile file;
     if (file.Create(path) != 0) return FailTemplate(ctx, "Creating view file", errno);

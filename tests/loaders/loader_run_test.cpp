@@ -165,7 +165,8 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   }
   RunResult r = RunTavro(dir_.path(), {"/D=names_sqlite", "/T=nl%", "/TARGET=ORACLE", "/DIR=out"}, odbc_.env());
   ASSERT_EQ(0, r.status) << r.out;
-  const std::string base = "nl\ntouch_pwned_1\neof\ntouch_pwned_2_&_x";
+  // The file names take the name on one line too.
+  const std::string base = "nl_touch_pwned_1_eof_touch_pwned_2_&_x";
   const std::string ddl = Out(base + "_ddl.sql");
   EXPECT_EQ(0u, ddl.find("-- DDL scripts file for the table \"NL TOUCH PWNED_1 EOF TOUCH PWNED_2 & X\" for Oracle "
                          "database\n-- Tavro"))
@@ -173,11 +174,92 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   const std::string cmd = Out(base + ".cmd");
   EXPECT_NE(std::string::npos, cmd.find("\r\necho Migrating the table nl touch pwned_1 EOF touch pwned_2 ^& x into Oracle\r\n"))
       << cmd;
-  EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl touch_pwned_1 eof touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl_touch_pwned_1_eof_touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
   RunResult sh = RunProgram("/bin/sh", dir_.File("out"), {base + ".sh", "nonsense"});
   EXPECT_EQ(2, sh.status) << sh.out;
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_1")));
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_2")));
+}
+
+// Where a text from after a line break starts a line of a file: the file's name and the
+// marker, for each occurrence of marker right after CR, LF, another control character or a
+// Unicode line break.
+std::vector<std::string> LinesStartingWith(const std::string& dir, const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& name : ListDir(dir)) {
+    if (name == "tavro.log") continue;
+    const std::string text = ReadFile(dir + "/" + name);
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+      const unsigned char before = at > 0 ? static_cast<unsigned char>(text[at - 1]) : '\n';
+      const bool control = (before < 0x20 && before != '\t') || before == 0x7f;
+      const bool unicode = (before == 0x85 && at >= 2 && static_cast<unsigned char>(text[at - 2]) == 0xc2) ||
+                           ((before == 0xa8 || before == 0xa9) && at >= 3 &&
+                            static_cast<unsigned char>(text[at - 3]) == 0xe2);
+      if (control || unicode) found.push_back(name + ": " + text.substr(at, text.find_first_of("\r\n", at) - at));
+    }
+  }
+  return found;
+}
+
+// Catalog names (table, columns, index, key and check names) and catalog texts (a default
+// and a check that are not carried, an expression index) holding CR, LF, a vertical tab and a
+// Unicode line separator: every writer of every target, in one file or three, keeps each of
+// them on its line, so no line of any script or side file starts with what follows a break.
+TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
+  const std::string db = dir_.File("hostile.db");
+  odbc_.AddSqliteDsn("hostile_sqlite", db);
+  const std::string table = "t\n\\! touch PWNED_T";
+  const std::string id = "id\r\nPWNED_ID";
+  const std::string col = "c\vPWNED_C";
+  const std::string text = "d\xE2\x80\xA8PWNED_D";
+  {
+    OdbcSession s(odbc_, "hostile_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({
+        "create table \"" + table + "\" (\"" + id + "\" integer primary key, \"" + col +
+            "\" varchar(10) default (abs(-3)), \"" + text + "\" varchar(20) default 'a\nPWNED_DEFAULT' "
+            "constraint \"ck\nPWNED_CK\" check (\"" + text + "\" <> 'x\nPWNED_LITERAL'), "
+            "ref integer constraint \"fk\nPWNED_FK\" references \"" + table + "\" (\"" + id + "\"), "
+            "constraint \"uq\nPWNED_UQ\" unique (ref))",
+        "create index \"ix\nPWNED_IX\" on \"" + table + "\" (\"" + col + "\")",
+        "create index \"ex\nPWNED_EX\" on \"" + table + "\" (abs(ref))",
+        "insert into \"" + table + "\" values (1, 'a', 'b', null)",
+    })) << s.error();
+  }
+  struct Case {
+    const char* target;
+    const char* onefile;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"DB2", "yes", "CSV"},   {"DB2", "no", "FIX"},   {"Oracle", "yes", "CSV"}, {"Oracle", "no", "TAB"},
+      {"MSSQL", "yes", "TAB"}, {"MSSQL", "no", "CSV"}, {"Sybase", "no", "TAB"},  {"Sybase", "yes", "INS"},
+      {"MySQL", "yes", "TAB"}, {"MySQL", "no", "CSV"}, {"MySQL", "no", "INS"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File("run" + std::to_string(++n));
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    WriteFile(cwd + "/tavro.ini", std::string("[ddl]\nuse_constraint_names=yes\nonefile_for_ddl=") + c.onefile + "\n");
+    RunResult r = RunTavro(cwd, {"/D=hostile_sqlite", "/T=t%", std::string("/TARGET=") + c.target,
+                                 std::string("/OF=") + c.format, "/DIR=out"},
+                           odbc_.env());
+    const std::string what = std::string(c.target) + " onefile=" + c.onefile + " " + c.format;
+    ASSERT_EQ(0, r.status) << what << "\n" << r.out;
+    const std::vector<std::string> files = ListDir(cwd + "/out");
+    EXPECT_LE(4u, files.size()) << what;
+    const std::vector<std::string> found = LinesStartingWith(cwd + "/out", "PWNED");
+    EXPECT_TRUE(found.empty()) << what << "\n" << ::testing::PrintToString(found);
+    // The names are there, each on one line.
+    std::string all;
+    for (const std::string& f : files) all += ReadFile(cwd + "/out/" + f);
+    for (const char* name : {"PWNED_T", "PWNED_ID", "PWNED_C", "PWNED_D", "PWNED_IX"}) {
+      EXPECT_NE(std::string::npos, all.find(name)) << what << " " << name;
+    }
+    RunResult sh = RunProgram("/bin/sh", cwd + "/out", {"t_\\!_touch_pwned_t.sh", "nonsense"});
+    EXPECT_EQ(2, sh.status) << what << "\n" << sh.out;
+    EXPECT_FALSE(FileExists(cwd + "/out/PWNED_T")) << what;
+  }
 }
 
 }  // namespace
