@@ -80,6 +80,9 @@ int MigrationTool::Run() {
   if (result == 0) result = ExportViews(ctx_);
   DisconnectSource();
 
+  // A log that could never be created (a folder in its place) has been reported: the run
+  // has no log and does not end as a success.
+  if (!console_.logOpen() && console_.CloseLog() != 0) return -1;
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
   if (result == 0 && run_.failureSeen) return 1;
   if (console_.logOpen()) {
@@ -88,7 +91,7 @@ int MigrationTool::Run() {
       console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
       return -1;
     }
-    console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
+    console_.Print(Format("Log saved in %s\n", options_.LogPath().c_str()));
   }
   return result;
 }

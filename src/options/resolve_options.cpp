@@ -120,6 +120,15 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     console.ReportError(cmdLine.error());
     return -1;
   }
+  {
+    // A settings file that is there but cannot be read would silently give defaults.
+    std::string reason;
+    int err = 0;
+    if (settings.CheckReadable(reason, err) != 0) {
+      console.ReportError(err != 0 ? console.OsErrorText(reason, err) : reason);
+      return -1;
+    }
+  }
 
   if (const std::string* d = cmdLine.Value("/D")) {
     o.dataSource = *d;

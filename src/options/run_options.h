@@ -54,6 +54,12 @@ struct RunOptions {
   long insertCommitCount = 0;                 // [ddl] insert_commit_count
   std::string logName = "tavro.log";          // /LOG
   std::string settingsPath;                   // current directory + "\tavro.ini"
+
+  // The log file: logName as given when it is an absolute path, else in the output directory.
+  std::string LogPath() const {
+    const bool absolute = !logName.empty() && (logName[0] == '/' || logName[0] == '\\');
+    return absolute ? logName : outDir + logName;
+  }
 };
 
 }  // namespace tavro

@@ -146,6 +146,67 @@ TEST_F(CliTest, SettingsFileInTheCurrentDirectory) {
   }
 }
 
+// A settings file that is there but cannot be read as one stops the run, naming the file,
+// instead of giving defaults; a FIFO in its place is not waited on.
+TEST_F(CliTest, SettingsFileThatCannotBeReadStopsTheRun) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"directory", "Reading settings file %s\nOS Error: Is a directory\n"},
+      {"fifo", "Settings file %s is not a regular file"},
+      {"binary", "Settings file %s is not a text file"},
+  };
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File(c.name);
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    const std::string ini = cwd + "/tavro.ini";
+    if (c.name == "directory") {
+      ASSERT_EQ(0, mkdir(ini.c_str(), 0755));
+    } else if (c.name == "fifo") {
+      ASSERT_EQ(0, mkfifo(ini.c_str(), 0644));
+    } else {
+      WriteFile(ini, std::string("[common]\ndsn=cli_sqlite\n\x7f" "ELF\x02\x01\x01\0\0\0", 32));
+    }
+    RunResult r = RunTavro(cwd, {"/D=cli_sqlite", "/T=people"}, odbc_.env());
+    std::string error = c.error;
+    error.replace(error.find("%s"), 2, ini);
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(255, r.status) << c.name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: " + error + "\n")) << c.name << "\n" << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Connecting to")) << c.name << "\n" << r.out;
+  }
+  // A readable file with Latin-1 text and a form feed is text.
+  const std::string cwd = dir_.File("latin");
+  ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+  WriteFile(cwd + "/tavro.ini", "; Einstellungen f\xFCr den Lauf\f\n[common]\ndsn=cli_sqlite\n");
+  RunResult r = RunTavro(cwd, {"/T=people"}, odbc_.env());
+  EXPECT_EQ(0, r.status) << r.out;
+}
+
+// /LOG with an absolute path names the log wherever the output goes; a log name that is a
+// folder fails the run, which then has no log.
+TEST_F(CliTest, LogNamedByAnAbsolutePathOrTakenByAFolder) {
+  const std::string logs = dir_.File("logs");
+  ASSERT_EQ(0, mkdir(logs.c_str(), 0755));
+  // Written with "\\" (the path begins with /tmp, which would read as /T on the command line).
+  std::string logPath = logs + "/job.log";
+  for (char& ch : logPath) ch = ch == '/' ? '\\' : ch;
+  RunResult r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=" + logPath});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nLog saved in " + logPath + "\n")) << r.out;
+  EXPECT_NE(std::string::npos, ReadFile(logs + "/job.log").find("Connecting to cli_sqlite...Ok")) << r.out;
+  EXPECT_FALSE(FileExists(dir_.File("out/job.log")));
+  EXPECT_TRUE(FileExists(dir_.File("out/people.txt")));
+
+  ASSERT_EQ(0, mkdir(dir_.File("out/x.log").c_str(), 0755));
+  r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=x.log"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n\nError: Creating log file out\\x.log\nOS Error: Is a directory\n")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Log saved")) << r.out;
+}
+
 TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
   WriteFile(dir_.File("empty.sql"), "");
   ASSERT_EQ(0, mkdir(dir_.File("sub").c_str(), 0755));
