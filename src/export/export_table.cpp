@@ -349,7 +349,7 @@ int ExportTable(RunContext& ctx) {
   rows = RowBuffer();
 
   int result = GenerateDDL(ctx);
-  WriteLoaderFiles(ctx);
+  if (WriteLoaderFiles(ctx) != 0) result = -1;
   WriteExportReport(ctx);
   source.ReleaseColumns();
   return result;

@@ -120,6 +120,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (file.Create(ctx.options().outDir + ctx.base() + extension) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText(createContext, err));
+    ctx.fileFailed = true;
     return -1;
   }
   int rc = file.Write(WithCrLf(text));
@@ -127,6 +128,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (rc != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText(writeContext, err));
+    ctx.fileFailed = true;
     return -1;
   }
   return 0;

@@ -124,7 +124,7 @@ bool CarriesPassword(const LoaderContext& ctx) {
   return !ctx.settings().Read(ctx.writers.section, "pwd").empty();
 }
 
-void WriteBatchFile(LoaderContext& ctx, bool privateFile);
+int WriteBatchFile(LoaderContext& ctx, bool privateFile);
 
 // ---------------------------------------------------------------- the Linux shell script
 
@@ -284,26 +284,27 @@ std::string ShellScriptText(LoaderContext& ctx) {
 
 // Writes outDir + base.sh, executable by its owner (and, without a password, readable by
 // others as the umask allows).
-void WriteShellScript(LoaderContext& ctx, bool privateFile) {
+int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
   const std::string path = ctx.options().outDir + ctx.base() + ".sh";
   OutputFile file;
   if (file.Create(path, privateFile) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText("Creating shell script", err));
-    return;
+    return -1;
   }
   int rc = file.Write(ShellScriptText(ctx));
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText("Writing shell script", err));
-    return;
+    return -1;
   }
   if (MakeExecutable(path) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText("Making the shell script executable", err));
   }
+  return 0;
 }
 
 }  // namespace
@@ -313,22 +314,23 @@ std::string DataFileName(const RunOptions& options, const TableState& table) {
   return table.outFilesName + (options.outFormat == kFormatIns ? ".sql" : ".txt");
 }
 
-void WriteLoaderFiles(RunContext& run) {
+int WriteLoaderFiles(RunContext& run) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = LoaderWritersFor(options.target);
-  if (writers == nullptr) return;
+  if (writers == nullptr) return 0;
   LoaderContext ctx{run, *writers, DataFileName(options, run.table)};
 
   const bool privateFile = CarriesPassword(ctx);
-  WriteBatchFile(ctx, privateFile);
+  int rc = WriteBatchFile(ctx, privateFile);
   LoaderContext shell{run, *writers, ctx.dataFile, CommandShell::kPosix, !ctx.sideFilesTried};
-  WriteShellScript(shell, privateFile);
+  if (WriteShellScript(shell, privateFile) != 0) rc = -1;
+  return rc != 0 || ctx.fileFailed || shell.fileFailed ? -1 : 0;
 }
 
 namespace {
 
 // The Windows command file outDir + base.cmd. Its load step writes the side files.
-void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
+int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   RunContext& run = ctx.run;
   const RunOptions& options = run.options;
   const LoaderWriters* writers = &ctx.writers;
@@ -337,7 +339,7 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   if (file.Create(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportError(run.console.OsErrorText("Creating command file", err));
-    return;
+    return -1;
   }
   ctx.sideFilesTried = true;
 
@@ -361,7 +363,9 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   if (rc != 0) {
     int err = errno;
     run.console.ReportError(run.console.OsErrorText("Writing command file", err));
+    return -1;
   }
+  return 0;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The loader command file of a table (base.cmd) and, through the target's writers, the
-// side file its load step reads. Runs after the DDL scripts; never changes a table's result.
+// side file its load step reads. Runs after the DDL scripts.
 #pragma once
 
 #include <string>
@@ -10,9 +10,10 @@
 
 namespace tavro {
 
-// Writes outDir + base.cmd and the target's side file; nothing without a target. Failures
-// are reported and leave the table's result as it was.
-void WriteLoaderFiles(RunContext& ctx);
+// Writes outDir + base.cmd, base.sh and the target's side file; nothing without a target.
+// Returns 0, or -1 after reporting when one of them could not be created or written: a
+// table without the files that load it has not been exported whole.
+int WriteLoaderFiles(RunContext& ctx);
 
 // Name of the table's data file inside the output directory: the /OTF name when given and
 // not empty, otherwise the base name with ".sql" for INSERT statements or ".txt". The data

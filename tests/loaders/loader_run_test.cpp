@@ -181,6 +181,41 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_2")));
 }
 
+// A command file, shell script or side file that cannot be made (a folder holds its name)
+// fails the table: the run does not end as a success with a table nobody can load.
+TEST_F(LoaderRunTest, ALoaderFileThatCannotBeCreatedFailsTheTable) {
+  const std::string db = dir_.File("plain.db");
+  odbc_.AddSqliteDsn("plain_sqlite", db);
+  {
+    OdbcSession s(odbc_, "plain_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table people (id integer)", "insert into people values (1)"})) << s.error();
+  }
+  struct Case {
+    const char* file;
+    const char* target;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"people.sh", "MySQL", "Creating shell script\nOS Error: Is a directory\n"},
+      {"people.cmd", "DB2", "Creating command file\nOS Error: Is a directory\n"},
+      {"people.ldi", "MySQL", "Creating LOAD DATA command file\nOS Error: Is a directory\n"},
+      {"people.ctl", "Oracle", "Creating control file for SQLLoader\nOS Error: Is a directory\n"},
+      {"people.fmt", "MSSQL", "Creating format file for the BCP\nOS Error: Is a directory\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File("f" + std::to_string(++n));
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((cwd + "/out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((cwd + "/out/" + c.file).c_str(), 0755));
+    RunResult r = RunTavro(cwd, {"/D=plain_sqlite", "/T=people", std::string("/TARGET=") + c.target, "/DIR=out"},
+                           odbc_.env());
+    EXPECT_EQ(255, r.status) << c.file << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: " + std::string(c.error))) << c.file << "\n" << r.out;
+  }
+}
+
 // Where a text from after a line break starts a line of a file: the file's name and the
 // marker, for each occurrence of marker right after CR, LF, another control character or a
 // Unicode line break.
