@@ -253,6 +253,11 @@ int ExecuteQuery(RunContext& ctx) {
   }
   text += "...";
   ctx.console.Progress(text);
+  if (!ctx.table.nameCut.empty()) {
+    ctx.console.Progress("Failed");
+    ctx.console.ReportError(ctx.table.nameCut);
+    return -1;
+  }
 
   if (RunStatement(ctx, sql) != 0) return -1;
   if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {

@@ -81,6 +81,13 @@ SQLRETURN OdbcSource::Connect(const std::string& dataSource, const std::string& 
   if (SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) {
     identifierCase = folding;
   }
+  // A name the source allows is read whole: MariaDB's 64 characters take up to 256 bytes.
+  SQLUSMALLINT nameLimit = 0;
+  columnNameLimit = kColumnNameLimit;
+  if (SucceededWithInfo(SQLGetInfo(dbc, SQL_MAX_COLUMN_NAME_LEN, &nameLimit, sizeof nameLimit, nullptr)) &&
+      nameLimit > kColumnNameLimit) {
+    columnNameLimit = static_cast<SQLSMALLINT>(nameLimit < kColumnNameMaximum ? nameLimit : kColumnNameMaximum);
+  }
   return rc;
 }
 

@@ -25,24 +25,24 @@ constexpr SQLSMALLINT kDiagMessageBuffer = 316;
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS; }
 inline bool SucceededWithInfo(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// Bound row of the table catalog query; each text bound with buffer length 128.
+// Bound row of the table catalog query; each text bound with buffer length kCatalogNameBuffer.
 struct TableCatalogRow {
-  char owner[129] = {};
-  char name[129] = {};
-  char type[130] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
+  char type[kCatalogNameBuffer + 2] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
   SQLLEN typeLength = 0;
   // TABLE_CAT: the owner of a MySQL-family row, whose drivers report no schema.
-  char catalog[129] = {};
+  char catalog[kCatalogNameBuffer + 1] = {};
   SQLLEN catalogLength = 0;
 };
 
 // Bound row of the view query; the text is bound with buffer length 3999.
 constexpr SQLLEN kViewTextBuffer = 3999;
 struct ViewRow {
-  char owner[129] = {};
-  char name[129] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
   char text[4002] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
@@ -181,6 +181,9 @@ class OdbcSource {
   // (0 when not given).
   std::string identifierQuote;
   SQLUSMALLINT identifierCase = 0;
+  // Bytes a described column name may hold: kColumnNameLimit, or the source's own longer
+  // limit (SQL_MAX_COLUMN_NAME_LEN) up to kColumnNameMaximum.
+  SQLSMALLINT columnNameLimit = kColumnNameLimit;
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);

@@ -37,6 +37,7 @@ class TableList {
     bool fromCatalog = false;
     std::string owner;
     std::string name;
+    std::string nameCut;  // TableState::nameCut for a name the catalog gave cut
   };
   void Append(RunContext& ctx, std::string text, Origin origin);
   void Append(RunContext& ctx, std::string text) { Append(ctx, std::move(text), Origin()); }
