@@ -8,6 +8,7 @@
 #include "core/kinds.h"
 #include "core/text.h"
 #include "export/export_table.h"
+#include "loaders/loaders.h"
 #include "options/resolve_options.h"
 #include "tables/views.h"
 
@@ -54,6 +55,7 @@ MigrationTool::~MigrationTool() { (void)console_.CloseLog(); }
 
 int MigrationTool::Run() {
   if (ResolveOptions(cmdLine_, settings_, options_, console_) != 0) return -1;
+  if (CheckUtilitySettings(ctx_) != 0) return -1;
   table_.outFilesName = options_.outFilesName;
   if (ConnectSource() != 0) return -1;
 

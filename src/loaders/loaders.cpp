@@ -309,6 +309,30 @@ int WriteShellScript(LoaderContext& ctx, bool privateFile) {
 
 }  // namespace
 
+int CheckUtilitySettings(RunContext& ctx) {
+  struct Refused {
+    DbmsKind target;
+    const char* section;
+    const char* key;
+    const char* utility;
+  };
+  static const Refused kRefused[] = {
+      {kDbmsOracle, "oracle", "user", "SQL*Plus"},
+      {kDbmsSqlServer, "mssql", "database", "BCP"},
+      {kDbmsSybase, "sybase", "database", "BCP"},
+  };
+  for (const Refused& r : kRefused) {
+    if (r.target != ctx.options.target) continue;
+    const std::string value = ctx.settings.Read(r.section, r.key);
+    if (value.empty() || value[0] != '-') continue;
+    ctx.console.ReportError(Format("The setting [%s] %s begins with \"-\", which %s would read as an option: "
+                                   "no command file is written with it",
+                                   r.section, r.key, r.utility));
+    return -1;
+  }
+  return 0;
+}
+
 std::string DataFileName(const RunOptions& options, const TableState& table) {
   if (options.outTextFile && !options.outTextFile->empty()) return *options.outTextFile;
   return table.outFilesName + (options.outFormat == kFormatIns ? ".sql" : ".txt");

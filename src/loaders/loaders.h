@@ -15,6 +15,12 @@ namespace tavro {
 // table without the files that load it has not been exported whole.
 int WriteLoaderFiles(RunContext& ctx);
 
+// Refuses, before the run connects, a setting that a command line of the target's utilities
+// would take as an option and that no form of that utility can carry as a value: a SQL*Plus
+// login ([oracle] user) or a BCP database ([mssql] / [sybase] database) that begins with
+// "-". Returns 0, or -1 after reporting which setting it is.
+[[nodiscard]] int CheckUtilitySettings(RunContext& ctx);
+
 // Name of the table's data file inside the output directory: the /OTF name when given and
 // not empty, otherwise the base name with ".sql" for INSERT statements or ".txt". The data
 // file writer creates outDir + this name, and every load command names it.

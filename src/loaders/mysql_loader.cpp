@@ -29,11 +29,17 @@ std::string Client(const LoaderContext& ctx, bool load) {
   return text;
 }
 
-// " database < file"; in the batch file an empty database leaves its blank in place.
+// " database < file"; in the batch file an empty database leaves its blank in place. A
+// database that begins with "-" goes as --database=..., so the client never reads it as an
+// option of its own.
 std::string Input(const LoaderContext& ctx, const std::string& file) {
   const std::string database = ctx.settings().Read(kSection, "database");
   std::string text;
-  if (!ctx.posix() || !database.empty()) text.append(" ").append(ctx.Arg(database));
+  if (!database.empty() && database[0] == '-') {
+    text.append(" ").append(ctx.Arg("--database=" + database));
+  } else if (!ctx.posix() || !database.empty()) {
+    text.append(" ").append(ctx.Arg(database));
+  }
   return text.append(" < ").append(ctx.PathArg(file));
 }
 

@@ -216,6 +216,34 @@ TEST_F(LoaderRunTest, ALoaderFileThatCannotBeCreatedFailsTheTable) {
   }
 }
 
+// [mysql] database=--execute=system ... reaches the MySQL client as the name of a database
+// (which it does not find), never as an option that runs a command in place of the load.
+TEST_F(LoaderRunTest, AMysqlDatabaseSettingNeverRunsACommand) {
+  REQUIRE_REAL_SOURCES();
+  const std::string db = dir_.File("plain.db");
+  odbc_.AddSqliteDsn("plain_sqlite", db);
+  {
+    OdbcSession s(odbc_, "plain_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table people (id integer)", "insert into people values (1)"})) << s.error();
+  }
+  WriteFile(dir_.File("tavro.ini"), "[mysql]\ndatabase=--execute=system touch pwned\n");
+  RunResult r = RunTavro(dir_.path(), {"/D=plain_sqlite", "/T=people", "/TARGET=MySQL", "/DIR=out"}, odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  const std::string home = dir_.File("home");
+  mkdir(home.c_str(), 0700);
+  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
+                                   "\n");
+  chmod((home + "/.my.cnf").c_str(), 0600);
+  for (const char* task : {"ddl", "import"}) {
+    RunResult load = RunProgram("/bin/sh", dir_.File("out"), {"people.sh", task}, {{"HOME", home}});
+    EXPECT_NE(0, load.status) << task << "\n" << load.out;
+    EXPECT_NE(std::string::npos, load.out.find("--execute=system touch pwned")) << task << "\n" << load.out;
+    EXPECT_FALSE(FileExists(dir_.File("out/pwned"))) << task;
+  }
+}
+
 // Where a text from after a line break starts a line of a file: the file's name and the
 // marker, for each occurrence of marker right after CR, LF, another control character or a
 // Unicode line break.
