@@ -1,5 +1,6 @@
 #include "app/migration_tool.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -102,9 +103,19 @@ int MigrationTool::ConnectSource() {
   console_.message = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
   console_.Progress(console_.message);
   (void)source_.AllocEnv();
-  if (source_.Connect(options_.dataSource, options_.userName, options_.password) < 0) {
+  const auto start = std::chrono::steady_clock::now();
+  if (source_.Connect(options_.dataSource, options_.userName, options_.password, options_.loginTimeout,
+                      options_.queryTimeout) < 0) {
     console_.Progress("Failed");
-    console_.ReportError(source_.ErrorText());
+    std::string error = source_.ErrorText();
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    if (options_.loginTimeout > 0 && waited.count() >= options_.loginTimeout) {
+      // The driver's text may not say that it gave up waiting.
+      error += Format("\nThe data source did not answer within the login timeout of %ld seconds "
+                      "([common] login_timeout in %s).",
+                      options_.loginTimeout, kSettingsFileName);
+    }
+    console_.ReportError(error);
     return -1;
   }
   console_.Progress("Ok");

@@ -220,6 +220,19 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);
     if (!text.empty()) ParseLong(text, o.prefetchRows);
   }
+  for (auto [key, field] : {std::pair<const char*, long*>{"login_timeout", &o.loginTimeout},
+                            std::pair<const char*, long*>{"query_timeout", &o.queryTimeout}}) {
+    // Seconds the source may take to answer; a value that is not a number is no setting.
+    const std::string text = settings.Read("common", key, kShortKeyBuffer);
+    if (text.empty()) continue;
+    long seconds = -1;
+    if (!ParseLong(text, seconds) || seconds < 0 || text.find_first_not_of(" 0123456789") != std::string::npos) {
+      console.ReportError(Format("Invalid value of the setting [common] %s: %s (seconds, 0 for none)", key,
+                                 text.c_str()));
+      return -1;
+    }
+    *field = seconds;
+  }
   o.useConstraintNames = settings.ReadYesNoAuto("ddl", "use_constraint_names") == 0;
   {
     std::string text = settings.Read("ddl", "insert_commit_count", kShortKeyBuffer);

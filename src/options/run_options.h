@@ -53,6 +53,8 @@ struct RunOptions {
   long rowCount = -1;                         // /CNROWS; -1 all rows
   long insertCommitCount = 0;                 // [ddl] insert_commit_count
   std::string logName = "tavro.log";          // /LOG
+  long loginTimeout = 30;                     // [common] login_timeout, seconds; 0 waits without end
+  long queryTimeout = 600;                    // [common] query_timeout, seconds; 0 waits without end
   std::string settingsPath;                   // current directory + "\tavro.ini"
 
   // The log file: logName as given when it is an absolute path, else in the output directory.

@@ -98,7 +98,7 @@ SQLRETURN BindText(SQLHSTMT stmt, SQLUSMALLINT column, char* buffer, SQLLEN buff
 
 SQLRETURN OdbcSource::QueryTables(const std::string& templ, TableCatalogRow& row) {
   tableRow_ = nullptr;
-  SQLRETURN rc = tableListStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(tableListStmt);
   if (rc != SQL_SUCCESS) {
     CaptureDiagnostics(2, dbc);
     return rc < 0 ? rc : SQL_ERROR;
@@ -162,7 +162,7 @@ SQLRETURN OdbcSource::QueryViews(const std::string& templ, ViewRow& row) {
   viewRow_ = nullptr;
   const ViewQuery* q = ViewQueryOf(ViewCatalogOf(*this));
   if (q == nullptr) return SQL_NO_DATA;
-  SQLRETURN rc = viewStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(viewStmt);
   if (rc != SQL_SUCCESS) {
     CaptureDiagnostics(2, dbc);
     return rc < 0 ? rc : SQL_ERROR;

@@ -60,7 +60,12 @@ class OdbcSource {
   SQLRETURN AllocEnv();
   SQLRETURN FreeEnv();
   // Connects and detects the source DBMS; negative on failure (errorText set).
-  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password);
+  // loginTimeout bounds the connecting, queryTimeout each statement and catalog call on the
+  // connection (seconds, 0 for none), as far as the driver keeps to them.
+  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password,
+                    long loginTimeout = 0, long queryTimeout = 0);
+  // Allocates a statement of this connection into handle, with the query timeout.
+  [[nodiscard]] SQLRETURN AllocStatement(StmtHandle& handle);
   // CloseStatement, ReleaseColumns, SQLDisconnect; frees the connection when that succeeds.
   SQLRETURN Disconnect();
 
@@ -184,6 +189,7 @@ class OdbcSource {
   // Bytes a described column name may hold: kColumnNameLimit, or the source's own longer
   // limit (SQL_MAX_COLUMN_NAME_LEN) up to kColumnNameMaximum.
   SQLSMALLINT columnNameLimit = kColumnNameLimit;
+  long queryTimeout = 0;  // seconds each statement may take (SQL_ATTR_QUERY_TIMEOUT); 0 none
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);

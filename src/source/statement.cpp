@@ -104,7 +104,7 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
 }
 
 SQLRETURN OdbcSource::Execute(const std::string& sql) {
-  SQLRETURN rc = stmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(stmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
   if (Succeeded(rc)) {
@@ -185,7 +185,7 @@ void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
 }
 
 SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string table;

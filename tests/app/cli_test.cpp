@@ -2,8 +2,12 @@
 // console and log.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <cstdio>
 #include <string>
@@ -205,6 +209,46 @@ TEST_F(CliTest, LogNamedByAnAbsolutePathOrTakenByAFolder) {
   EXPECT_EQ(255, r.status) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("\n\nError: Creating log file out\\x.log\nOS Error: Is a directory\n")) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("Log saved")) << r.out;
+}
+
+// A server that takes the connection and never says a word: connecting ends after the login
+// timeout of the settings file, for the PostgreSQL and the MariaDB driver alike, and says so.
+TEST_F(CliTest, AServerThatNeverAnswersEndsTheConnectingStep) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_LE(0, listener);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, listen(listener, 8));  // never accepted: the kernel completes the handshake
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  odbc_.AddDsn("silent_pg", {{"Driver", kPgDriver}, {"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "x"}});
+  odbc_.AddDsn("silent_maria", {{"Driver", kMariaDriver}, {"Server", "127.0.0.1"}, {"Port", port}, {"Database", "x"}});
+  WriteFile(dir_.File("tavro.ini"), "[common]\nlogin_timeout=1\nquery_timeout=5\n");
+  for (const char* dsn : {"silent_pg", "silent_maria"}) {
+    RunResult r = Run({std::string("/D=") + dsn, "/U=u", "/P=secret", "/T=t"});
+    EXPECT_FALSE(r.timedOut) << dsn;
+    EXPECT_EQ(255, r.status) << dsn << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(std::string("\n\nConnecting to ") + dsn + "...Failed\n\nError: ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nThe data source did not answer within the login timeout of 1 seconds ([common] "
+                         "login_timeout in tavro.ini).\n"))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("secret")) << r.out;
+  }
+  close(listener);
+  // A timeout is a number of seconds.
+  for (const char* bad : {"login_timeout=soon", "query_timeout=-1", "login_timeout=5s"}) {
+    WriteFile(dir_.File("tavro.ini"), std::string("[common]\n") + bad + "\n");
+    RunResult r = Run({"/D=cli_sqlite", "/T=people"});
+    EXPECT_EQ(255, r.status) << bad << "\n" << r.out;
+    const std::string key(bad, std::strchr(bad, '='));
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: Invalid value of the setting [common] " + key + ": " +
+                                            (std::strchr(bad, '=') + 1) + " (seconds, 0 for none)\n"))
+        << r.out;
+  }
 }
 
 TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
