@@ -72,17 +72,26 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
   SQLRETURN rc = source.QueryViews(pattern, row);
   // here rc 100 means the source has no view query: nothing ran, so nothing is fetched
   int count = 0;
+  std::string skipped;  // the views that got no script, and why
   while (rc >= 0 && rc != SQL_NO_DATA) {
     rc = source.FetchView();
     if (rc < 0 || rc == SQL_NO_DATA) break;
     ++count;
     if (row.textLength == SQL_NULL_DATA) continue;
+    const bool nameCut = row.nameLength == SQL_NO_TOTAL || row.nameLength >= kCatalogNameBuffer ||
+                         row.ownerLength == SQL_NO_TOTAL || row.ownerLength >= kCatalogNameBuffer;
+    if (nameCut) {
+      // A cut name would write the script of this view under another view's name.
+      skipped += Format("\nView %s...: its name in the catalog is longer than %d bytes; no script is written for it.",
+                        OneLine(std::string(row.name).substr(0, 60)).c_str(), static_cast<int>(kCatalogNameBuffer - 1));
+      continue;
+    }
     if (LineBreakInsideQuotes(row.text)) {
       // A line break inside a quoted name or text of the definition would start a line of
-      // the script with what follows it; the view gets no script, and the log says why.
-      ctx.console.LogText(Format("\nView %s: its definition holds a line break inside a quoted name or "
-                                 "text; no script is written for it.",
-                                 OneLine(row.name).c_str()));
+      // the script with what follows it: the view gets no script.
+      skipped += Format("\nView %s: its definition holds a line break inside a quoted name or text; no script is "
+                        "written for it.",
+                        OneLine(row.name).c_str());
       continue;
     }
     std::string path = ViewFilePath(ctx.options.outDir, row);
@@ -91,6 +100,11 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0) {
       return FailTemplate(ctx, "Writing view file", errno);
     }
+  }
+  if (rc == SQL_NO_DATA && !skipped.empty()) {
+    console.Progress("Failed");
+    console.ReportError(skipped.substr(1));
+    return -1;
   }
   if (rc == SQL_NO_DATA) {
     console.message = Format("Ok (%d views)", count);

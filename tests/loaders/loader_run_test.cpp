@@ -287,6 +287,8 @@ TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
         "create index \"ix\nPWNED_IX\" on \"" + table + "\" (\"" + col + "\")",
         "create index \"ex\nPWNED_EX\" on \"" + table + "\" (abs(ref))",
         "insert into \"" + table + "\" values (1, 'a', 'b', null)",
+        "create view \"v\nPWNED_V\" as select 1 as one",
+        "create view plain_v as select\n  2 as two",
     })) << s.error();
   }
   struct Case {
@@ -323,6 +325,17 @@ TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
     EXPECT_EQ(2, sh.status) << what << "\n" << sh.out;
     EXPECT_FALSE(FileExists(cwd + "/out/PWNED_T")) << what;
   }
+  // The view scripts: a definition is the source's own SQL and keeps its lines; one whose
+  // quoted name holds a line break gets no script, and the step says so.
+  const std::string cwd = dir_.File("views");
+  ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+  RunResult r = RunTavro(cwd, {"/D=hostile_sqlite", "/V=%v%", "/DIR=out"}, odbc_.env());
+  EXPECT_NE(std::string::npos,
+            r.out.find("...Failed\n\nError: View v PWNED_V: its definition holds a line break inside a quoted name or "
+                       "text; no script is written for it.\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, ReadFile(cwd + "/out/plain_v.sql").find("CREATE VIEW plain_v as select\n  2 as two"));
+  EXPECT_TRUE(LinesStartingWith(cwd + "/out", "PWNED").empty());
 }
 
 }  // namespace
