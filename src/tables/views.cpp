@@ -15,10 +15,11 @@ namespace {
 // Where a view's script goes: owner_name.sql in lower case (the owner trimmed), or the
 // name as it is when the row has no owner. Catalog names never lead out of the directory.
 std::string ViewFilePath(const std::string& outDir, const ViewRow& row) {
-  if (row.ownerLength == SQL_NULL_DATA) return outDir + SafeNamePart(row.name) + ".sql";
+  // A line break in a name would split a command line that names the file.
+  if (row.ownerLength == SQL_NULL_DATA) return outDir + SafeNamePart(OneLine(row.name)) + ".sql";
   std::string owner = row.owner;
   TrimRight(owner);
-  return outDir + SafeNamePart(ToLower(owner)) + "_" + SafeNamePart(ToLower(row.name)) + ".sql";
+  return outDir + SafeNamePart(ToLower(OneLine(owner))) + "_" + SafeNamePart(ToLower(OneLine(row.name))) + ".sql";
 }
 
 std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
