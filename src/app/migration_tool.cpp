@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "export/export_table.h"
@@ -61,12 +62,14 @@ int MigrationTool::Run() {
   if (ConnectSource() != 0) return -1;
 
   int result = 0;
+  bool listFailed = false;
   // A /SF file is read only when no table, list, statement or view was given; unread, it
   // leaves no statement to export, and the tables and views given are processed instead.
   if (options_.selectStatement) {
     result = ExportTable(ctx_);
   } else {
     tableList_.BuildTableList(ctx_);
+    listFailed = tableList_.failed();
     long tableIndex = 0;
     while (!table_.currentTable.empty()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
@@ -82,6 +85,9 @@ int MigrationTool::Run() {
   if (options_.listFileName && tableList_.FinishListFile(ctx_, result == 0) != 0) result = -1;
   if (result == 0) result = ExportViews(ctx_);
   DisconnectSource();
+  // A table list that could not be built leaves the job undone: the views are still
+  // extracted, but the run fails.
+  if (listFailed) result = -1;
 
   // A log that could never be created (a folder in its place) has been reported: the run
   // has no log and does not end as a success.
@@ -94,8 +100,11 @@ int MigrationTool::Run() {
       console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
       return -1;
     }
-    console_.Print(Format("Log saved in %s\n", options_.LogPath().c_str()));
+    // One separator in the path shown: "/" throughout when either part is written with it.
+    console_.Print(Format("Log saved in %s\n", ShownPath(options_.LogPath()).c_str()));
   }
+  // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
+  if (result == 0 && run_.nothingMatched) return 1;
   return result;
 }
 

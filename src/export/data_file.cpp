@@ -1,5 +1,6 @@
 #include "export/data_file.h"
 
+#include <algorithm>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -687,7 +688,11 @@ int DataFileWriter::Run() {
   mysqlTab_ = MysqlEscapedTab(options);
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
-  if (ins_ && ctx_.source.hasLob) {
+  // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
+  const auto& columns = ctx_.source.columns;
+  const bool writesLob = std::any_of(columns.begin(), columns.end(),
+                                     [](const ColumnDesc& c) { return c.isLob && !c.excluded; });
+  if (ins_ && writesLob) {
     console.Progress("Failed");
     console.ReportError("Cannot generate INSERT statements for the LOB columns");
     return -1;
@@ -709,7 +714,7 @@ int DataFileWriter::Run() {
   if (file_.Create(path) != 0) {
     int err = errno;
     console.Progress("Failed");
-    console.ReportError(console.OsErrorText("Creating text file", err));
+    console.ReportOsError("Creating text file", err, path);
     return -1;
   }
   PlanColumns();
@@ -759,7 +764,7 @@ int DataFileWriter::Run() {
   if (file_.Close() != 0) {
     int err = errno;
     console.Progress("Failed");
-    console.ReportError(console.OsErrorText("Writing to the text file", err));
+    console.ReportOsError("Writing to the text file", err, path);
     return -1;
   }
   run.runTimestamp = std::time(nullptr);

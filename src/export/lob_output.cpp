@@ -30,9 +30,13 @@ void ReportChunkFailure(RunContext& ctx) {
   ctx.console.ReportError(ctx.source.ErrorText());
 }
 
-void ReportOsFailure(RunContext& ctx, const char* context, int errorCode) {
+void ReportOsFailure(RunContext& ctx, const char* context, int errorCode, const std::string& path = std::string()) {
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
+  if (path.empty()) {
+    ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
+  } else {
+    ctx.console.ReportOsError(context, errorCode, path);
+  }
 }
 
 // The reference of a NULL value; a column that may not hold NULLs keeps the file name.
@@ -70,7 +74,7 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   const RunOptions& options = ctx.options;
   TableState& table = ctx.table;
   if (table.lobCounter == 0 && ctx.source.hasLob && !options.lobsInFile) {
-    (void)MakeDirectory(options.lobDir);
+    (void)MakeDirectories(options.lobDir);  // a LOB directory given with its parents makes them too
   }
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
   std::string path = options.lobDir + name;
@@ -78,7 +82,7 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 
   OutputFile file;
   if (file.Create(path) != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB file", errno);
+    ReportOsFailure(ctx, "Writing to the LOB file", errno, path);
     return nullptr;
   }
   size_t fullChunk = column.lobKind == 2 ? kFullBinaryChunk : kFullCharChunk;
@@ -94,13 +98,13 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
     }
     size_t count = ChunkBytes(column, rc, fullChunk);
     if (file.Write(column.buffer.data(), count) != 0) {
-      ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
       return nullptr;
     }
     if (rc == SQL_SUCCESS) break;
   }
   if (file.Close() != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
     return nullptr;
   }
   ++table.lobCounter;

@@ -117,9 +117,10 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (!ctx.writeSideFiles) return 0;
   Console& console = ctx.run.console;
   OutputFile file;
-  if (file.Create(ctx.options().outDir + ctx.base() + extension) != 0) {
+  const std::string path = ctx.options().outDir + ctx.base() + extension;
+  if (file.Create(path) != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText(createContext, err));
+    console.ReportOsError(createContext, err, path);
     ctx.fileFailed = true;
     return -1;
   }
@@ -127,7 +128,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText(writeContext, err));
+    console.ReportOsError(writeContext, err, path);
     ctx.fileFailed = true;
     return -1;
   }

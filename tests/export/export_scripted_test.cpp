@@ -307,15 +307,17 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\n"},
-      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\no\\such"},
-       "Writing to the LOB file\nOS Error: No such file or directory\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\n"},
+      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\nout\\full.txt\n"},
+      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\nout\\none\\x.txt\n"},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"}, "Writing to the LOB file\nOS Error: Is a directory\nout\\isdir\\t4.0\n"},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\nout\\full\\t4.0\n"},
       {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full.txt"},
        "Writing the LOB to the text file\nOS Error: No space left on device\n"},
   };
   ASSERT_EQ(0, mkdir(dir_.File("out/full").c_str(), 0777));
+  // A LOB file name taken by a directory cannot be created.
+  ASSERT_EQ(0, mkdir(dir_.File("out/isdir").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(dir_.File("out/isdir/t4.0").c_str(), 0777));
   ASSERT_EQ(0, symlink("/dev/full", dir_.File("out/full/t4.0").c_str()));
   for (const Case& c : cases) {
     RunResult r = Export("db2", c.args);

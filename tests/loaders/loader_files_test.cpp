@@ -917,7 +917,7 @@ TEST_F(LoaderFiles, SideFileThatCannotBeCreatedLeavesTheCommandFileComplete) {
     ASSERT_EQ(0, mkdir(dir.File(c.side).c_str(), 0777));
     Target(c.target, "x", c.format);
     std::string console = Write();
-    EXPECT_EQ("\n\nError: " + std::string(c.error) + "\nOS Error: Is a directory\n\n", console);
+    EXPECT_EQ("\n\nError: " + std::string(c.error) + "\nOS Error: Is a directory\n" + dir.File(c.side) + "\n", console);
     EXPECT_NE(std::string::npos, Out("emp.cmd").find(Crlf(kRule + ":end\n\n")));
     rmdir(dir.File(c.side).c_str());
   }
@@ -936,7 +936,8 @@ TEST_F(LoaderFiles, WriteFailuresAreReported) {
   unlink(dir.File("emp.ctl").c_str());
   ASSERT_EQ(0, symlink("/dev/full", dir.File("emp.ctl").c_str()));
   console = Write();
-  EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n\n", console);
+  EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n" + dir.File("emp.ctl") + "\n",
+            console);
   unlink(dir.File("emp.ctl").c_str());
 }
 
