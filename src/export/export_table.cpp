@@ -1,6 +1,7 @@
 #include "export/export_table.h"
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -20,10 +21,20 @@ namespace {
 // Executes and describes one statement; reports a failure on the progress line.
 int RunStatement(RunContext& ctx, const std::string& sql) {
   OdbcSource& source = ctx.source;
+  const auto start = std::chrono::steady_clock::now();
   if (source.Execute(sql) != SQL_SUCCESS ||
       source.DescribeColumns(ctx.options.target, ctx.table.currentTable) != SQL_SUCCESS) {
     ctx.console.Progress("Failed");
-    ctx.console.ReportError(source.ErrorText());
+    std::string error = source.ErrorText();
+    const long timeout = ctx.options.queryTimeout;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // The driver's text may not say that it gave up waiting.
+    if (timeout > 0 && waited.count() >= timeout) {
+      error += Format("\nThe data source did not answer within the query timeout of %ld seconds "
+                      "([common] query_timeout in tavro.ini).",
+                      timeout);
+    }
+    ctx.console.ReportError(error);
     return -1;
   }
   return 0;

@@ -254,6 +254,27 @@ TEST_F(CliTest, AServerThatNeverAnswersEndsTheConnectingStep) {
   }
 }
 
+// A statement the server does not answer in time ends its table after the query timeout,
+// for PostgreSQL (the server cancels it) and MariaDB (the client stops waiting), and says so.
+TEST_F(CliTest, AStatementThatTakesTooLongEndsAfterTheQueryTimeout) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  WriteFile(dir_.File("tavro.ini"), "[common]\nquery_timeout=1\n");
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kSqliteDsn) continue;
+    const std::string sleep = source.dsn == kPgDsn ? "pg_sleep(30)" : "sleep(30)";
+    RunResult r = Run({"/D=" + source.dsn, "/U=" + source.user, "/P=" + source.password,
+                       "/S=select " + sleep + " as s", "/OTF=slow.txt"});
+    EXPECT_FALSE(r.timedOut) << source.dsn;
+    EXPECT_EQ(255, r.status) << source.dsn << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nExecuting query...Failed\n\nError: ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nThe data source did not answer within the query timeout of 1 seconds ([common] "
+                         "query_timeout in tavro.ini).\n"))
+        << r.out;
+  }
+}
+
 TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
   WriteFile(dir_.File("empty.sql"), "");
   ASSERT_EQ(0, mkdir(dir_.File("sub").c_str(), 0755));
