@@ -24,6 +24,7 @@ struct ConstraintStream {
   OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
   OutputFile own;              // the _cns.sql file, when this stream created it
   std::string path;            // the file the statements go to: _cns.sql, or the shared _ddl.sql
+  std::string* step = nullptr; // the move step the current writer's statements belong to
 };
 
 // Ends a catalog query whose rows a writer stops reading (a file it could not write).
@@ -81,6 +82,7 @@ int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer)
     const int err = errno;
     return writer.Fail(kWriteContext, err, stream.path);
   }
+  if (stream.step != nullptr) stream.step->append(text);
   return 0;
 }
 
@@ -512,8 +514,20 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
   stream.file = ddlFile;
   stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
 
-  if (CreatePriKeyScript(ctx, stream, ddlTableName) != 0 || CreateUniqueScript(ctx, stream, ddlTableName) != 0 ||
-      CreateForKeyScript(ctx, stream, ddlTableName) != 0 || CreateCheckScript(ctx, stream, ddlTableName) != 0) {
+  // A whole-run move adds the foreign keys after every table has its keys and checks.
+  StepScripts& steps = ctx.table.steps;
+  stream.step = &steps.keys;
+  int rc = CreatePriKeyScript(ctx, stream, ddlTableName);
+  if (rc == 0) rc = CreateUniqueScript(ctx, stream, ddlTableName);
+  if (rc == 0) {
+    stream.step = &steps.foreignKeys;
+    rc = CreateForKeyScript(ctx, stream, ddlTableName);
+  }
+  if (rc == 0) {
+    stream.step = &steps.keys;
+    rc = CreateCheckScript(ctx, stream, ddlTableName);
+  }
+  if (rc != 0) {
     (void)stream.own.Close();
     ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
     return -1;

@@ -76,6 +76,7 @@ int IndexScript::Write(const std::string& text) {
     const int err = errno;
     return Fail(kWriteContext, err);
   }
+  ctx_.table.steps.indexes += text;
   return 0;
 }
 
@@ -210,7 +211,7 @@ int IndexScript::Run() {
   if (stream_ != nullptr) {
     if (AppendRunstats() != 0) return -1;
     if (own_.isOpen()) {
-      if (Write(ExitLine(options)) != 0) return -1;
+      if (own_.Write(ExitLine(options)) != 0) return Fail(kWriteContext, errno);
       if (own_.Close() != 0) return Fail(kWriteContext, errno);
     }
   }

@@ -321,8 +321,10 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   } else {
     text = "-- Create table statement\n\n";
   }
-  text += CreateTableText(ctx, ddlTableName);
-  text += CommentsText(ctx, ddlTableName);
+  std::string statements = CreateTableText(ctx, ddlTableName);
+  statements += CommentsText(ctx, ddlTableName);
+  text += statements;
+  ctx.table.steps.create = statements;
   if (ddlFile == nullptr) text += ExitLine(options);
 
   OutputFile& out = ddlFile != nullptr ? *ddlFile : tabFile;

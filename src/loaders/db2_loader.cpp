@@ -101,11 +101,19 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += ctx.Comment() + OneLine(db2 + (ctx.posix() ? ShellWord(MapPath(load)) : CommandText(load)));
 }
 
+// The processor without its headings and messages (-x) prints the count alone.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  const std::string query = "select count(*) from " + table;
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "db2", "db2") + " -x ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  return true;
+}
+
 }  // namespace
 }  // namespace db2
 
 const LoaderWriters kDb2Writers = {
-    "db2", db2::WriteScriptCommand, db2::WriteLoadCommand, db2::WriteDb2Connect, db2::WriteDb2Disconnect,
+    "db2", db2::WriteScriptCommand, db2::WriteLoadCommand, db2::WriteDb2Connect, db2::WriteDb2Disconnect, db2::WriteRowCount, false,
 };
 
 }  // namespace tavro

@@ -21,6 +21,11 @@ int WriteLoaderFiles(RunContext& ctx);
 // "-". Returns 0, or -1 after reporting which setting it is.
 [[nodiscard]] int CheckUtilitySettings(RunContext& ctx);
 
+// Writes outDir + moveScriptName + ".sh" and ".cmd", the command scripts that move every
+// table of the run noted in movedTables (and the view scripts written): nothing without a
+// target or without such a table. 0, or -1 after a failure was reported.
+int WriteMoveScripts(RunContext& ctx);
+
 // Name of the table's data file inside the output directory: the /OTF name when given and
 // not empty, otherwise the base name with ".sql" for INSERT statements or ".txt". The data
 // file writer creates outDir + this name, and every load command names it.

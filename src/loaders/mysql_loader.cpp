@@ -29,17 +29,18 @@ std::string Client(const LoaderContext& ctx, bool load) {
   return text;
 }
 
-// " database < file"; in the batch file an empty database leaves its blank in place. A
-// database that begins with "-" goes as --database=..., so the client never reads it as an
-// option of its own.
+// The database as a word of the client's command line: a database that begins with "-"
+// goes as --database=..., so the client never reads it as an option of its own.
+std::string DatabaseArg(const LoaderContext& ctx, const std::string& database) {
+  if (!database.empty() && database[0] == '-') return ctx.Arg("--database=" + database);
+  return ctx.Arg(database);
+}
+
+// " database < file"; in the batch file an empty database leaves its blank in place.
 std::string Input(const LoaderContext& ctx, const std::string& file) {
   const std::string database = ctx.settings().Read(kSection, "database");
   std::string text;
-  if (!database.empty() && database[0] == '-') {
-    text.append(" ").append(ctx.Arg("--database=" + database));
-  } else if (!ctx.posix() || !database.empty()) {
-    text.append(" ").append(ctx.Arg(database));
-  }
+  if (!ctx.posix() || !database.empty()) text.append(" ").append(DatabaseArg(ctx, database));
   return text.append(" < ").append(ctx.PathArg(file));
 }
 
@@ -163,11 +164,22 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   CreateLoadDataFile(ctx);
 }
 
+// The client asked for the count alone: no column names, no table frame.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  out += Client(ctx, false) + " --batch --skip-column-names";
+  const std::string database = ctx.settings().Read(kSection, "database");
+  if (!database.empty()) out.append(" ").append(DatabaseArg(ctx, database));
+  const std::string query = "SELECT COUNT(*) FROM " + table;
+  out += " -e ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  return true;
+}
+
 }  // namespace
 }  // namespace mysql
 
 const LoaderWriters kMySqlWriters = {
-    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr,
+    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr, mysql::WriteRowCount, true,
 };
 
 }  // namespace tavro

@@ -55,6 +55,9 @@ struct RunOptions {
   std::string logName = "tavro.log";          // /LOG
   long loginTimeout = 30;                     // [common] login_timeout, seconds; 0 waits without end
   long queryTimeout = 600;                    // [common] query_timeout, seconds; 0 waits without end
+  // Base name of the command scripts of the run (.sh and .cmd) that move every exported
+  // table: /MOVE, [common] move_script; default "tavro_move".
+  std::string moveScriptName = "tavro_move";
   std::string settingsPath;                   // current directory + "\tavro.ini"
 
   // The log file: logName as given when it is an absolute path, else in the output directory.

@@ -78,6 +78,12 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
 // (PostgreSQL casts and MySQL backticks around plain names removed).
 bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
 
+// True when owner is one of the source DBMS's own system schemas, which a table template
+// leaves out unless it names that schema itself: the MySQL family's mysql,
+// information_schema, performance_schema and sys; PostgreSQL's pg_catalog,
+// information_schema, pg_toast (and its temporary schemas pg_temp_N, pg_toast_temp_N).
+bool IsSystemSchema(const OdbcSource& source, const std::string& owner);
+
 // The MySQL family's drivers present a database as a catalog: an owner goes to the catalog
 // functions as their catalog argument, and a catalog row's NULL owner is its catalog column.
 bool OwnerIsCatalog(const OdbcSource& source);

@@ -52,6 +52,8 @@ enum class Kind {
 
 Kind KindOf(const std::string& relative) {
   if (relative == "tavro.log") return Kind::kLog;
+  // The run's command scripts: a run that cannot leave them fails like a failed step.
+  if (relative == "tavro_move.sh" || relative == "tavro_move.cmd") return Kind::kTableStep;
   size_t dot = relative.rfind('.');
   std::string ext = dot == std::string::npos ? "" : relative.substr(dot + 1);
   for (const char* loader : {"cmd", "sh", "ctl", "fmt", "ldi"}) {
