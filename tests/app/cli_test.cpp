@@ -197,15 +197,19 @@ TEST_F(CliTest, SettingsFileThatCannotBeReadStopsTheRun) {
 TEST_F(CliTest, LogNamedByAnAbsolutePathOrTakenByAFolder) {
   const std::string logs = dir_.File("logs");
   ASSERT_EQ(0, mkdir(logs.c_str(), 0755));
-  // Written with "\\" (the path begins with /tmp, which would read as /T on the command line).
-  std::string logPath = logs + "/job.log";
-  for (char& ch : logPath) ch = ch == '/' ? '\\' : ch;
-  RunResult r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=" + logPath});
-  EXPECT_EQ(0, r.status) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("\nLog saved in " + logPath + "\n")) << r.out;
-  EXPECT_NE(std::string::npos, ReadFile(logs + "/job.log").find("Connecting to cli_sqlite...Ok")) << r.out;
-  EXPECT_FALSE(FileExists(dir_.File("out/job.log")));
-  EXPECT_TRUE(FileExists(dir_.File("out/people.txt")));
+  // Written with "/" and with "\\".
+  std::string backslashed = logs + "/job2.log";
+  for (char& ch : backslashed) ch = ch == '/' ? '\\' : ch;
+  RunResult r;
+  for (const std::string& logPath : {logs + "/job.log", backslashed}) {
+    r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=" + logPath});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nLog saved in " + logPath + "\n")) << r.out;
+  }
+  for (const char* name : {"/job.log", "/job2.log"}) {
+    EXPECT_NE(std::string::npos, ReadFile(logs + name).find("Connecting to cli_sqlite...Ok")) << name;
+  }
+  EXPECT_EQ(std::vector<std::string>{"people.txt"}, ListDir(dir_.File("out")));
 
   ASSERT_EQ(0, mkdir(dir_.File("out/x.log").c_str(), 0755));
   r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=x.log"});
