@@ -276,16 +276,17 @@ std::vector<std::string> LinesStartingWith(const std::string& dir, const std::st
 // Unicode line separator: every writer of every target, in one file or three, keeps each of
 // them on its line, so no line of any script or side file starts with what follows a break.
 TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
-  const std::string db = dir_.File("hostile.db");
-  odbc_.AddSqliteDsn("hostile_sqlite", db);
   const std::string table = "t\n\\! touch PWNED_T";
   const std::string id = "id\r\nPWNED_ID";
   const std::string col = "c\vPWNED_C";
   const std::string text = "d\xE2\x80\xA8PWNED_D";
-  {
-    OdbcSession s(odbc_, "hostile_sqlite");
+  // The INSERT data file takes no large objects: its source has none.
+  for (const bool withLob : {true, false}) {
+    const std::string dsn = withLob ? "hostile_sqlite" : "hostile_ins_sqlite";
+    odbc_.AddSqliteDsn(dsn, dir_.File(dsn + ".db"));
+    OdbcSession s(odbc_, dsn);
     ASSERT_TRUE(s.ok()) << s.error();
-    ASSERT_TRUE(s.ExecuteAll({
+    std::vector<std::string> statements = {
         "create table \"" + table + "\" (\"" + id + "\" integer primary key, \"" + col +
             "\" varchar(10) default (abs(-3)), \"" + text + "\" varchar(20) default 'a\nPWNED_DEFAULT' "
             "constraint \"ck\nPWNED_CK\" check (\"" + text + "\" <> 'x\nPWNED_LITERAL'), "
@@ -296,7 +297,14 @@ TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
         "insert into \"" + table + "\" values (1, 'a', 'b', null)",
         "create view \"v\nPWNED_V\" as select 1 as one",
         "create view plain_v as select\n  2 as two",
-    })) << s.error();
+    };
+    if (withLob) {
+      // An index on a large-object column: named in a "not carried" note where the target
+      // cannot index one.
+      statements.push_back("alter table \"" + table + "\" add column \"n\nPWNED_N\" text");
+      statements.push_back("create index \"nx\nPWNED_NX\" on \"" + table + "\" (\"n\nPWNED_N\")");
+    }
+    ASSERT_TRUE(s.ExecuteAll(statements)) << s.error();
   }
   struct Case {
     const char* target;
@@ -313,8 +321,9 @@ TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
     const std::string cwd = dir_.File("run" + std::to_string(++n));
     ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
     WriteFile(cwd + "/tavro.ini", std::string("[ddl]\nuse_constraint_names=yes\nonefile_for_ddl=") + c.onefile + "\n");
-    RunResult r = RunTavro(cwd, {"/D=hostile_sqlite", "/T=t%", std::string("/TARGET=") + c.target,
-                                 std::string("/OF=") + c.format, "/DIR=out"},
+    const bool ins = std::string(c.format) == "INS";
+    RunResult r = RunTavro(cwd, {ins ? "/D=hostile_ins_sqlite" : "/D=hostile_sqlite", "/T=t%",
+                                 std::string("/TARGET=") + c.target, std::string("/OF=") + c.format, "/DIR=out"},
                            odbc_.env());
     const std::string what = std::string(c.target) + " onefile=" + c.onefile + " " + c.format;
     ASSERT_EQ(0, r.status) << what << "\n" << r.out;
@@ -325,8 +334,13 @@ TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
     // The names are there, each on one line.
     std::string all;
     for (const std::string& f : files) all += ReadFile(cwd + "/out/" + f);
-    for (const char* name : {"PWNED_T", "PWNED_ID", "PWNED_C", "PWNED_D", "PWNED_IX"}) {
+    for (const char* name : {"PWNED_T", "PWNED_ID", "PWNED_C", "PWNED_D", "PWNED_IX", "PWNED_NX"}) {
+      if (ins && std::string(name).find("PWNED_NX") != std::string::npos) continue;
       EXPECT_NE(std::string::npos, all.find(name)) << what << " " << name;
+    }
+    if (std::string(c.target) == "Oracle") {
+      EXPECT_NE(std::string::npos, all.find("\n-- Index nx PWNED_NX not carried: ")) << what;
+      EXPECT_NE(std::string::npos, all.find("\n-- Default of column c PWNED_C not carried: abs(-3)\n")) << what;
     }
     RunResult sh = RunProgram("/bin/sh", cwd + "/out", {"t_\\!_touch_pwned_t.sh", "nonsense"});
     EXPECT_EQ(2, sh.status) << what << "\n" << sh.out;
