@@ -156,8 +156,7 @@ int GenerateDDL(RunContext& ctx) {
     return -1;
   }
 
-  const std::string ddlTableName =
-      QuoteQualifiedName(ctx.source, ctx.table.outTableQualified, options.target);
+  const std::string ddlTableName = OutputTableReference(ctx.source, ctx.table, options.target);
   ctx.table.steps.Clear();
   // The catalog queries ask for a listed table in the catalog's own spelling.
   const TableState& table = ctx.table;

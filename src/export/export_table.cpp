@@ -349,7 +349,7 @@ void NoteMovedTable(RunContext& ctx) {
   const TableState& table = ctx.table;
   MovedTable moved;
   moved.name = table.OutputTableName(false);
-  moved.quotedName = QuoteQualifiedName(ctx.source, table.outTableQualified, ctx.options.target);
+  moved.quotedName = OutputTableReference(ctx.source, table, ctx.options.target);
   moved.base = table.outFilesName;
   moved.dataExported = !ctx.options.ddlOnly;
   moved.rowsExported = moved.dataExported ? ctx.run.rowsExported : 0;

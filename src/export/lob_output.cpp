@@ -78,7 +78,10 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   }
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
   std::string path = options.lobDir + name;
-  table.lobFileName = options.target == kDbmsOracle ? path : name;
+  // SQL*Loader finds the file from the output directory, where the command file runs, on
+  // Windows and Linux alike.
+  table.lobFileName =
+      options.target == kDbmsOracle ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name : name;
 
   OutputFile file;
   if (file.Create(path) != 0) {

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "source/field_layout.h"
+#include "source/names.h"
 
 namespace tavro {
 
@@ -40,7 +41,9 @@ std::string SettingOption(const LoaderContext& ctx, const char* section, const c
 // "bcp database.owner.table in datafile": the utility, the table and the data file.
 std::string BcpTableIn(const LoaderContext& ctx, const char* section) {
   return ctx.Program(ctx.settings().ReadBinDir(section), "bcp.exe", "bcp") + " " +
-         ctx.Arg(TablePrefix(ctx, section) + "." + ctx.run.table.OutputTableName(false)) + " in " +
+         ctx.Arg(TablePrefix(ctx, section) + "." +
+                 OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target)) +
+         " in " +
          ctx.PathArg(ctx.dataFile);
 }
 

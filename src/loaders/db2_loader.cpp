@@ -69,7 +69,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = run.options;
   const char* fileType = options.outFormat == kFormatFix ? "asc" : "del";
   const std::string bin = ctx.settings().ReadBinDir(kSection);
-  const std::string table = QuoteQualifiedName(run.source, run.table.OutputTableName(false), options.target);
+  const std::string table = OutputTableReference(run.source, run.table, options.target);
 
   std::string modifier;
   if (options.outFormat == kFormatCsv && options.columnDelimiter != ',') {
@@ -82,7 +82,8 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   // LOB files exist only when at least one was written for this table.
   std::string lobs;
   if (run.source.hasLob && !options.lobsInFile && run.table.lobCounter > 0) {
-    if (!options.lobDir.empty()) lobs = "lobs from " + options.lobDir + " ";
+    // Named from the output directory, where the command file runs.
+    if (!options.lobDir.empty()) lobs = "lobs from " + PathFromOutputDir(options.outDir, options.lobDir) + " ";
     modifier += modifier.empty() ? "modified by lobsinfile " : "lobsinfile ";
   }
 

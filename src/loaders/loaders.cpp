@@ -72,7 +72,7 @@ std::string MessageTableName(const LoaderContext& ctx) { return OneLine(ctx.run.
 
 // The table as the target's statements name it.
 std::string TargetTableName(const LoaderContext& ctx) {
-  return QuoteQualifiedName(ctx.run.source, ctx.run.table.OutputTableName(false), ctx.options().target);
+  return OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target);
 }
 
 // After the load of a utility that reports refused rows as warnings (the MySQL client):

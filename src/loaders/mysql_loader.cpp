@@ -130,8 +130,16 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
 // positions of a FIX file, and NULL told apart from empty values.
 std::string LoadDataText(const LoaderContext& ctx) {
   const RunOptions& options = ctx.options();
-  std::string text = "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
-  text += " INTO TABLE " + QuoteQualifiedName(ctx.run.source, ctx.run.table.OutputTableName(false), options.target) + "\n";
+  std::string text;
+  // A column the constraints script numbers with AUTO_INCREMENT keeps a loaded 0 as 0.
+  for (const ColumnDesc& c : ctx.run.source.columns) {
+    if (c.carryAutoIncrement && !c.excluded) {
+      text = "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO');\n";
+      break;
+    }
+  }
+  text += "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
+  text += " INTO TABLE " + OutputTableReference(ctx.run.source, ctx.run.table, options.target) + "\n";
   if (options.outFormat == kFormatFix) {
     // The whole row is read into one variable and cut at the positions of its fields,
     // which the data file writer pads in characters.

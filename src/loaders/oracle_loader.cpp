@@ -157,7 +157,7 @@ std::string ControlFileText(const LoaderContext& ctx) {
   if (!direct.empty()) text += "OPTIONS(direct=" + direct + ")\n";
   text += "LOAD DATA\n";
   text += "INFILE '" + QuotedFileName(ctx.dataFile) + "'\n";
-  text += "INTO TABLE " + QuoteQualifiedName(source, run.table.OutputTableName(false), options.target) + "\n";
+  text += "INTO TABLE " + OutputTableReference(source, run.table, options.target) + "\n";
   const std::string loadOption = ctx.settings().Read(kSection, "load_option");
   if (!loadOption.empty()) text += ToUpper(loadOption) + "\n";
 

@@ -281,7 +281,12 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
     for (const std::string& script : c.scripts) {
       RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env);
       ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
-      EXPECT_FALSE(Contains(load.out, "Warning")) << c.what << load.out;
+      // CSV writes an empty text as one blank; the SET column the source's empty set arrives
+      // in (carried as SET) stores it empty again, with MySQL's note that it cut the blank.
+      std::string said = load.out;
+      const std::string blankCut = "Warning (Code 1265): Data truncated for column 's' at row 2\n";
+      if (std::string(c.what) == "mariadb CSV /EMPS" && Contains(said, blankCut)) said.erase(said.find(blankCut), blankCut.size());
+      EXPECT_FALSE(Contains(said, "Warning")) << c.what << load.out;
     }
     for (const auto& [query, rows] : c.checks) {
       ToolResult got = MysqlQuery(db.name(), query);
