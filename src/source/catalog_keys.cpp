@@ -190,7 +190,7 @@ SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
 
 SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = indexStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(indexStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
@@ -224,7 +224,7 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
 
 SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
@@ -359,7 +359,7 @@ std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* tex
 SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
   executed = false;
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
@@ -384,7 +384,7 @@ SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& ro
 
 SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;

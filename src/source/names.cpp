@@ -95,14 +95,16 @@ namespace {
 // guardSyntax: a name written into a target's script (catalog names, output names), which
 // must stay one name of that target whatever characters it holds; without it, a name typed
 // by the user and sent to the source, which keeps the SQL meaning it has there.
-std::string QuoteQualified(const OdbcSource& source, const std::string& qualified, DbmsKind kind, bool guardSyntax) {
+std::string QuoteQualified(const OdbcSource& source, const std::string& text, DbmsKind kind, bool guardSyntax) {
   const NameRules& rules = NameRulesOf(kind);
+  // A name for a script stays on its line there.
+  const std::string qualified = guardSyntax ? OneLine(text) : text;
   const bool syntax = guardSyntax && HasSyntaxCharacter(qualified);
   const bool mysqlQuotes = guardSyntax && NeedsPunctuationQuotes(rules, qualified, true);
   if (qualified.find(' ') == std::string::npos && !syntax && !mysqlQuotes) {
     // A name without owner is one identifier: a reserved word of the target would break
     // every statement that names it bare. After a period the target reads a name anyway.
-    if (guardSyntax && qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
+    if (guardSyntax && qualified.find('.') == std::string::npos) return QuoteSourceIdentifier(qualified, kind);
     return qualified;
   }
   std::string owner;

@@ -15,7 +15,7 @@ class OdbcSource;
 
 // A possibly qualified table name for a target script; quoted part by part when it holds a
 // blank or one of the characters that QuoteIdentifier quotes for. Splitting follows the
-// source's rules.
+// source's rules. The name goes through OneLine first.
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
 // The one name of an output table in the target's scripts: CREATE TABLE, every foreign key
 // and index that refers to it, the INSERT statements and the loader files all write it

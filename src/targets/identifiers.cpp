@@ -87,7 +87,9 @@ bool WhollyQuoted(const std::string& name, const NameRules& rules) {
   return true;
 }
 
-std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
+namespace {
+
+std::string QuoteAs(const std::string& name, DbmsKind kind) {
   const NameRules& rules = NameRulesOf(kind);
   if (BeginsQuoted(name, rules) && WhollyQuoted(name, rules)) return name;
   bool needsQuotes = name.find(' ') != std::string::npos || IsReserved(name, rules) ||
@@ -95,5 +97,11 @@ std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
   if (!needsQuotes && !HasSyntaxCharacter(name)) return name;
   return Enclosed(name, rules);
 }
+
+}  // namespace
+
+std::string QuoteIdentifier(const std::string& name, DbmsKind kind) { return QuoteAs(OneLine(name), kind); }
+
+std::string QuoteSourceIdentifier(const std::string& name, DbmsKind kind) { return QuoteAs(name, kind); }
 
 }  // namespace tavro

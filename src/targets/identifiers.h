@@ -21,7 +21,10 @@ bool IsReservedWord(const std::string& name, DbmsKind kind);
 // word, or a character that could end a statement or open a string or comment: ";", ")", a
 // quote, "--", a line break, ...): in brackets for SQL Server, backticks for MySQL, double
 // quotes otherwise. A name that is already one whole quoted identifier stays as it is.
+// For a target's script: the name goes through OneLine first, so it stays on its line.
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
+// As QuoteIdentifier, for a statement sent to the source: the name keeps every character.
+std::string QuoteSourceIdentifier(const std::string& name, DbmsKind kind);
 
 // The pieces qualified names are quoted with.
 // A character that could end the statement, open a string, a quoted name or a comment, or
