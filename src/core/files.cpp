@@ -1,5 +1,7 @@
 #include "core/files.h"
 
+#include "core/aside_files.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,7 +71,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = other.file_;
+    path_ = std::move(other.path_);
+    aside_ = other.aside_;
     other.file_ = nullptr;
+    other.aside_ = false;
   }
   return *this;
 }
@@ -79,7 +84,9 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     std::fclose(file_);
     file_ = nullptr;
   }
+  aside_ = false;
   std::string mapped = MapPath(path);
+  path_ = mapped;
   int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
   if (fd < 0) return -1;
   // An existing file keeps its mode through O_TRUNC: a file that is to hold a secret is made
@@ -97,6 +104,20 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     errno = saved;
     return -1;
   }
+  return 0;
+}
+
+int OutputFile::CreateAside(std::string_view path, bool privateFile) {
+  // A directory in the way fails at once, as a file opened there would: the rename into
+  // place would fail only after all was written.
+  struct stat st;
+  if (stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  const std::string aside = BeginAsideFile(path);
+  if (Create(aside, privateFile) != 0) return -1;
+  aside_ = true;
   return 0;
 }
 
@@ -129,7 +150,12 @@ int OutputFile::Close() {
     saved = errno;
   }
   file_ = nullptr;
-  if (rc != 0) errno = saved;
+  if (rc != 0) {
+    errno = saved;
+  } else if (aside_) {
+    MarkAsideWhole(path_);
+  }
+  aside_ = false;
   return rc;
 }
 

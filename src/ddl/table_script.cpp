@@ -306,7 +306,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   OutputFile tabFile;
   if (ddlFile == nullptr) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
-    if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno);
+    if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno);
   }
   ReadColumnDefaults(ctx);
   ReadComments(ctx);

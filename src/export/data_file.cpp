@@ -192,6 +192,7 @@ class DataFileWriter {
   RunContext& ctx_;
   RowBuffer& rows_;
   OutputFile file_;
+  long rowsWritten_ = 0;   // whole rows handed to the file so far: what a failed table reports
   bool ins_ = false;
   bool fix_ = false;
   bool mysqlTab_ = false;  // MySQL-target TAB: escaped fields, NULL as \N
@@ -379,7 +380,9 @@ int DataFileWriter::Flush() {
   size_t count = pending_;
   pending_ = 0;
   rowStart_ = 0;
-  return WriteBlock(ctx_, file_, rows_.data.get(), count);
+  if (WriteBlock(ctx_, file_, rows_.data.get(), count) != 0) return -1;
+  rowsWritten_ = ctx_.run.rowsExported;
+  return 0;
 }
 
 // Bytes that do not come from a value (INSERT head, final COMMIT): through the buffer, or
@@ -661,15 +664,19 @@ int DataFileWriter::FetchFailed() {
   console.Progress("Failed");
   console.ReportError(ctx_.source.ErrorText());
   WriteColumnTrace(ctx_);
-  (void)file_.Write(rows_.data.get(), pending_);
+  if (file_.Write(rows_.data.get(), pending_) == 0 && file_.Close() == 0) rowsWritten_ = ctx_.run.rowsExported;
   CloseQuietly();
+  ctx_.run.rowsExported = rowsWritten_;
   return -1;
 }
 
 // A value could not be written: the file keeps the whole rows before the failed one.
 int DataFileWriter::EndedAfterFailure(Status status) {
-  if (status == kLobFailed) (void)file_.Write(rows_.data.get(), rowStart_);
+  if (status == kLobFailed && file_.Write(rows_.data.get(), rowStart_) == 0 && file_.Close() == 0) {
+    rowsWritten_ = ctx_.run.rowsExported;
+  }
   CloseQuietly();
+  ctx_.run.rowsExported = rowsWritten_;
   ctx_.run.runTimestamp = std::time(nullptr);
   return -1;
 }
@@ -706,7 +713,7 @@ int DataFileWriter::Run() {
     }
   }
   (void)MakeDirectory(options.outDir);
-  if (file_.Create(path) != 0) {
+  if (file_.CreateAside(path) != 0) {
     int err = errno;
     console.Progress("Failed");
     console.ReportError(console.OsErrorText("Creating text file", err));
@@ -717,6 +724,7 @@ int DataFileWriter::Run() {
   pending_ = 0;
   rowStart_ = 0;
   run.rowsExported = 0;
+  rowsWritten_ = 0;
   long skipped = 0;
   commitPending_ = false;
   run.startTime = std::time(nullptr);
@@ -749,15 +757,18 @@ int DataFileWriter::Run() {
     std::string commit = "COMMIT" + options.statementTerminator;
     if (Append(commit.data(), commit.size()) != kOk) {
       CloseQuietly();
+      run.rowsExported = rowsWritten_;
       return -1;
     }
   }
   if (Flush() != 0) {
     CloseQuietly();
+    run.rowsExported = rowsWritten_;
     return -1;
   }
   if (file_.Close() != 0) {
     int err = errno;
+    run.rowsExported = rowsWritten_;
     console.Progress("Failed");
     console.ReportError(console.OsErrorText("Writing to the text file", err));
     return -1;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/aside_files.h"
 #include "core/text.h"
 
 namespace tavro {
@@ -69,15 +70,13 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
 const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
   TableState& table = ctx.table;
-  if (table.lobCounter == 0 && ctx.source.hasLob && !options.lobsInFile) {
-    (void)MakeDirectory(options.lobDir);
-  }
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
-  std::string path = options.lobDir + name;
-  table.lobFileName = options.target == kDbmsOracle ? path : name;
+  table.lobFileName = options.target == kDbmsOracle ? options.lobDir + name : name;
 
+  // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;
-  if (file.Create(path) != 0) {
+  const std::string path = AsideLobPath(options.lobDir, name);
+  if (path.empty() || file.Create(path) != 0) {
     ReportOsFailure(ctx, "Writing to the LOB file", errno);
     return nullptr;
   }

@@ -115,7 +115,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (!ctx.writeSideFiles) return 0;
   Console& console = ctx.run.console;
   OutputFile file;
-  if (file.Create(ctx.options().outDir + ctx.base() + extension) != 0) {
+  if (file.CreateAside(ctx.options().outDir + ctx.base() + extension) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText(createContext, err));
     return -1;

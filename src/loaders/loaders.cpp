@@ -288,7 +288,7 @@ void WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
   const std::string path = ctx.options().outDir + ctx.base() + ".sh";
   OutputFile file;
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText("Creating shell script", err));
     return;
@@ -300,7 +300,7 @@ void WriteShellScript(LoaderContext& ctx, bool privateFile) {
     console.ReportError(console.OsErrorText("Writing shell script", err));
     return;
   }
-  if (MakeExecutable(path) != 0) {
+  if (MakeExecutable(file.path()) != 0) {
     int err = errno;
     console.ReportError(console.OsErrorText("Making the shell script executable", err));
   }
@@ -334,7 +334,7 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
   const std::string path = options.outDir + run.table.outFilesName + ".cmd";
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportError(run.console.OsErrorText("Creating command file", err));
     return;
