@@ -108,6 +108,8 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
 }
 
 int OutputFile::CreateAside(std::string_view path, bool privateFile) {
+  // Registered first: a file that cannot be made is a file of the table that is not whole.
+  const std::string aside = BeginAsideFile(path);
   // A directory in the way fails at once, as a file opened there would: the rename into
   // place would fail only after all was written.
   struct stat st;
@@ -115,7 +117,6 @@ int OutputFile::CreateAside(std::string_view path, bool privateFile) {
     errno = EISDIR;
     return -1;
   }
-  const std::string aside = BeginAsideFile(path);
   if (Create(aside, privateFile) != 0) return -1;
   aside_ = true;
   return 0;
