@@ -78,7 +78,7 @@ TEST_F(ViewScripts, Db2WritesOneScriptPerViewAndGoesOnAfterAFailedTemplate) {
   EXPECT_EQ(Expected("CREATE VIEW HR.HALF1 AS SELECT 1 FROM SYSIBM.SYSDUMMY1;"), Script("hr_half1.sql"));
   EXPECT_EQ((std::vector<std::string>{"hr_half1.sql", "hr_v_emp.sql", "hr_v_len1.sql", "hr_v_len2.sql",
                                       "hr_v_len3.sql", "hr_v_len4.sql", "scott_o'brien_v.sql",
-                                      "tavro.log"}),
+                                      "tavro.lock", "tavro.log"}),
             ListDir(cwd_.path()));
 }
 
@@ -137,7 +137,8 @@ TEST_F(ViewScripts, SqlServerNamesStayInTheOutputDirectoryAndSybaseEndsWithGo) {
     EXPECT_EQ(Expected("CREATE VIEW [../Up] AS SELECT 2 AS two" + c.terminator), Script(".._Up.sql"));
     EXPECT_EQ(Expected("CREATE VIEW [a\\b].[C/D] AS SELECT 3 AS three" + c.terminator),
               Script("a_b_c_d.sql"));
-    EXPECT_EQ((std::vector<std::string>{".._Up.sql", "a_b_c_d.sql", "dbo_sales view.sql", "tavro.log"}),
+    EXPECT_EQ((std::vector<std::string>{".._Up.sql", "a_b_c_d.sql", "dbo_sales view.sql", "tavro.lock",
+                                        "tavro.log"}),
               ListDir(cwd_.path()));
   }
 }
