@@ -161,12 +161,15 @@ TEST_F(ExportScriptedTest, ShortTimestampsOfDb2AndSqlServerSources) {
             ReadFile(Out("t1.txt")));
 }
 
-TEST_F(ExportScriptedTest, AFailedFetchKeepsTheRowsBeforeItAndTracesTheColumns) {
+TEST_F(ExportScriptedTest, AFailedFetchLeavesNoDataFileAndTracesTheColumns) {
+  // An earlier run's complete file of the table goes too: a loader must find nothing.
+  WriteFile(Out("t3.txt"), "earlier\r\n");
   RunResult r = Export("db2", {"/S=select A, B from T3"});
   EXPECT_EQ(255, r.status) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: SQL0802N  Arithmetic overflow occurred.\n"))
+  EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: SQL0802N  Arithmetic overflow occurred.\n"
+                              "\nThe files of this table are removed: it did not export whole."))
       << r.out;
-  EXPECT_EQ(CrLfRows({"1,one", "2,two"}), ReadFile(Out("t3.txt")));
+  EXPECT_FALSE(FileExists(Out("t3.txt")));
   std::string log = ReadFile(Out("tavro.log"));
   EXPECT_TRUE(Contains(log, "\nTrace info:\nNumber of columns: 2\n"
                             "A: Data type=4, Column size=10, Display size=11\n"
@@ -190,10 +193,9 @@ TEST_F(ExportScriptedTest, AFailedLobChunkEndsTheExport) {
   EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: Retrieving LOB data\n"
                               "the LOB locator is no longer valid\n"))
       << r.out;
-  EXPECT_EQ(CrLfRows({"1,t4.0"}), ReadFile(Out("t4.txt")));
-  EXPECT_EQ("fine", ReadFile(Out("lobs/t4.0")));
-  // The failed value's file is closed with the chunk read before the failure.
-  EXPECT_EQ(std::string(65535, 'y'), ReadFile(Out("lobs/t4.1")));
+  // Neither the data file nor the LOB files of the failed table stay, nor anything aside.
+  EXPECT_FALSE(FileExists(Out("t4.txt")));
+  EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("lobs")));
 
   r = Export("db2", {"/S=select ID, DOC from T4", "/LOBIN"});
   EXPECT_EQ(255, r.status) << r.out;
@@ -301,27 +303,37 @@ TEST_F(ExportScriptedTest, ValuesThatOutgrowTheOutputBufferAreWrittenWhole) {
 }
 
 TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
-  ASSERT_EQ(0, symlink("/dev/full", dir_.File("out/full.txt").c_str()));
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    long fullAt;  // the write under out/full that fails; 0: none
   };
   const std::vector<Case> cases = {
-      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\n"},
-      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\n"},
+      {{"/S=select A from T6", "/OTF=full\\x.txt"}, "Writing to the text file\nOS Error: No space left on device\n", 1},
+      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\n", 0},
       {{"/S=select ID, DOC from T4", "/LOBDIR=out\\no\\such"},
-       "Writing to the LOB file\nOS Error: No such file or directory\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\n"},
-      {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full.txt"},
-       "Writing the LOB to the text file\nOS Error: No space left on device\n"},
+       "Writing to the LOB file\nOS Error: No such file or directory\n", 0},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"},
+       "Writing to the LOB data file\nOS Error: No space left on device\n", 1},
+      {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full\\x.txt"},
+       "Writing the LOB to the text file\nOS Error: No space left on device\n", 2},
   };
   ASSERT_EQ(0, mkdir(dir_.File("out/full").c_str(), 0777));
-  ASSERT_EQ(0, symlink("/dev/full", dir_.File("out/full/t4.0").c_str()));
   for (const Case& c : cases) {
-    RunResult r = Export("db2", c.args);
+    KeyValues env = c.fullAt == 0 ? odbc_.env() : FullDiskEnv(odbc_.env(), FAIL_NTH_LIBRARY, Out("full"), c.fullAt);
+    RunResult r = RunTavro(dir_.path(), Join({"/D=db2", "/DIR=out"}, c.args), env);
     EXPECT_EQ(255, r.status) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: " + c.error)) << r.out;
+    // Nothing of the table is left, nor anything aside.
+    EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("full"))) << r.out;
   }
+  // A link at a final name is replaced by the complete file, never written through.
+  ASSERT_EQ(0, symlink("/dev/full", Out("full/x.txt").c_str()));
+  RunResult linked = Export("db2", {"/S=select A from T6", "/OTF=full\\x.txt"});
+  EXPECT_EQ(0, linked.status) << linked.out;
+  struct stat st;
+  ASSERT_EQ(0, lstat(Out("full/x.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 
   // A file size limit makes the write fail; it does not end the process.
   struct rlimit saved;
