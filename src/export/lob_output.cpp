@@ -107,21 +107,40 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 }
 
 bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
+  bool more = false;
+  return ReadLobTextStart(ctx, column, index, std::string::npos, text, isNull, more);
+}
+
+bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
+                      bool& isNull, bool& more) {
   text.clear();
   isNull = false;
+  more = false;
   for (;;) {
-    SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-      ReportChunkFailure(ctx);
-      return false;
-    }
-    if (column.indicator == SQL_NULL_DATA) {
-      isNull = true;
+    size_t count = 0;
+    bool last = false;
+    if (!ReadLobTextChunk(ctx, column, index, count, last, isNull)) return false;
+    if (isNull) return true;
+    text.append(column.buffer.data(), count);
+    if (last) return true;
+    if (text.size() >= limit) {
+      more = true;
       return true;
     }
-    text.append(column.buffer.data(), ChunkBytes(column, rc, kFullCharChunk));
-    if (rc == SQL_SUCCESS) return true;
   }
+}
+
+bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
+                      bool& isNull) {
+  SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    ReportChunkFailure(ctx);
+    return false;
+  }
+  isNull = column.indicator == SQL_NULL_DATA;
+  count = isNull ? 0 : ChunkBytes(column, rc, kFullCharChunk);
+  last = isNull || rc == SQL_SUCCESS;
+  return true;
 }
 
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,

@@ -58,6 +58,13 @@ row 1
 row 2
 row 3
 
+statement select ID, DOC from T12
+column ID type=SQL_INTEGER size=10
+column DOC type=SQL_CLOB size=4000000
+row 1, repeat("a\"b,c\\d\te\r\nf ", 3)
+row 2, repeat("a\"b,c\\d\te\r\nf ", 100000)
+row 3, "plain"
+
 statement select Q from T7
 column Q type=SQL_VARCHAR size=10
 row "\"\"\"\"\"\"\"\"\"\""
@@ -347,6 +354,50 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
   EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: Writing the LOB to the text file\nOS Error: "
                               "File too large\n"))
       << r.out;
+}
+
+// A character LOB written inline is read and written in chunks: a value of 1.3 MB comes out
+// exactly as the same text three times does, repeated, for every format's value rules.
+TEST_F(ExportScriptedTest, LongInlineLobsComeOutAsShortOnesDo) {
+  const std::string unit = "a\"b,c\\d\te\r\nf ";
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {{"/TARGET=MYSQL", "/LOBIN"}},
+      {{"/TARGET=MYSQL", "/LOBIN", "/OF=TAB"}},
+      {{"/TARGET=MSSQL", "/OF=TAB"}},
+      {{"/TARGET=MSSQL", "/OF=CSV"}},
+      {{"/TARGET=DB2", "/LOBIN", "/OF=CSV"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Export("db2", Join({"/S=select ID, DOC from T12"}, c.args));
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string data = ReadFile(Out("t12.txt"));
+    // Rows end with CR LF (for SQL Server the values keep their own line breaks).
+    const char delimiter = data[1];
+    size_t first = data.find(std::string("\r\n2") + delimiter);
+    size_t second = data.rfind(std::string("\r\n3") + delimiter);
+    ASSERT_NE(std::string::npos, first) << c.args[0];
+    ASSERT_NE(std::string::npos, second) << c.args[0];
+    const std::string shortRow = data.substr(0, first);
+    const std::string longRow = data.substr(first + 2, second - first - 2);
+    // "1<d>VALUE" and "2<d>VALUE": the value is the field after the delimiter.
+    const std::string shortValue = shortRow.substr(2);
+    const std::string longValue = longRow.substr(2);
+    ASSERT_EQ(shortRow[1], longRow[1]);
+    const bool quoted = shortValue.front() == '"';
+    const std::string body = quoted ? shortValue.substr(1, shortValue.size() - 2) : shortValue;
+    ASSERT_EQ(0u, body.size() % 3) << body;
+    const std::string piece = body.substr(0, body.size() / 3);
+    std::string want;
+    for (int i = 0; i < 100000; ++i) want += piece;
+    if (quoted) want = "\"" + want + "\"";
+    EXPECT_TRUE(want == longValue) << c.args[0] << " " << c.args.back() << ": " << longValue.size() << " bytes, "
+                                  << want.size() << " wanted";
+    EXPECT_EQ("3" + std::string(1, shortRow[1]) + "plain\r\n", data.substr(second + 2));
+    EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("lobs"))) << "no LOB files";
+  }
 }
 
 }  // namespace
