@@ -160,6 +160,10 @@ int OutputFile::Close() {
   return rc;
 }
 
+void OutputFile::Unbuffered() {
+  if (file_ != nullptr) (void)std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
 int OutputFile::Flush() {
   if (file_ == nullptr) return 0;
   return std::fflush(file_) != 0 ? -1 : 0;

@@ -52,6 +52,9 @@ class OutputFile {
   [[nodiscard]] int Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes and closes; a full disk shows up here.
   [[nodiscard]] int Close();
+  // Every Write goes to the system at once (for callers that write large blocks and must
+  // know what reached the file). Call right after Create.
+  void Unbuffered();
   // Flushes the stdio buffer without closing; -1 with errno set when that fails.
   int Flush();
   bool isOpen() const { return file_ != nullptr; }

@@ -857,6 +857,9 @@ int DataFileWriter::Run() {
     console.ReportError(console.OsErrorText("Creating text file", err));
     return -1;
   }
+  // Rows are written in blocks: what a write took is in the file, so that a table that fails
+  // reports the rows that reached it.
+  file_.Unbuffered();
   PlanColumns();
 
   pending_ = 0;

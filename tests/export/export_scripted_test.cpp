@@ -186,12 +186,17 @@ TEST_F(ExportScriptedTest, AFailedFetchLeavesNoDataFileAndTracesTheColumns) {
   // Without /NSTOP the table ends there: no report.
   EXPECT_FALSE(Contains(log, "Output table:")) << log;
 
-  // With /NSTOP the report is still written, counting the rows before the failure.
-  r = Export("db2", {"/S=select A, B from T3", "/NSTOP"});
+  // With /NSTOP the report is still written, counting the rows that reached the file before
+  // the failure; the table gets no DDL, side files or scripts, and an earlier run's script
+  // for it is gone.
+  WriteFile(Out("t3.sh"), "earlier");
+  r = Export("db2", {"/S=select A, B from T3", "/NSTOP", "/TARGET=MYSQL"});
   EXPECT_EQ(1, r.status) << r.out;
+  EXPECT_FALSE(Contains(r.out, "Generating DDL")) << r.out;
   log = ReadFile(Out("tavro.log"));
   EXPECT_TRUE(Contains(log, "\nOutput table:     T3")) << log;
   EXPECT_TRUE(Contains(log, "\nStatistics:\n2 rows exported.\n")) << log;
+  EXPECT_EQ((std::vector<std::string>{"tavro.lock", "tavro.log"}), ListDir(Out("")));
 }
 
 TEST_F(ExportScriptedTest, AFailedLobChunkEndsTheExport) {
