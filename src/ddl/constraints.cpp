@@ -475,11 +475,13 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
   CatalogQueryGuard guard{source};
+  if (rc < 0 && source.ConnectionLost()) return writer.CatalogFailed("check constraints");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   bool headingPending = true;
   while (true) {
     rc = source.FetchCatalogRow();
+    if (rc < 0 && source.ConnectionLost()) return writer.CatalogFailed("check constraints");
     if (rc < 0 || rc == SQL_NO_DATA) {
       TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
       break;

@@ -196,7 +196,7 @@ SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
 SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
   SQLRETURN rc = indexStmt.Alloc(dbc);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);

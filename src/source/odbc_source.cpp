@@ -128,6 +128,11 @@ void OdbcSource::CaptureDiagnostics(int handleKind, SQLHANDLE handle) {
   }
 }
 
+bool OdbcSource::ConnectionLost() const {
+  const std::string& s = errorState;
+  return s.rfind("08", 0) == 0 || s == "HYT00" || s == "HYT01" || s == "S1T00";
+}
+
 bool OdbcSource::CatalogNotAvailable() const {
   const std::string& s = errorState;
   // IM001 / HYC00 (S1C00): the driver has no such call or feature; class 42 (37000 and the

@@ -155,6 +155,9 @@ class OdbcSource {
   // error), rather than that the query failed (a lost connection, a timeout, a server
   // error): the part it would have given is left out then.
   bool CatalogNotAvailable() const;
+  // True when the last captured diagnostic says the connection is gone or timed out: no
+  // catalog part may be left out for that.
+  bool ConnectionLost() const;
 
   // --- state read by the writers ------------------------------------------------------
   SQLHENV env = nullptr;

@@ -161,6 +161,16 @@ int TableOfKeyCall(const std::string& key) {
   return -1;
 }
 
+// The table a catalog call asks about (any but the table list), or -1.
+int TableOfCatalogCall(const std::string& key) {
+  if (key.rfind("catalog ", 0) != 0 || key.rfind("catalog SQLTables(", 0) == 0) return -1;
+  for (size_t t = 0; t < kTables.size(); ++t) {
+    const std::string name = kTables[t].substr(kTables[t].find('.') + 1);
+    if (key.find("\"" + name + "\"") != std::string::npos) return static_cast<int>(t);
+  }
+  return -1;
+}
+
 class SourceFaults : public ::testing::Test {
  protected:
   SourceFaults() : odbc_(dir_.path()) {
@@ -205,14 +215,20 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
   for (const Block& block : blocks) {
     if (!called.count(block.key)) continue;
     std::vector<std::string> failures = {"fail execute HY000 injected failure"};
-    // A catalog the source lacks (or the user may not read) answers with class 42.
+    // A catalog the source lacks (or the user may not read) answers with class 42; a lost
+    // connection with class 08.
+    const int catalogTable = TableOfCatalogCall(block.key);
     if (block.key.rfind("catalog ", 0) == 0) failures.push_back("fail execute 42S02 injected failure");
+    if (catalogTable >= 0) {
+      failures.push_back("fail execute 08S01 injected failure");
+      if (block.hasColumns) failures.push_back("fail fetch row=1 08S01 injected failure");
+    }
     for (int row = 1; block.hasColumns && row <= block.rows + 1; ++row) {
       failures.push_back("fail fetch row=" + std::to_string(row) + " HY000 injected failure");
     }
     // A key query that failed (the connection lost after the rows were read) fails its table.
     const int keyTable = TableOfKeyCall(block.key);
-    const int table = keyTable >= 0 ? keyTable : TableOfStatement(block.key);
+    const int table = catalogTable >= 0 ? catalogTable : TableOfStatement(block.key);
     const bool list = block.key.rfind("catalog SQLTables(", 0) == 0;
     for (const std::string& failure : failures) {
       std::vector<std::string> changed = lines;
@@ -238,8 +254,11 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
         std::string failedBlock = table >= 0 ? TableBlock(r.out, kTables[table]) : "";
         bool tableFailed = table >= 0 && failedBlock.find("Failed") != std::string::npos;
         const bool missing = failure.find(" 42S02 ") != std::string::npos;
-        if (table >= 0 && (block.key == fetched[table] || execute || keyTable >= 0)) {
-          EXPECT_EQ(!(keyTable >= 0 && missing), tableFailed) << r.out;
+        const bool lost = failure.find(" 08S01 ") != std::string::npos;
+        if (catalogTable >= 0) {
+          EXPECT_EQ(lost || (keyTable >= 0 && !missing), tableFailed) << r.out;
+        } else if (table >= 0 && (block.key == fetched[table] || execute)) {
+          EXPECT_TRUE(tableFailed) << r.out;
         }
         if (tableFailed) {
           EXPECT_TRUE(failedBlock.find("\nError: ") != std::string::npos &&
