@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -26,6 +27,11 @@ namespace {
 constexpr const char* kSettingsFileName = "tavro.ini";
 // Held (flock) by the run that writes into the output directory.
 constexpr const char* kLockFileName = "tavro.lock";
+
+// The console of the run in progress, for the thread that takes the stop signals; null
+// between runs.
+std::mutex gStopMutex;
+Console* gStopConsole = nullptr;
 
 // The current directory at start, or "" when it cannot be read.
 std::string CurrentDirectory() {
@@ -60,7 +66,13 @@ MigrationTool::MigrationTool(int argc, const char* const* argv)
   run_.runTimestamp = run_.startTime;
 }
 
-MigrationTool::~MigrationTool() { (void)console_.CloseLog(); }
+MigrationTool::~MigrationTool() {
+  {
+    std::lock_guard<std::mutex> lock(gStopMutex);
+    if (gStopConsole == &console_) gStopConsole = nullptr;
+  }
+  (void)console_.CloseLog();
+}
 
 MigrationTool::LockFile::~LockFile() {
   if (fd >= 0) close(fd);
@@ -95,23 +107,32 @@ int MigrationTool::TakeOutputDirectory() {
 }
 
 void MigrationTool::WatchStopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGHUP);
-  // Blocked before the source is connected, so that no thread a driver starts takes them.
-  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([this, set] {
-    int sig = 0;
-    while (sigwait(&set, &sig) != 0) {
-    }
-    DiscardForStop();
-    const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
-    console_.Progress(Format("\n\nError: The run was stopped by %s: the files of the unfinished table are "
-                             "removed\n", name));
-    _exit(255);
-  }).detach();
+  // One watching thread for the process, whatever number of runs it makes.
+  static std::once_flag started;
+  std::call_once(started, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    // Blocked before the source is connected, so that no thread a driver starts takes them.
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    std::thread([set] {
+      int sig = 0;
+      while (sigwait(&set, &sig) != 0) {
+      }
+      DiscardForStop();
+      const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+      std::lock_guard<std::mutex> lock(gStopMutex);
+      if (gStopConsole != nullptr) {
+        gStopConsole->Progress(Format("\n\nError: The run was stopped by %s: the files of the unfinished table "
+                                      "are removed\n", name));
+      }
+      _exit(255);
+    }).detach();
+  });
+  std::lock_guard<std::mutex> lock(gStopMutex);
+  gStopConsole = &console_;
 }
 
 int MigrationTool::Run() {
