@@ -1,16 +1,17 @@
 #include "app/migration_tool.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/file.h>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "core/aside_files.h"
 #include "core/files.h"

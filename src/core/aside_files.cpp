@@ -1,12 +1,13 @@
 #include "core/aside_files.h"
 
-#include <cerrno>
-#include <csignal>
 #include <dirent.h>
-#include <filesystem>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "core/files.h"

@@ -1,8 +1,9 @@
 #include "export/export_table.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
-#include <unistd.h>
 #include <map>
 #include <vector>
 
