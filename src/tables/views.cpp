@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/aside_files.h"
 #include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
@@ -78,10 +79,18 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     ++count;
     if (row.textLength == SQL_NULL_DATA) continue;
     std::string path = ViewFilePath(ctx.options.outDir, row);
+    // Written aside as a table's files are: a view script appears only whole.
     OutputFile file;
-    if (file.Create(path) != 0) return FailTemplate(ctx, "Creating view file", errno);
-    if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0) {
-      return FailTemplate(ctx, "Writing view file", errno);
+    if (file.CreateAside(path) != 0) {
+      int err = errno;
+      DiscardTableFiles();
+      return FailTemplate(ctx, "Creating view file", err);
+    }
+    std::string failedPath;
+    if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0 || CommitTableFiles(failedPath) != 0) {
+      int err = errno;
+      DiscardTableFiles();
+      return FailTemplate(ctx, "Writing view file", err);
     }
   }
   if (rc == SQL_NO_DATA) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,39 @@ class ViewScripts : public ::testing::Test {
   OdbcConfig config_;
   TempDir cwd_;
 };
+
+// On a full disk a view script never appears cut short: the template fails, the scripts
+// written before stay whole, and nothing is left aside.
+TEST_F(ViewScripts, AViewScriptThatCannotBeWrittenWholeIsNotLeft) {
+  const std::vector<std::string> args = {"/D=views_db2", "/V=hr.v_len*", "/DIR=out"};
+  ASSERT_EQ(0, Run(args).status);
+  std::map<std::string, std::string> want;
+  for (const std::string& name : ListDir(cwd_.File("out"))) {
+    if (name.rfind("hr_v_len", 0) == 0) want[name] = WithoutTimestamp(ReadFile(cwd_.File("out/" + name)), "-- ");
+  }
+  ASSERT_EQ(4u, want.size());
+  // The first write to a view script that fails: the log's writes come before and between.
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 200) << "no write to a view script";
+    std::filesystem::remove_all(cwd_.File("out"));
+    std::filesystem::remove(cwd_.File("fired"));
+    KeyValues env = FullDiskEnv(config_.env(), FAIL_NTH_LIBRARY, cwd_.File("out"), n);
+    env.push_back({"TAVRO_FAIL_REPORT", cwd_.File("fired")});
+    RunResult r = RunTavro(cwd_.path(), args, env);
+    const std::string fired = test::FileExists(cwd_.File("fired")) ? ReadFile(cwd_.File("fired")) : "";
+    if (fired.find("hr_v_len") == std::string::npos) continue;
+    EXPECT_NE(std::string::npos, r.out.find("Error: Writing view file\nOS Error: No space left on device\n")) << r.out;
+    size_t whole = 0;
+    for (const std::string& name : ListDir(cwd_.File("out"))) {
+      EXPECT_EQ(std::string::npos, name.find(".tavro-part-")) << name;
+      if (!want.count(name)) continue;
+      EXPECT_EQ(want[name], WithoutTimestamp(ReadFile(cwd_.File("out/" + name)), "-- ")) << name;
+      ++whole;
+    }
+    EXPECT_LT(whole, want.size()) << r.out;
+    break;
+  }
+}
 
 TEST_F(ViewScripts, Db2WritesOneScriptPerViewAndGoesOnAfterAFailedTemplate) {
   RunResult r = Run({"/D=views_db2", "/V=V_EMP,hr.v_len*, O'B*,bad*,half*"});
