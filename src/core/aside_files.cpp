@@ -17,9 +17,10 @@ namespace tavro {
 namespace {
 
 struct AsideEntry {
-  std::string aside;   // mapped path written to
-  std::string final;   // mapped path it is renamed to
-  bool whole = false;  // closed without a failed write
+  std::string aside;    // mapped path written to
+  std::string final;    // mapped path it is renamed to
+  bool whole = false;   // closed without a failed write
+  bool direct = false;  // a device or FIFO written in place: never renamed or removed
 };
 
 struct AsideState {
@@ -64,6 +65,7 @@ void RemoveTree(const std::string& path) {
 
 void DiscardLocked(AsideState& s) {
   for (const AsideEntry& e : s.files) {
+    if (e.direct) continue;
     (void)unlink(e.aside.c_str());
     (void)unlink(e.final.c_str());
   }
@@ -90,13 +92,22 @@ bool IsCommandScript(const std::string& path) {
 
 std::string BeginAsideFile(std::string_view finalPath) {
   std::string final = MapPath(finalPath);
+  // A device or FIFO the user named (/dev/null, a pipe) is written in place, as before:
+  // there is nothing to put into place, and it must never be replaced or removed.
+  struct stat st;
+  if (stat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    AsideState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.files.push_back({final, final, false, true});
+    return final;
+  }
   size_t slash = final.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : final.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? final : final.substr(slash + 1);
   std::string aside = dir + AsideName(name);
   AsideState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.files.push_back({aside, final, false});
+  s.files.push_back({aside, final, false, false});
   return aside;
 }
 
@@ -151,7 +162,7 @@ int CommitTableFiles(std::string& failedPath) {
   }
   for (int pass = 0; pass < 2 && err == 0; ++pass) {
     for (const AsideEntry& e : s.files) {
-      if (IsCommandScript(e.final) != (pass == 1)) continue;
+      if (e.direct || IsCommandScript(e.final) != (pass == 1)) continue;
       if (rename(e.aside.c_str(), e.final.c_str()) != 0) {
         err = errno;
         failedPath = e.final;

@@ -1,5 +1,6 @@
 #include "export/export_table.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -53,7 +54,11 @@ int Abandon(RunContext& ctx) {
 // would load the files of this run before they are all in place, or after the table failed.
 void RemoveEarlierScripts(const RunContext& ctx) {
   const std::string base = ctx.options.outDir + ctx.table.outFilesName;
-  for (const char* extension : {".sh", ".cmd"}) (void)unlink(MapPath(base + extension).c_str());
+  for (const char* extension : {".sh", ".cmd"}) {
+    const std::string path = MapPath(base + extension);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) (void)unlink(path.c_str());
+  }
 }
 
 // Puts the files of a table that exported whole into place; -1 after the report when one

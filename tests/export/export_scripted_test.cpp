@@ -339,13 +339,22 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
     // Nothing of the table is left, nor anything aside.
     EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("full"))) << r.out;
   }
-  // A link at a final name is replaced by the complete file, never written through.
+  // A device the user names is written in place, never replaced or removed.
   ASSERT_EQ(0, symlink("/dev/full", Out("full/x.txt").c_str()));
-  RunResult linked = Export("db2", {"/S=select A from T6", "/OTF=full\\x.txt"});
-  EXPECT_EQ(0, linked.status) << linked.out;
+  RunResult device = Export("db2", {"/S=select A from T6", "/OTF=full\\x.txt"});
+  EXPECT_EQ(255, device.status) << device.out;
+  EXPECT_TRUE(Contains(device.out, "\nError: Writing to the text file\nOS Error: No space left on device\n"))
+      << device.out;
   struct stat st;
   ASSERT_EQ(0, lstat(Out("full/x.txt").c_str(), &st));
-  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, symlink("/dev/null", Out("full/null.txt").c_str()));
+  RunResult null = Export("db2", {"/S=select A from T6", "/OTF=full\\null.txt"});
+  EXPECT_EQ(0, null.status) << null.out;
+  ASSERT_EQ(0, lstat(Out("full/null.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, stat("/dev/null", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 
   // A file size limit makes the write fail; it does not end the process.
   struct rlimit saved;
