@@ -144,12 +144,14 @@ int MigrationTool::Run() {
   if (ConnectSource() != 0) return -1;
 
   int result = 0;
+  bool listFailed = false;
   // A /SF file is read only when no table, list, statement or view was given; unread, it
   // leaves no statement to export, and the tables and views given are processed instead.
   if (options_.selectStatement) {
     result = ExportTable(ctx_);
   } else {
     tableList_.BuildTableList(ctx_);
+    listFailed = tableList_.failed();
     long tableIndex = 0;
     while (!table_.currentTable.empty()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
@@ -165,6 +167,9 @@ int MigrationTool::Run() {
   if (options_.listFileName && tableList_.FinishListFile(ctx_, result == 0) != 0) result = -1;
   if (result == 0) result = ExportViews(ctx_);
   DisconnectSource();
+  // A table list that could not be built leaves the job undone: the views are still
+  // extracted, but the run fails.
+  if (listFailed) result = -1;
 
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
   if (result == 0 && run_.failureSeen) return 1;
@@ -174,8 +179,11 @@ int MigrationTool::Run() {
       console_.Print(Format("\n\nError: %s\n", console_.LogFailureText().c_str()));
       return -1;
     }
-    console_.Print(Format("Log saved in %s%s\n", options_.outDir.c_str(), options_.logName.c_str()));
+    // One separator in the path shown: "/" throughout when either part is written with it.
+    console_.Print(Format("Log saved in %s\n", ShownPath(options_.outDir + options_.logName).c_str()));
   }
+  // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
+  if (result == 0 && run_.nothingMatched) return 1;
   return result;
 }
 

@@ -124,7 +124,8 @@ std::string AsideLobPath(std::string_view lobDir, std::string_view name) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.lobAside.empty()) {
     std::string final = WithoutTrailingSlashes(MapPath(lobDir));
-    if (MakeDirectory(final) != 0) return {};
+    // A LOB directory given with its parents makes them too.
+    if (MakeDirectories(final) != 0) return {};
     std::string aside = final + "/" + AsideName("lobs");
     if (mkdir(aside.c_str(), 0777) != 0 && errno != EEXIST) return {};
     s.lobFinal = final;

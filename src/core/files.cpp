@@ -17,6 +17,15 @@ std::string MapPath(std::string_view path) {
   return out;
 }
 
+std::string ShownPath(std::string_view path) {
+  std::string out(path);
+  if (out.find('/') == std::string::npos) return out;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out;
+}
+
 std::string SafeNamePart(std::string_view name) {
   std::string out(name);
   for (char& c : out) {

@@ -12,6 +12,10 @@ namespace tavro {
 // Maps every "\" to "/" at the moment a path is opened or created.
 std::string MapPath(std::string_view path);
 
+// A path as messages show it: with "/" throughout when it is written with any "/", so a
+// path joined from a "/" directory and a "\" name shows one separator; else unchanged.
+std::string ShownPath(std::string_view path);
+
 // A catalog name made safe as part of a file name: "/", "\" and NUL become "_".
 std::string SafeNamePart(std::string_view name);
 

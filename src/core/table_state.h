@@ -43,6 +43,7 @@ struct RunState {
   std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
   long rowsExported = 0;          // rows written for the current table
   bool failureSeen = false;       // a table failed while the non-stop option was set
+  bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target

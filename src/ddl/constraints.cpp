@@ -23,7 +23,7 @@ constexpr const char kWriteContext[] = "Writing script file for table constraint
 struct ConstraintStream {
   OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
   OutputFile own;              // the _cns.sql file, when this stream created it
-  std::string path;            // the _cns.sql path
+  std::string path;            // the file the statements go to: _cns.sql, or the shared _ddl.sql
 };
 
 // Ends a catalog query whose rows a writer stops reading (a file it could not write).
@@ -51,9 +51,9 @@ class Writer {
     ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Error");
     return -1;
   }
-  int Fail(const char* context, int err) {
+  int Fail(const char* context, int err, const std::string& path) {
     ctx_.console.Progress("Failed");
-    ctx_.console.ReportError(ctx_.console.OsErrorText(context, err));
+    ctx_.console.ReportOsError(context, err, path);
     ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Error");
     return -1;
   }
@@ -80,13 +80,16 @@ int EnsureFile(RunContext& ctx, ConstraintStream& stream, const std::string& ddl
   if (stream.file == nullptr) {
     const char* context = stream.own.isOpen() ? kWriteContext : kCreateContext;
     (void)stream.own.Close();
-    return writer.Fail(context, err);
+    return writer.Fail(context, err, stream.path);
   }
   return 0;
 }
 
 int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer) {
-  if (stream.file->Write(text) != 0) return writer.Fail(kWriteContext, errno);
+  if (stream.file->Write(text) != 0) {
+    const int err = errno;
+    return writer.Fail(kWriteContext, err, stream.path);
+  }
   return 0;
 }
 
@@ -526,7 +529,7 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
 
   ConstraintStream stream;
   stream.file = ddlFile;
-  if (ddlFile == nullptr) stream.path = ctx.options.outDir + ctx.table.outFilesName + "_cns.sql";
+  stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
 
   if (CreatePriKeyScript(ctx, stream, ddlTableName) != 0 || CreateUniqueScript(ctx, stream, ddlTableName) != 0 ||
       CreateForKeyScript(ctx, stream, ddlTableName) != 0 || CreateCheckScript(ctx, stream, ddlTableName) != 0) {
@@ -542,7 +545,7 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
     if (rc != 0) {
       const int err = errno;
       ctx.console.Progress("Failed");
-      ctx.console.ReportError(ctx.console.OsErrorText(kWriteContext, err));
+      ctx.console.ReportOsError(kWriteContext, err, stream.path);
       ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
       return -1;
     }

@@ -85,9 +85,9 @@ int LeaveWithError(RunContext& ctx) {
   return -1;
 }
 
-int FailFile(RunContext& ctx, const char* context, int err) {
+int FailFile(RunContext& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  ctx.console.ReportOsError(context, err, path);
   return LeaveWithError(ctx);
 }
 
@@ -119,11 +119,11 @@ int GenerateDDL(RunContext& ctx) {
   OutputFile ddlFile;
   if (options.oneFileForDdl) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_ddl.sql";
-    if (ddlFile.CreateAside(path) != 0) return FailFile(ctx, "Creating DDL script file", errno);
+    if (ddlFile.CreateAside(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      OneLine(ddlTableName).c_str(), options.targetName.c_str());
     if (ddlFile.Write(ScriptHeader(first, ctx.run.runTimestamp)) != 0) {
-      return FailFile(ctx, "Creating DDL script file", errno);
+      return FailFile(ctx, "Creating DDL script file", errno, path);
     }
   }
   OutputFile* shared = ddlFile.isOpen() ? &ddlFile : nullptr;
@@ -138,7 +138,10 @@ int GenerateDDL(RunContext& ctx) {
   if (shared != nullptr) {
     int rc = ddlFile.Write(ExitLine(options));
     if (rc == 0) rc = ddlFile.Close();
-    if (rc != 0) return FailFile(ctx, "Creating DDL script file", errno);
+    if (rc != 0) {
+      const int err = errno;
+      return FailFile(ctx, "Creating DDL script file", err, options.outDir + ctx.table.outFilesName + "_ddl.sql");
+    }
   }
   ctx.console.Progress("Ok");
   ctx.console.TraceText("\nLeft GenerateDDL - Ok");

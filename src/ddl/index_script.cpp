@@ -61,11 +61,12 @@ class IndexScript {
   const std::string& ddlTableName_;
   OutputFile own_;
   OutputFile* stream_ = nullptr;
+  std::string path_;  // the file the statements go to, named in a failure report
 };
 
 int IndexScript::Fail(const char* context, int err) {
   ctx_.console.Progress("Failed");
-  ctx_.console.ReportError(ctx_.console.OsErrorText(context, err));
+  ctx_.console.ReportOsError(context, err, path_);
   ctx_.console.TraceText("\nLeft CreateIdxScript - Error");
   (void)own_.Close();
   return -1;
@@ -83,7 +84,10 @@ int IndexScript::CatalogFailed() {
 }
 
 int IndexScript::Write(const std::string& text) {
-  if (stream_->Write(text) != 0) return Fail(kWriteContext, errno);
+  if (stream_->Write(text) != 0) {
+    const int err = errno;
+    return Fail(kWriteContext, err);
+  }
   return 0;
 }
 
@@ -96,14 +100,14 @@ OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTable
 
 // The stream for the first statement: the _ddl.sql file under its heading, or a new _idx.sql.
 int IndexScript::Open() {
+  const RunOptions& options = ctx_.options;
+  path_ = options.outDir + ctx_.table.outFilesName + (ddlFile_ != nullptr ? "_ddl.sql" : "_idx.sql");
   if (ddlFile_ != nullptr) {
     stream_ = ddlFile_;
     return Write("-- Create index statements\n\n");
   }
-  const RunOptions& options = ctx_.options;
-  const std::string path = options.outDir + ctx_.table.outFilesName + "_idx.sql";
   int err = 0;
-  stream_ = OpenIndexScript(path, ddlTableName_, options.targetName, ctx_.run.runTimestamp, own_, err);
+  stream_ = OpenIndexScript(path_, ddlTableName_, options.targetName, ctx_.run.runTimestamp, own_, err);
   if (stream_ == nullptr) return Fail(own_.isOpen() ? kWriteContext : kCreateContext, err);
   return 0;
 }

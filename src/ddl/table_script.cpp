@@ -294,9 +294,9 @@ std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName)
   return text + columns;
 }
 
-int LeaveWithError(RunContext& ctx, const char* context, int err) {
+int LeaveWithError(RunContext& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  ctx.console.ReportOsError(context, err, path);
   ctx.console.TraceText("\nLeft CreateTabScript - Error");
   return -1;
 }
@@ -311,7 +311,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   OutputFile tabFile;
   if (ddlFile == nullptr) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
-    if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno);
+    if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
   if (ReadColumnDefaults(ctx) != 0 || ReadComments(ctx) != 0) {
     // The connection went: the DDL would lose the defaults or comments.
@@ -338,7 +338,11 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   OutputFile& out = ddlFile != nullptr ? *ddlFile : tabFile;
   int rc = out.Write(text);
   if (rc == 0 && ddlFile == nullptr) rc = tabFile.Close();
-  if (rc != 0) return LeaveWithError(ctx, failure, errno);
+  if (rc != 0) {
+    const int err = errno;
+    const char* suffix = ddlFile != nullptr ? "_ddl.sql" : "_tab.sql";
+    return LeaveWithError(ctx, failure, err, options.outDir + ctx.table.outFilesName + suffix);
+  }
   ctx.console.TraceText("\nLeft CreateTabScript - Ok");
   return 0;
 }

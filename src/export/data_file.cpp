@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -436,7 +437,7 @@ int DataFileWriter::Flush() {
   size_t count = pending_;
   pending_ = 0;
   rowStart_ = 0;
-  if (WriteBlock(ctx_, file_, rows_.data.get(), count) != 0) return -1;
+  if (WriteBlock(ctx_, file_, rows_.data.get(), count, "Writing to the text file", DataFilePath()) != 0) return -1;
   rowsWritten_ = ctx_.run.rowsExported;
   return 0;
 }
@@ -445,7 +446,9 @@ int DataFileWriter::Flush() {
 // straight to the file when they are larger than it.
 DataFileWriter::Status DataFileWriter::Append(const char* bytes, size_t count) {
   if (pending_ + count > rows_.size && Flush() != 0) return kWriteFailed;
-  if (count > rows_.size) return WriteBlock(ctx_, file_, bytes, count) == 0 ? kOk : kWriteFailed;
+  if (count > rows_.size) {
+    return WriteBlock(ctx_, file_, bytes, count, "Writing to the text file", DataFilePath()) == 0 ? kOk : kWriteFailed;
+  }
   std::memcpy(rows_.data.get() + pending_, bytes, count);
   pending_ += count;
   return kOk;
@@ -832,7 +835,11 @@ int DataFileWriter::Run() {
   mysqlTab_ = MysqlEscapedTab(options);
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
-  if (ins_ && ctx_.source.hasLob) {
+  // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
+  const auto& columns = ctx_.source.columns;
+  const bool writesLob = std::any_of(columns.begin(), columns.end(),
+                                     [](const ColumnDesc& c) { return c.isLob && !c.excluded; });
+  if (ins_ && writesLob) {
     console.Progress("Failed");
     console.ReportError("Cannot generate INSERT statements for the LOB columns");
     return -1;
@@ -854,7 +861,7 @@ int DataFileWriter::Run() {
   if (file_.CreateAside(path) != 0) {
     int err = errno;
     console.Progress("Failed");
-    console.ReportError(console.OsErrorText("Creating text file", err));
+    console.ReportOsError("Creating text file", err, path);
     return -1;
   }
   // Rows are written in blocks: what a write took is in the file, so that a table that fails
@@ -911,7 +918,7 @@ int DataFileWriter::Run() {
     int err = errno;
     run.rowsExported = rowsWritten_;
     console.Progress("Failed");
-    console.ReportError(console.OsErrorText("Writing to the text file", err));
+    console.ReportOsError("Writing to the text file", err, path);
     return -1;
   }
   run.runTimestamp = std::time(nullptr);
@@ -942,11 +949,16 @@ void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::stri
   out += '"';
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context) {
+int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
+               const std::string& path) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  if (path.empty()) {
+    ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  } else {
+    ctx.console.ReportOsError(context, err, path);
+  }
   return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "export/lob_output.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -31,9 +33,13 @@ void ReportChunkFailure(RunContext& ctx) {
   ctx.console.ReportError(ctx.source.ErrorText());
 }
 
-void ReportOsFailure(RunContext& ctx, const char* context, int errorCode) {
+void ReportOsFailure(RunContext& ctx, const char* context, int errorCode, const std::string& path = std::string()) {
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
+  if (path.empty()) {
+    ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
+  } else {
+    ctx.console.ReportOsError(context, errorCode, path);
+  }
 }
 
 // The reference of a NULL value; a column that may not hold NULLs keeps the file name.
@@ -75,9 +81,14 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 
   // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;
-  const std::string path = AsideLobPath(options.lobDir, name);
+  const std::string finalPath = options.lobDir + name;
+  // A directory in the way fails at once, as a file opened there would.
+  struct stat st;
+  const bool blocked = stat(MapPath(finalPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (blocked) errno = EISDIR;
+  const std::string path = blocked ? std::string() : AsideLobPath(options.lobDir, name);
   if (path.empty() || file.Create(path) != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB file", errno);
+    ReportOsFailure(ctx, "Writing to the LOB file", errno, finalPath);
     return nullptr;
   }
   size_t fullChunk = column.lobKind == 2 ? kFullBinaryChunk : kFullCharChunk;
@@ -93,13 +104,13 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
     }
     size_t count = ChunkBytes(column, rc, fullChunk);
     if (file.Write(column.buffer.data(), count) != 0) {
-      ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath);
       return nullptr;
     }
     if (rc == SQL_SUCCESS) break;
   }
   if (file.Close() != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB data file", errno);
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath);
     return nullptr;
   }
   ++table.lobCounter;

@@ -115,16 +115,17 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (!ctx.writeSideFiles) return 0;
   Console& console = ctx.run.console;
   OutputFile file;
-  if (file.CreateAside(ctx.options().outDir + ctx.base() + extension) != 0) {
+  const std::string path = ctx.options().outDir + ctx.base() + extension;
+  if (file.CreateAside(path) != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText(createContext, err));
+    console.ReportOsError(createContext, err, path);
     return -1;
   }
   int rc = file.Write(WithCrLf(text));
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText(writeContext, err));
+    console.ReportOsError(writeContext, err, path);
     return -1;
   }
   return 0;

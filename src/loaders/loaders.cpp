@@ -290,19 +290,19 @@ void WriteShellScript(LoaderContext& ctx, bool privateFile) {
   OutputFile file;
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText("Creating shell script", err));
+    console.ReportOsError("Creating shell script", err, path);
     return;
   }
   int rc = file.Write(ShellScriptText(ctx));
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText("Writing shell script", err));
+    console.ReportOsError("Writing shell script", err, path);
     return;
   }
   if (MakeExecutable(file.path()) != 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText("Making the shell script executable", err));
+    console.ReportOsError("Making the shell script executable", err, path);
   }
 }
 
@@ -336,7 +336,7 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const std::string path = options.outDir + run.table.outFilesName + ".cmd";
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
-    run.console.ReportError(run.console.OsErrorText("Creating command file", err));
+    run.console.ReportOsError("Creating command file", err, path);
     return;
   }
   ctx.sideFilesTried = true;
@@ -360,7 +360,7 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
-    run.console.ReportError(run.console.OsErrorText("Writing command file", err));
+    run.console.ReportOsError("Writing command file", err, path);
   }
 }
 

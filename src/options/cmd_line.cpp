@@ -22,7 +22,29 @@ constexpr const char* kParseError = "Command line parsing error.";
 
 bool IsBlank(char c) { return c == ' '; }
 
+// Options that mean something without a value: one of them written right after a value
+// (/T=a%/NSTOP) begins an option; any other name begins one only with its "=".
+bool IsSwitch(const std::string& name) {
+  for (const char* s : {"/EMPS", "/DDL", "/LOBIN", "/NSTOP", "/TRACE", "/TABLST", "/TF"}) {
+    if (EqualsNoCase(name, s)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool CmdLine::BeginsOption(const std::string& text, size_t slash) const {
+  // After a blank a "/" always begins an option (an unknown one is refused).
+  if (slash == 0 || IsBlank(text[slash - 1])) return true;
+  size_t end = slash + 1;
+  while (end < text.size() && text[end] != '=' && text[end] != '/' && !IsBlank(text[end])) ++end;
+  std::string name = text.substr(slash, end - slash);
+  if (IndexOf(name) < 0) return false;
+  // A known name begins an option when its value follows, or when it is a switch that
+  // ends there; so /DIR=out/sub/dir keeps "/dir" in its value.
+  if (end < text.size() && text[end] == '=') return true;
+  return IsSwitch(name);
+}
 
 std::string QuoteBuffer::Unquote(const std::string& text) {
   size_t i = 0;
@@ -128,7 +150,8 @@ int CmdLine::ParseText(const std::string& input) {
           ++pos;
         }
       }
-      while (pos < end && text[pos] != '/') ++pos;
+      // A "/" inside the value (a path such as out/sub) stays in it unless it begins an option.
+      while (pos < end && (text[pos] != '/' || !BeginsOption(text, pos))) ++pos;
       value = text.substr(valueStart, pos - valueStart);
       while (!value.empty() && IsBlank(value.back())) value.pop_back();
       if (value.empty()) return -1;

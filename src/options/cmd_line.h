@@ -50,6 +50,9 @@ class CmdLine {
   const std::string& error() const { return error_; }
 
  private:
+  // True when the "/" at text[slash] begins an option: it follows a blank, or it begins
+  // a known option name followed by "=", or a switch that takes no value.
+  bool BeginsOption(const std::string& text, size_t slash) const;
   struct Slot {
     bool given = false;
     std::string value;
@@ -64,5 +67,7 @@ class CmdLine {
 
 // Prints the usage text and waits for one key (no wait without a terminal).
 void PrintUsage();
+// The usage text alone, for --help: no key is awaited.
+void PrintUsageText();
 
 }  // namespace tavro

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 
@@ -71,6 +72,10 @@ void Console::ReportError(const std::string& text) {
   // text may be message itself: the block is built before message is overwritten.
   message = "\n\nError: " + text + "\n";
   Progress(message);
+}
+
+void Console::ReportOsError(const std::string& context, int errorCode, const std::string& path) {
+  ReportError(OsErrorText(context, errorCode) + ShownPath(path));
 }
 
 void Console::PrintResponse(const std::string& text) { Print("Response: " + text + "\n"); }

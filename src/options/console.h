@@ -28,6 +28,8 @@ class Console {
   void TraceText(const std::string& text);
   // "\n\nError: %s\n" through Progress.
   void ReportError(const std::string& text);
+  // ReportError of the OS error text of the context, followed by the path on a line of its own.
+  void ReportOsError(const std::string& context, int errorCode, const std::string& path);
   // "Response: %s\n" on the console only.
   void PrintResponse(const std::string& text);
   // Console only, flushed (banner, usage, closing line).

@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "options/option_values.h"
 
 namespace tavro {
 
@@ -24,25 +25,20 @@ std::optional<std::string> OptionalValue(const CmdLine& cmdLine, const char* opt
   return std::nullopt;
 }
 
-std::string WithBackslash(std::string dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-  return dir;
-}
-
 // Reads the /SF file into options.selectStatement; 0, or -1 after reporting.
 int ReadSelectFile(const std::string& path, RunOptions& options, Console& console) {
   std::string mapped = MapPath(path);
   int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
-    console.ReportError(console.OsErrorText("Open file containing query", err));
+    console.ReportOsError("Open file containing query", err, path);
     return -1;
   }
   struct stat st;
   // A directory opens here but is no file to read, as on a system whose open refuses it.
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
-    console.ReportError(console.OsErrorText("Open file containing query", EISDIR));
+    console.ReportOsError("Open file containing query", EISDIR, path);
     return -1;
   }
   if (fstat(fd, &st) != 0 || st.st_size <= 0) {
@@ -58,7 +54,7 @@ int ReadSelectFile(const std::string& path, RunOptions& options, Console& consol
       if (errno == EINTR) continue;
       int err = errno;
       close(fd);
-      console.ReportError(console.OsErrorText("Read file containing query", err));
+      console.ReportOsError("Read file containing query", err, path);
       return -1;
     }
     if (n == 0) break;
@@ -131,7 +127,6 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     }
   }
   o.userName = OptionOrKey(cmdLine, settings, "/U", "common", "user");
-  o.password = OptionOrKey(cmdLine, settings, "/P", "common", "pwd");
 
   o.tableSpec = OptionalValue(cmdLine, "/T");
   o.viewSpec = OptionalValue(cmdLine, "/V");
@@ -148,9 +143,9 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   }
 
   o.excludeColumns = OptionalValue(cmdLine, "/EXC");
-  o.outDir = WithBackslash(OptionOrKey(cmdLine, settings, "/DIR", "common", "dir"));
+  o.outDir = WithSeparator(OptionOrKey(cmdLine, settings, "/DIR", "common", "dir"));
   o.lobDir = OptionOrKey(cmdLine, settings, "/LOBDIR", "common", "lobdir");
-  o.lobDir = o.lobDir.empty() ? o.outDir + "lobs\\" : WithBackslash(o.lobDir);
+  o.lobDir = o.lobDir.empty() ? WithSeparator(o.outDir + "lobs") : WithSeparator(o.lobDir);
 
   if (const std::string* v = cmdLine.Value("/OTN")) o.outTableName = *v;
   if (const std::string* v = cmdLine.Value("/OFN")) o.outFilesName = *v;
@@ -236,10 +231,14 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   o.oneFileForDdl = settings.ReadYesNoAuto("ddl", "onefile_for_ddl") != 1;
   o.trace = cmdLine.Value("/TRACE") != nullptr;
 
+  // Values the run could not use as given are refused before anything is connected.
+  if (CheckOutputDirectories(o, console) != 0 || CheckOptionValues(cmdLine, settings, console) != 0) return -1;
   if ((o.tableFileName && o.listFileName) || (o.tableSpec && o.tableFileName)) {
     console.ReportError("Incompatible parameters in the command prompt");
     return -1;
   }
+  // Last, so that a password asked for on the terminal is asked only for a run that can go on.
+  o.password = ResolvePassword(cmdLine, settings);
   return 0;
 }
 

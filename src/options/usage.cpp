@@ -9,20 +9,20 @@ namespace tavro {
 namespace {
 
 constexpr const char* kUsage1 =
-    "Usage: Tavro.exe /D=DataSourceName [/U=UserName][/P=Password]\n\t\t /T=TableName or /S=SelectClause or /SF=SelectClauseFile or\n\t\t /TF=TableListFile or/and /V=ViewName [/EXC=ExcludeColList]\n\t\t [/SROW=StartRow][/CNROWS=NumRows][/TARGET=TargetDBMS]\n\t\t [/DIR=OutFilesDir][/LOBDIR=LOBFilesDir][/OSN=OutSchemaName]\n\t\t [OTN=OutTableName][/OFN=OutFilesName][/OTF=OutTextFileName]\n\t\t [/EMPS][/DDL][/OF=OutFormat][/CDEL=ColDel][/DECPT=DecPoint]\n";
+    "Usage: tavro /D=DataSourceName [/U=UserName][/P=Password]\n\t\t /T=TableName or /S=SelectClause or /SF=SelectClauseFile or\n\t\t /TF=TableListFile or/and /V=ViewName [/EXC=ExcludeColList]\n\t\t [/SROW=StartRow][/CNROWS=NumRows][/TARGET=TargetDBMS]\n\t\t [/DIR=OutFilesDir][/LOBDIR=LOBFilesDir][/OSN=OutSchemaName]\n\t\t [/OTN=OutTableName][/OFN=OutFilesName][/OTF=OutTextFileName]\n\t\t [/EMPS][/DDL][/OF=OutFormat][/CDEL=ColDel][/DECPT=DecPoint]\n";
 constexpr const char* kUsage2 =
-    "\t\t [/STDEL=StDel][/LOBIN][/TABLST=ListFileName][/R=RowsPrefetch]\n\t\t [/OPT=OptFile][/NSTOP][/LOG=LogFile]";
+    "\t\t [/STDEL=StDel][/LOBIN][/TABLST=ListFileName][/R=RowsPrefetch]\n\t\t [/OPT=OptFile][/NSTOP][/LOG=LogFile][/TRACE]\n\t tavro --help | --version";
 
 constexpr const char* kOptions1 =
-    "Options:\n\t/D      - Data source name (ODBC alias)\n\t/U      - User name\n\t/P      - Password\n";
+    "Options:\n\t/D      - Data source name (ODBC alias)\n\t/U      - User name\n\t/P      - Password (/P alone: asked for on the terminal)\n";
 constexpr const char* kOptions2 =
     "\t/T      - Table name, list of tables or table template\n\t/V      - View name, list of views or view template\n";
 constexpr const char* kOptions3 =
-    "\t/S      - SELECT statement\n\t/TF     - File containing a list of tables for converting\n\t/SF     - File containing SELECT statement\n\t/EXC    - List of columns to be excluded from converting (default none)\n\t/SROW   - Start row (default 1)\n\t/CNROWS - Number of rows to be exported (default all rows)\n\t/TARGET - Type of the target database (default none):\n\t\t    Oracle - Oracle database\n\t\t    DB2 - IBM DB2 database\n\t\t    MSSQL - Microsoft SQL Server database\n\t\t    Sybase - Sybase database\n\t\t    MySQL - MySQL database\n\t/DIR    - Directory for the output files (default current)\n\t/LOBDIR - Directory for LOB files (default subdirectory LOBS of /DIR)\n\t/OSN    - Output schema (owner) name (default the source schema)\n\t/OTN    - Output table name (default name of the source table)\n\t/OFN    - Output files name (default name of the output table)\n\t/OTF    - Output text file name (possibly with an extension)\n\t/EMPS   - Omit the schema (owner) name in the DDL statements\n\t/DDL    - Generate DDL statements only\n\t/OF     - Output format (default depends on /TARGET):\n\t\t    CSV - Comma delimited (CSV) output format\n\t\t    FIX - Fixed positions output format\n\t\t    TAB - TAB delimited format\n\t\t    INS - SQL INSERT statements\n\t/CDEL   - Column delimiter (default comma)\n\t/DECPT  - Decimal point character (default period)\n\t/STDEL  - Statement termination character (default semicolon)\n\t/LOBIN  - Write the LOB data inside of the text file\n";
+    "\t/S      - SELECT statement\n\t/TF     - File containing a list of tables for converting\n\t/SF     - File containing SELECT statement\n\t/EXC    - List of columns to be excluded from converting (default none)\n\t/SROW   - Start row (default 1)\n\t/CNROWS - Number of rows to be exported (default all rows)\n\t/TARGET - Type of the target database (default none):\n\t\t    Oracle - Oracle database\n\t\t    DB2 - IBM DB2 database\n\t\t    MSSQL - Microsoft SQL Server database\n\t\t    Sybase - Sybase database\n\t\t    MySQL - MySQL database\n\t/DIR    - Directory for the output files (default current)\n\t/LOBDIR - Directory for LOB files (default subdirectory lobs of /DIR)\n\t/OSN    - Output schema (owner) name (default the source schema)\n\t/OTN    - Output table name (default name of the source table)\n\t/OFN    - Output files name (default name of the output table)\n\t/OTF    - Output text file name (possibly with an extension)\n\t/EMPS   - Omit the schema (owner) name in the DDL statements\n\t/DDL    - Generate DDL statements only\n\t/OF     - Output format (default depends on /TARGET):\n\t\t    CSV - Comma delimited (CSV) output format\n\t\t    FIX - Fixed positions output format\n\t\t    TAB - TAB delimited format\n\t\t    INS - SQL INSERT statements\n\t/CDEL   - Column delimiter (default comma)\n\t/DECPT  - Decimal point character (default period)\n\t/STDEL  - Statement termination character (default semicolon)\n\t/LOBIN  - Write the LOB data inside of the text file\n";
 constexpr const char* kOptions4 = "\t/TABLST - Generate list of tables available by template /T only\n";
 constexpr const char* kOptions5 =
-    "\t/R      - Rows prefetch count (default 1)\n\t/OPT    - Options file (default use command prompt only)\n\t/NSTOP  - Continue when an error occurs\n\t/LOG    - Logging information file name (default tavro.log)\n\n A sample of running Tavro (see the documentation for more information).\n";
-constexpr const char* kOptions6 = " Export all tables of some schema:\n\n\ttavropro.exe /d=dsn /u=usr /p=pwd /t=schema1.*\n";
+    "\t/R      - Rows prefetch count (default 1000)\n\t/OPT    - Options file (default use command prompt only)\n\t/NSTOP  - Continue when an error occurs\n\t/LOG    - Logging information file name (default tavro.log)\n\t/TRACE  - Write the steps of the DDL generation to the log\n\n A sample of running Tavro (see the documentation for more information).\n";
+constexpr const char* kOptions6 = " Export all tables of some schema:\n\n\ttavro /d=dsn /u=usr /p=pwd /t=schema1.*\n";
 
 // One key from the terminal without echo; without a terminal at most one byte is read, so
 // a run with no or a closed standard input ends at once. Ctrl-C and the other signal keys
@@ -47,9 +47,14 @@ void WaitForKey() {
 
 }  // namespace
 
-void PrintUsage() {
+void PrintUsageText() {
   std::printf("\n\n%s%s", kUsage1, kUsage2);
   std::printf("\n%s%s%s%s%s%s", kOptions1, kOptions2, kOptions3, kOptions4, kOptions5, kOptions6);
+  std::fflush(stdout);
+}
+
+void PrintUsage() {
+  PrintUsageText();
   std::printf("\nPress any key to continue...");
   std::fflush(stdout);
   WaitForKey();

@@ -97,15 +97,19 @@ SQLRETURN BindText(SQLHSTMT stmt, SQLUSMALLINT column, char* buffer, SQLLEN buff
 }  // namespace
 
 SQLRETURN OdbcSource::QueryTables(const std::string& templ, TableCatalogRow& row) {
+  std::string owner;
+  std::string name;
+  SplitQualifiedName(templ, owner, name);
+  return QueryTableParts(owner, name, row);
+}
+
+SQLRETURN OdbcSource::QueryTableParts(const std::string& owner, const std::string& name, TableCatalogRow& row) {
   tableRow_ = nullptr;
   SQLRETURN rc = tableListStmt.Alloc(dbc);
   if (rc != SQL_SUCCESS) {
     CaptureDiagnostics(2, dbc);
     return rc < 0 ? rc : SQL_ERROR;
   }
-  std::string owner;
-  std::string name;
-  SplitQualifiedName(templ, owner, name);
   // The MySQL family presents a database as a catalog and refuses a schema argument.
   const bool ownerIsCatalog = sourceKind == kDbmsMySql;
   static const std::string kNone;

@@ -150,6 +150,12 @@ bool IsPostgresSource(const OdbcSource& source) {
 
 bool CatalogNamesExact(const OdbcSource& source) { return IsPostgresSource(source); }
 
+std::string SingleCatalogOwner(const OdbcSource& source) { return IsSqliteSource(source) ? "MAIN" : ""; }
+
+bool ListedNamesFromCatalog(const OdbcSource& source) {
+  return IsPostgresSource(source) || IsSqliteSource(source) || source.sourceKind == kDbmsMySql;
+}
+
 ViewCatalog ViewCatalogOf(const OdbcSource& source) {
   switch (source.sourceKind) {
     case kDbmsDb2: return ViewCatalog::kDb2;

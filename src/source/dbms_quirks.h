@@ -24,6 +24,15 @@ bool IsPostgresSource(const OdbcSource& source);
 // (PostgreSQL), so an upper-cased "Order Items" names no table.
 bool CatalogNamesExact(const OdbcSource& source);
 
+// The one owner the source's catalog has, upper-cased, when its driver takes any owner of a
+// template without testing it (SQLite3: "MAIN"); "" when the driver tests the owner itself.
+std::string SingleCatalogOwner(const OdbcSource& source);
+// True when a table name read from a list file is looked up in the catalog to find the
+// object it names exactly: the source keeps names whose typed form means another name or
+// none (PostgreSQL case, blanks, quotes and reserved words; SQLite3 reserved words and
+// dots; the MySQL family). The other sources store names as the system types them.
+bool ListedNamesFromCatalog(const OdbcSource& source);
+
 // Which catalog the view definitions are read from.
 enum class ViewCatalog { kNone, kDb2, kOracle, kSqlServer, kPostgres, kMySql, kSqlite };
 ViewCatalog ViewCatalogOf(const OdbcSource& source);

@@ -60,10 +60,15 @@ SQLRETURN OdbcSource::Connect(const std::string& dataSource, const std::string& 
   SQLRETURN rc = SQLAllocConnect(env, &h);
   if (rc != SQL_SUCCESS) return rc;
   dbc = h;
+  // An empty user or password is passed as none, so the driver takes the one its data
+  // source holds (odbc.ini UID/PWD); some drivers take an empty text as a given password.
+  auto argOrNone = [](const std::string& text) {
+    return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+  };
   rc = SQLConnect(dbc,
                   /*ServerName=*/(SQLCHAR*)dataSource.c_str(), SQL_NTS,
-                  /*UserName=*/(SQLCHAR*)user.c_str(), SQL_NTS,
-                  /*Authentication=*/(SQLCHAR*)password.c_str(), SQL_NTS);
+                  /*UserName=*/argOrNone(user), SQL_NTS,
+                  /*Authentication=*/argOrNone(password), SQL_NTS);
   if (rc < 0) {
     CaptureDiagnostics(2, dbc);
     SQLFreeConnect(dbc);

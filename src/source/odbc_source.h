@@ -91,6 +91,8 @@ class OdbcSource {
   // The row is bound and must outlive the fetch loop. Negative on failure (errorText set,
   // nothing left allocated). For a MySQL source the owner goes as the catalog argument.
   SQLRETURN QueryTables(const std::string& templ, TableCatalogRow& row);
+  // As QueryTables, with the owner and name patterns passed exactly as given.
+  SQLRETURN QueryTableParts(const std::string& owner, const std::string& name, TableCatalogRow& row);
   // 0 or 1 a row (texts terminated, cut at 127 characters; a MySQL row without schema
   // gets its catalog as owner), 100 the end, negative a failure (errorText set); the
   // statement is dropped at the end or on failure.

@@ -5,6 +5,7 @@
 #include "core/aside_files.h"
 #include "core/kinds.h"
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 
 namespace tavro {
 
@@ -36,9 +37,17 @@ std::string ListFileHeader(const RunContext& ctx) {
   return header;
 }
 
-void ReportOsFailure(RunContext& ctx, const char* context, int err) {
+void ReportOsFailure(RunContext& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  ctx.console.ReportOsError(context, err, path);
+}
+
+// A LIKE pattern ("%" any text, "_" one character) against a text, both upper-cased.
+bool LikeMatches(const char* text, const char* pattern) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '%') return LikeMatches(text, pattern + 1) || (*text != '\0' && LikeMatches(text + 1, pattern));
+  if (*text == '\0') return false;
+  return (*pattern == '_' || *pattern == *text) && LikeMatches(text + 1, pattern + 1);
 }
 
 }  // namespace
@@ -83,16 +92,20 @@ void TableList::BuildTableList(RunContext& ctx) {
   ctx.table.currentTable.clear();
   origins_.clear();
   position_ = 0;
+  failed_ = false;
   if (ctx.options.tableSpec) {
     for (const std::string& item : SplitSpecItems(*ctx.options.tableSpec)) {
       if (AddTableItem(ctx, item) != 0) {
         // No table of this run is processed once one item failed.
         ctx.tables.Clear();
         origins_.clear();
+        failed_ = true;
         return;
       }
     }
   } else if (ReadTableListFile(ctx) != 0) {
+    // Without /TF there is no list to read (a run for views only): that is no failure.
+    failed_ = ctx.options.tableFileName.has_value();
     return;
   }
   if (const std::string* first = ctx.tables.First()) Select(ctx, *first);
@@ -112,36 +125,88 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
   console.message = Format("\nRetrieving the list of tables (template %s)...", templ.c_str());
   console.Progress(console.message);
 
-  TableCatalogRow row;
-  SQLRETURN rc = source.QueryTables(templ, row);
+  const size_t dot = templ.find('.');
+  // A driver that takes any owner without testing it: the owner part must match the one
+  // owner its catalog has, or the template names no table.
+  const std::string single = SingleCatalogOwner(source);
+  const bool ownerMatches = single.empty() || dot == std::string::npos ||
+                            LikeMatches(single.c_str(), ToUpper(templ.substr(0, dot)).c_str());
+  // Where the catalog keeps names by case, the template is tried first as written, so that
+  // capitals find capitals; when that finds nothing, upper-cased, which the driver also
+  // matches with lower-case names.
+  const bool asWritten = CatalogNamesExact(source);
   int count = 0;
-  while (rc >= 0) {
-    rc = source.FetchTable();
-    if (rc == SQL_NO_DATA) {
-      console.message = Format("Ok (%d tables)", count);
-      console.Progress(console.message);
-      return 0;
+  SQLRETURN rc = SQL_NO_DATA;
+  for (int pass = asWritten ? 0 : 1; ownerMatches && pass < 2 && count == 0; ++pass) {
+    TableCatalogRow row;
+    if (pass == 0) {
+      rc = source.QueryTableParts(dot == std::string::npos ? std::string() : templ.substr(0, dot),
+                                  dot == std::string::npos ? templ : templ.substr(dot + 1), row);
+    } else {
+      rc = source.QueryTables(templ, row);
     }
-    if (rc < 0) break;
-    std::string name = CatalogTableName(row);
-    if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
-    Origin origin;
-    origin.fromCatalog = true;
-    if (row.ownerLength != SQL_NULL_DATA) origin.owner = row.owner;
-    origin.name = row.name;
-    Append(ctx, std::move(name), std::move(origin));
-    ++count;
+    while (rc >= 0) {
+      rc = source.FetchTable();
+      if (rc == SQL_NO_DATA || rc < 0) break;
+      std::string name = CatalogTableName(row);
+      if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
+      Origin origin;
+      origin.fromCatalog = true;
+      if (row.ownerLength != SQL_NULL_DATA) origin.owner = row.owner;
+      origin.name = row.name;
+      Append(ctx, std::move(name), std::move(origin));
+      ++count;
+    }
+    if (rc < 0) {
+      console.Progress("Failed");
+      console.ReportError(source.ErrorText());
+      return -1;
+    }
   }
-  console.Progress("Failed");
-  console.ReportError(source.ErrorText());
-  return -1;
+  console.message = Format("Ok (%d tables)", count);
+  console.Progress(console.message);
+  // A template the job named and no table matched is not a success.
+  if (count == 0) ctx.run.nothingMatched = true;
+  return 0;
+}
+
+TableList::Origin TableList::ListedOrigin(RunContext& ctx, const std::string& text) {
+  Origin found;
+  if (!ListedNamesFromCatalog(ctx.source)) return found;
+  // The list holds owner, a dot and the name, or the name alone; a name may hold dots of
+  // its own, so each dot is tried as the one between owner and name, then none.
+  std::vector<size_t> dots;
+  for (size_t d = text.find('.'); d != std::string::npos; d = text.find('.', d + 1)) dots.push_back(d);
+  dots.push_back(std::string::npos);
+  for (size_t d : dots) {
+    const std::string owner = d == std::string::npos ? std::string() : text.substr(0, d);
+    const std::string name = d == std::string::npos ? text : text.substr(d + 1);
+    if (name.empty()) continue;
+    TableCatalogRow row;
+    // The parts go as patterns: the rows are every table they match, and only the one
+    // spelt exactly so is taken.
+    SQLRETURN rc = ctx.source.QueryTableParts(owner, name, row);
+    while (rc >= 0) {
+      rc = ctx.source.FetchTable();
+      if (rc == SQL_NO_DATA || rc < 0) break;
+      const std::string rowOwner = row.ownerLength != SQL_NULL_DATA ? row.owner : "";
+      if (!found.fromCatalog && rowOwner == owner && name == row.name) {
+        found.fromCatalog = true;
+        found.owner = rowOwner;
+        found.name = row.name;
+      }
+    }
+    if (found.fromCatalog) break;
+  }
+  // Not found: the name is used as typed, and the export says what the source answers.
+  return found;
 }
 
 int TableList::ReadTableListFile(RunContext& ctx) {
   if (!ctx.options.tableFileName) return -1;
   const std::string& fileName = *ctx.options.tableFileName;
   std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-  ctx.console.message = Format("\nReading the list of tables (%s)...", path.c_str());
+  ctx.console.message = Format("\nReading the list of tables (%s)...", ShownPath(path).c_str());
   ctx.console.Progress(ctx.console.message);
 
   // The whole file at once, CR LF read as LF: a line of any length is one name.
@@ -151,9 +216,9 @@ int TableList::ReadTableListFile(RunContext& ctx) {
     int err = errno;
     if (err == ENOTSUP) {
       ctx.console.Progress("Failed");
-      ctx.console.ReportError(Format("Reading the table list file\n%s is not a regular file", path.c_str()));
+      ctx.console.ReportError(Format("Reading the table list file\n%s is not a regular file", ShownPath(path).c_str()));
     } else {
-      ReportOsFailure(ctx, "Reading the table list file", err);
+      ReportOsFailure(ctx, "Reading the table list file", err, path);
     }
     return -1;
   }
@@ -169,7 +234,11 @@ int TableList::ReadTableListFile(RunContext& ctx) {
     // A lone carriage return also ends the name.
     size_t end = start;
     while (end < eol && text[end] != '\r') ++end;
-    if (end > start) Append(ctx, text.substr(start, end - start));
+    if (end > start) {
+      std::string name = text.substr(start, end - start);
+      Origin origin = ListedOrigin(ctx, name);
+      Append(ctx, std::move(name), std::move(origin));
+    }
   }
   return 0;
 }
@@ -178,21 +247,22 @@ int TableList::SaveListEntry(RunContext& ctx) {
   if (!listFile_.isOpen()) {
     const std::string& fileName = *ctx.options.listFileName;
     std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-    ctx.console.message = Format("\nSaving the list of tables (%s)...", path.c_str());
+    ctx.console.message = Format("\nSaving the list of tables (%s)...", ShownPath(path).c_str());
     ctx.console.Progress(ctx.console.message);
+    listPath_ = path;
     // Written aside: the list takes its name only when it is complete.
     if (listFile_.CreateAside(path) != 0) {
-      ReportOsFailure(ctx, "Creating the table list file", errno);
+      ReportOsFailure(ctx, "Creating the table list file", errno, path);
       return -1;
     }
     if (listFile_.Write(ListFileHeader(ctx)) != 0) {
-      ReportOsFailure(ctx, "Writing the table list file", errno);
+      ReportOsFailure(ctx, "Writing the table list file", errno, path);
       return -1;
     }
   }
   // One name per line: a line break inside a name would read back as the names of other tables.
   if (listFile_.Write(OneLine(ctx.table.currentTable) + "\n") != 0) {
-    ReportOsFailure(ctx, "Writing the table list file", errno);
+    ReportOsFailure(ctx, "Writing the table list file", errno, listPath_);
     return -1;
   }
   return 0;
@@ -225,7 +295,7 @@ int TableList::FinishListFile(RunContext& ctx, bool ok) {
   if (listFile_.Close() != 0 || (ok && CommitTableFiles(failedPath) != 0)) {
     int err = errno;
     DiscardTableFiles();
-    ReportOsFailure(ctx, "Writing the table list file", err);
+    ReportOsFailure(ctx, "Writing the table list file", err, listPath_);
     return -1;
   }
   if (!ok) {

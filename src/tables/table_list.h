@@ -28,6 +28,9 @@ class TableList {
   // fails (a full disk: the list is incomplete, reported here), else 0.
   [[nodiscard]] int FinishListFile(RunContext& ctx, bool ok);
   bool listFileOpen() const { return listFile_.isOpen(); }
+  // True when the last BuildTableList failed: a template's catalog query, or a /TF list
+  // that could not be read.
+  bool failed() const { return failed_; }
 
  private:
   [[nodiscard]] int AddTableItem(RunContext& ctx, const std::string& item);
@@ -38,6 +41,10 @@ class TableList {
     std::string owner;
     std::string name;
   };
+  // The catalog's own owner and name of a table named in a list file, when the source
+  // needs them to find it (ListedNamesFromCatalog): a name a list-only run wrote selects
+  // exactly that table. fromCatalog stays false when the catalog holds no such table.
+  Origin ListedOrigin(RunContext& ctx, const std::string& text);
   void Append(RunContext& ctx, std::string text, Origin origin);
   void Append(RunContext& ctx, std::string text) { Append(ctx, std::move(text), Origin()); }
   // Sets currentTable and its catalog parts from the entry at position.
@@ -45,6 +52,8 @@ class TableList {
   std::vector<Origin> origins_;
   size_t position_ = 0;
   OutputFile listFile_;
+  std::string listPath_;
+  bool failed_ = false;
 };
 
 // True when owner.name (or name) is among the selected tables, ignoring case.

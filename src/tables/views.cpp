@@ -43,10 +43,10 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
 }
 
 // Ends a template on a file error: the statement goes, the error is shown.
-int FailTemplate(RunContext& ctx, const char* context, int err) {
+int FailTemplate(RunContext& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
   ctx.source.FreeStatement(ctx.source.viewStatement());
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  ctx.console.ReportOsError(context, err, path);
   return -1;
 }
 
@@ -84,18 +84,20 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     if (file.CreateAside(path) != 0) {
       int err = errno;
       DiscardTableFiles();
-      return FailTemplate(ctx, "Creating view file", err);
+      return FailTemplate(ctx, "Creating view file", err, path);
     }
     std::string failedPath;
     if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0 || CommitTableFiles(failedPath) != 0) {
       int err = errno;
       DiscardTableFiles();
-      return FailTemplate(ctx, "Writing view file", err);
+      return FailTemplate(ctx, "Writing view file", err, path);
     }
   }
   if (rc == SQL_NO_DATA) {
     console.message = Format("Ok (%d views)", count);
     console.Progress(console.message);
+    // A view the job asked for and did not get is not a success.
+    if (count == 0) ctx.run.nothingMatched = true;
     return 0;
   }
   console.Progress("Failed");

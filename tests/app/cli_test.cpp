@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,9 +42,11 @@ TEST_F(CliTest, NoArgumentsShowsUsageAndWaitsForNothingWithoutTerminal) {
   RunResult r = Run({});
   EXPECT_EQ(255, r.status);
   EXPECT_EQ(0u, r.out.find(kBanner)) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("\n\nUsage: Tavro.exe /D=DataSourceName [/U=UserName][/P=Password]\n"));
+  EXPECT_NE(std::string::npos, r.out.find("\n\nUsage: tavro /D=DataSourceName [/U=UserName][/P=Password]\n"));
   EXPECT_NE(std::string::npos, r.out.find("\t/LOG    - Logging information file name (default tavro.log)\n"));
-  EXPECT_EQ(std::string::npos, r.out.find("/TRACE"));
+  EXPECT_NE(std::string::npos, r.out.find("\t/R      - Rows prefetch count (default 1000)\n"));
+  EXPECT_NE(std::string::npos, r.out.find("(default subdirectory lobs of /DIR)\n"));
+  EXPECT_EQ(std::string::npos, r.out.find(".exe"));
   const std::string prompt = "\nPress any key to continue...";
   EXPECT_EQ(r.out.size() - prompt.size(), r.out.rfind(prompt));
   EXPECT_FALSE(FileExists(dir_.File("tavro.log")));
@@ -166,8 +169,8 @@ TEST_F(CliTest, OptionErrorsAreReportedOnConsoleAndInTheLog) {
       {{"/T=people"}, "Datasource name not defined."},
       {{"/D=cli_sqlite"}, "Table or query not defined."},
       {{"/D=cli_sqlite", "/SF=empty.sql"}, "Invalid size of the file containing query"},
-      {{"/D=cli_sqlite", "/SF=none.sql"}, "Open file containing query\nOS Error: No such file or directory\n"},
-      {{"/D=cli_sqlite", "/SF=sub"}, "Open file containing query\nOS Error: Is a directory\n"},
+      {{"/D=cli_sqlite", "/SF=none.sql"}, "Open file containing query\nOS Error: No such file or directory\nnone.sql"},
+      {{"/D=cli_sqlite", "/SF=sub"}, "Open file containing query\nOS Error: Is a directory\nsub"},
       {{"/D=cli_sqlite", "/OPT=none.opt"}, "Cannot open options file - none.opt."},
       {{"/D=cli_sqlite", "/OPT=sub"}, "Cannot open options file - sub."},
       {{"/D=x", std::string(300, 'a')}, "Command line is too long."},
@@ -240,9 +243,9 @@ TEST_F(CliTest, StatementFileIsReadOnlyWhenNothingElseIsGiven) {
   EXPECT_NE(std::string::npos, r.out.find("\nExecuting query (people)...Ok")) << r.out;
   EXPECT_EQ("7,Ann\r\n", ReadFile(dir_.File("people.txt")));
 
-  // With /V only the views are extracted.
+  // With /V only the views are extracted (none is named v: the run ends with 1).
   r = Run({"/D=cli_sqlite", "/SF=q.sql", "/V=v"});
-  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(1, r.status) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("Executing query")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("Extracting of view definitions (template v)...Ok (0 views)")) << r.out;
 }
@@ -284,6 +287,281 @@ TEST_F(CliTest, OptionsFileCarriesLongValues) {
   WriteFile(dir_.File("job.opt"), "/D=cli_sqlite /S=\"" + select + "\"");
   RunResult r = Run({"/OPT=job.opt"});
   EXPECT_NE(std::string::npos, r.out.find("\n\nConnecting to cli_sqlite...Ok")) << r.out;
+}
+
+// ---------------------------------------------------------------- what went wrong
+
+// Command lines and settings files the run cannot use as given: each is refused with its
+// message and status before anything is connected; the log in the current directory holds
+// the same block.
+TEST_F(CliTest, ValuesTheRunCannotUseAreRefusedBeforeConnecting) {
+  WriteFile(dir_.File("afile"), "x");
+  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase or MySQL (in any case).";
+  const std::string formats = "one of CSV, FIX, TAB, AUTO or INS (in any case).";
+  const std::string chars = "one character, or 0x followed by one or two hexadecimal digits.";
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string error;  // the error block's text
+  };
+  const std::vector<Case> cases = {
+      {{"/TARGET=Postgres"}, "", "Parameter /TARGET=Postgres is not valid: the value must be " + targets},
+      {{"/TARGET=Orac"}, "", "Parameter /TARGET=Orac is not valid: the value must be " + targets},
+      {{"/TARGET=MariaDB"}, "", "Parameter /TARGET=MariaDB is not valid: the value must be " + targets},
+      {{"/OF=JSON"}, "", "Parameter /OF=JSON is not valid: the value must be " + formats},
+      {{"/OF=INSERT"}, "", "Parameter /OF=INSERT is not valid: the value must be " + formats},
+      {{"/CNROWS=abc"}, "", "Parameter /CNROWS=abc is not valid: the value must be a whole number, 0 or more."},
+      {{"/SROW=-5"}, "", "Parameter /SROW=-5 is not valid: the value must be a whole number, 1 or more."},
+      {{"/CDEL=;;"}, "", "Parameter /CDEL=;; is not valid: the value must be " + chars},
+      {{}, "[common]\ntarget=Postgres\n",
+       "Setting [common] target=Postgres in tavro.ini is not valid: the value must be " + targets},
+      {{}, "[common]\noutformat=JSON\n",
+       "Setting [common] outformat=JSON in tavro.ini is not valid: the value must be " + formats},
+      {{}, "[data]\ncolumn_delimiter=;;\n",
+       "Setting [data] column_delimiter=;; in tavro.ini is not valid: the value must be " + chars},
+      {{}, "[common]\nprefetchrows=abc\n",
+       "Setting [common] prefetchrows=abc in tavro.ini is not valid: the value must be a whole number, 0 or more."},
+      {{"/DIR=afile"}, "", "The output directory is not a directory\nOS Error: Not a directory\nafile"},
+      {{"/DIR=afile/sub"}, "", "The output directory is not a directory\nOS Error: Not a directory\nafile/sub"},
+      {{"/LOBDIR=afile"}, "", "The LOB directory is not a directory\nOS Error: Not a directory\nafile"},
+      {{}, "[common]\nlobdir=afile/lobs\n", "The LOB directory is not a directory\nOS Error: Not a directory\nafile/lobs"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/D=cli_sqlite", "/T=people"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    WriteFile(dir_.File("tavro.ini"), c.ini);
+    std::remove(dir_.File("tavro.log").c_str());
+    RunResult r = Run(args);
+    const std::string block = "\n\nError: " + c.error + "\n";
+    EXPECT_EQ(255, r.status) << r.out;
+    EXPECT_EQ(r.out.size() - block.size(), r.out.rfind(block)) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Connecting to")) << r.out;
+    EXPECT_NE(std::string::npos, ReadFile(dir_.File("tavro.log")).find(block));
+    EXPECT_FALSE(FileExists(dir_.File("people.txt")));
+  }
+}
+
+// Runs that did not do what they were asked end with a non-zero status: a list file that
+// cannot be read fails (255); a template or view name that matches nothing ends with 1,
+// keeping its "Ok (0 ...)" line; a SQLite3 template owner other than main matches nothing.
+TEST_F(CliTest, NothingDoneIsNotSuccess) {
+  {
+    OdbcSession s(odbc_, "cli_sqlite");
+    ASSERT_TRUE(s.Execute("create view people_v as select id from people")) << s.error();
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string console;  // a part of the console
+  };
+  const std::vector<Case> cases = {
+      {{"/TF=missing.lst"}, 255,
+       "\nReading the list of tables (missing.lst)...Failed\n\nError: Reading the table list file\nOS Error: No such "
+       "file or directory\nmissing.lst\n\nDisconnected from cli_sqlite.\nLog saved in tavro.log\n"},
+      {{"/T=nosuch.%"}, 1, "\nRetrieving the list of tables (template nosuch.%)...Ok (0 tables)\nDisconnected"},
+      {{"/T=nosuch.*", "/TABLST"}, 1, "\nRetrieving the list of tables (template nosuch.%)...Ok (0 tables)\nDisconnected"},
+      {{"/V=nosuchview"}, 1, "\nExtracting of view definitions (template nosuchview)...Ok (0 views)\nDisconnected"},
+      {{"/T=peo%", "/V=nosuchview"}, 1, "...Ok (0 views)\nDisconnected from cli_sqlite.\nLog saved in tavro.log\n"},
+      {{"/T=main.peo%"}, 0, "\nRetrieving the list of tables (template main.peo%)...Ok (1 tables)\nExecuting query (people)"},
+      {{"/T=M%.peo%"}, 0, "(template M%.peo%)...Ok (1 tables)\nExecuting query (people)"},
+      {{"/T=%.peo%"}, 0, "(template %.peo%)...Ok (1 tables)\nExecuting query (people)"},
+      {{"/V=people_v"}, 0, "(template people_v)...Ok (1 views)\nDisconnected"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/D=cli_sqlite"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = Run(args);
+    EXPECT_EQ(c.status, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.console)) << r.out;
+  }
+}
+
+// INSERT statements cannot hold LOB values; a table whose LOB columns are all excluded
+// writes them all the same.
+TEST_F(CliTest, InsertStatementsOfATableWithItsLobColumnsExcluded) {
+  {
+    OdbcSession s(odbc_, "cli_sqlite");
+    ASSERT_TRUE(s.ExecuteAll({"create table docs (id integer, title varchar(10), body text, photo blob)",
+                              "insert into docs values (1, 'a', 'long', x'00ff')"}))
+        << s.error();
+  }
+  RunResult r = Run({"/D=cli_sqlite", "/T=docs", "/OF=INS"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Error: Cannot generate INSERT statements for the LOB columns")) << r.out;
+  r = Run({"/D=cli_sqlite", "/T=docs", "/OF=INS", "/EXC=body,photo"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nExporting rows...Ok (1 rows exported)")) << r.out;
+  EXPECT_EQ("INSERT INTO docs (id, title)\n   VALUES (1,'a');\r\n", ReadFile(dir_.File("docs.sql")));
+}
+
+// --help and --version as Linux users type them: no key is awaited, no log is left.
+TEST_F(CliTest, HelpAndVersion) {
+  for (const char* word : {"--help", "-h", "-?"}) {
+    RunResult r = RunTavro(dir_.path(), {word}, odbc_.env(), "k");
+    EXPECT_EQ(0, r.status) << word;
+    EXPECT_EQ(0u, r.out.find(kBanner)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nUsage: tavro /D=DataSourceName")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\ttavro /d=dsn /u=usr /p=pwd /t=schema1.*\n")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Press any key")) << r.out;
+  }
+  for (const char* word : {"--version", "-V"}) {
+    RunResult r = RunTavro(dir_.path(), {word}, odbc_.env());
+    EXPECT_EQ(0, r.status) << word;
+    EXPECT_EQ("Tavro Pro 2.9.2\n", r.out);
+  }
+  EXPECT_FALSE(FileExists(dir_.File("tavro.log")));
+  // As an option value these words are the value.
+  RunResult r = Run({"/D=cli_sqlite", "/T=-h"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("Executing query (-h)...Failed")) << r.out;
+}
+
+// Paths written with "/" on the command line: a "/" that does not begin an option stays in
+// the value, and the messages show the paths with "/" alone.
+TEST_F(CliTest, PathsWithSlashesOnTheCommandLine) {
+  {
+    OdbcSession s(odbc_, "cli_sqlite");
+    ASSERT_TRUE(s.ExecuteAll({"create table notes (id integer, body text)", "insert into notes values (1, 'x')"}))
+        << s.error();
+  }
+  RunResult r = Run({"/D=cli_sqlite", "/T=notes", "/DIR=new/sub/dir", "/LOBDIR=out/lobs"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(FileExists(dir_.File("new/sub/dir/notes.txt"))) << r.out;
+  EXPECT_EQ("x", ReadFile(dir_.File("out/lobs/notes.0")));
+  EXPECT_NE(std::string::npos, r.out.find("\nLog saved in new/sub/dir/tavro.log\n")) << r.out;
+
+  ASSERT_EQ(0, mkdir(dir_.File("lists").c_str(), 0755));
+  WriteFile(dir_.File("lists/a.lst"), "notes\n");
+  // The list is read from the output directory, here an absolute one.
+  r = Run({"/D=cli_sqlite", "/TF=lists/a.lst", "/DIR=" + dir_.path() + "/copy"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nReading the list of tables (" + dir_.path() + "/copy/lists/a.lst)...Failed"))
+      << r.out;
+  r = Run({"/D=cli_sqlite", "/TF=lists/a.lst"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\nReading the list of tables (lists/a.lst)...\nExecuting query (notes)")) << r.out;
+  // A file named like the default LOB directory fails only a table with LOB files to write.
+  std::filesystem::remove_all(dir_.File("lobs"));
+  WriteFile(dir_.File("lobs"), "x");
+  r = Run({"/D=cli_sqlite", "/T=people"});
+  EXPECT_EQ(0, r.status) << r.out;
+  r = Run({"/D=cli_sqlite", "/T=notes"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Error: Writing to the LOB file\nOS Error: Not a directory\nlobs\\notes.0\n"))
+      << r.out;
+  // A "/" after a blank still begins an option, and an unknown one is refused.
+  r = Run({"/D=cli_sqlite", "/T=notes /sub"});
+  EXPECT_EQ(255, r.status);
+  EXPECT_NE(std::string::npos, r.out.find("\n\nError: Parameter /sub is unknown.\n")) << r.out;
+}
+
+// A password typed as /P=value is blanked out of the process's arguments once they are read:
+// ps and /proc show it no longer while the run goes on.
+TEST_F(CliTest, APasswordOnTheCommandLineLeavesTheProcessArguments) {
+  const std::string script =
+      "\"$0\" /D=cli_sqlite /P=CmdSecret42 \"/S=with recursive c(x) as (select 1 union all select x+1 from c "
+      "where x<2000000000) select x from c\" /OTF=rows.txt >console.txt & p=$!; i=0; "
+      "while [ ! -s rows.txt ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+      "tr '\\0' ' ' </proc/$p/cmdline; kill -TERM $p; wait $p";
+  RunResult r = RunProgram("/bin/sh", dir_.path(), {"-c", script, TavroExe()}, odbc_.env());
+  EXPECT_NE(std::string::npos, r.out.find(" /D=cli_sqlite /P=xxxxxxxxxxx /S=with recursive")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("CmdSecret42")) << r.out;
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("console.txt")).find("CmdSecret42"));
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find("CmdSecret42"));
+}
+
+// The password from each place it may come from, first found wins: /P=value, /P alone on a
+// terminal (asked for with echo off), TAVRO_PASSWORD, [common] pwd, the data source's own.
+// None of it reaches the console, the log or the process arguments.
+TEST_F(CliTest, PasswordFromEachPlaceNeverShown) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const std::string secret = EnvValue("TAVRO_PG_PASSWORD");
+  ASSERT_FALSE(secret.empty());
+  odbc_.AddDsn("nopw_pg", {{"Driver", kPgDriver},
+                           {"Servername", EnvValue("TAVRO_PG_HOST")},
+                           {"Port", EnvValue("TAVRO_PG_PORT")},
+                           {"Database", EnvValue("TAVRO_PG_DB")},
+                           {"Username", EnvValue("TAVRO_PG_USER")}});
+  KeyValues env = odbc_.env();
+  auto withPassword = [&](const std::string& value) {
+    KeyValues e = env;
+    e.emplace_back("TAVRO_PASSWORD", value);
+    return e;
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    KeyValues env;
+    std::string ini;
+    bool connects;
+  };
+  const std::vector<Case> cases = {
+      {"odbc.ini Password", {"/D=tavro_pg"}, env, "", true},
+      {"none anywhere", {"/D=nopw_pg"}, env, "", false},
+      {"environment", {"/D=nopw_pg"}, withPassword(secret), "", true},
+      {"settings", {"/D=nopw_pg"}, env, "[common]\npwd=" + secret + "\n", true},
+      {"environment before settings", {"/D=nopw_pg"}, withPassword(secret), "[common]\npwd=wrong\n", true},
+      {"option before environment", {"/D=nopw_pg", "/P=wrong"}, withPassword(secret), "", false},
+      {"/P alone without a terminal", {"/D=nopw_pg", "/P"}, withPassword(secret), "[common]\npwd=wrong\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(dir_.File("tavro.ini"), c.ini);
+    std::vector<std::string> args = c.args;
+    args.push_back("/T=public.people");
+    RunResult r = RunTavro(dir_.path(), args, c.env);
+    EXPECT_EQ(c.connects ? 0 : 255, r.status) << r.out;
+    EXPECT_EQ(c.connects, r.out.find("Connecting to " + c.args[0].substr(3) + "...Ok") != std::string::npos) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find(secret));
+    EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find(secret));
+  }
+  std::remove(dir_.File("tavro.ini").c_str());
+
+  // /P alone on a terminal: asked for with echo off; the terminal gets its settings back.
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    unsetenv("TAVRO_PASSWORD");
+    std::string exe = TavroExe();
+    execl(exe.c_str(), exe.c_str(), "/D=nopw_pg", "/P", "/T=public.people", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeoutSeconds);
+  std::string out;
+  auto readUntil = [&](const std::string& text) {
+    while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 100) > 0) {
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+      }
+    }
+  };
+  readUntil("Password: ");
+  termios t{};
+  while (tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO) != 0 && std::chrono::steady_clock::now() < deadline) {
+    poll(nullptr, 0, 10);
+  }
+  EXPECT_EQ(0u, t.c_lflag & ECHO) << out;
+  std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+  EXPECT_NE(std::string::npos, cmdline.find("/D=nopw_pg")) << cmdline;
+  EXPECT_EQ(std::string::npos, cmdline.find(secret)) << cmdline;
+  ASSERT_EQ(static_cast<ssize_t>(secret.size() + 1), write(master, (secret + "\n").c_str(), secret.size() + 1));
+  readUntil("Log saved in tavro.log");
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_NE(std::string::npos, out.find("Connecting to nopw_pg...Ok")) << out;
+  EXPECT_EQ(std::string::npos, out.find(secret)) << out;
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find(secret));
+  EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find("Password:"));
+  close(master);
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST_F(ExportRealTest, TheLogReceivesTheExportReport) {
 
 TEST_F(ExportRealTest, AHugeRowPrefetchTakesTheAllocationFailurePath) {
   RealSource source = RealSources().front();
-  for (std::string rows : {"9223372036854775807", "4000000000000", "-5"}) {
+  for (std::string rows : {"9223372036854775807", "4000000000000"}) {
     RunResult r = Export(source, "huge", {"/S=select * from exp_text", "/R=" + rows});
     EXPECT_EQ(255, r.status) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nExecuting query...Ok\n\nError: Data buffer allocation failed.\nOS Error: "
@@ -333,6 +333,12 @@ TEST_F(ExportRealTest, AHugeRowPrefetchTakesTheAllocationFailurePath) {
     EXPECT_TRUE(Contains(r.out, "Response: Possibly row prefetch count is very large.\n")) << r.out;
     EXPECT_FALSE(FileExists(Out("huge", "exp_text.txt")));
   }
+  // A negative count is no row count at all: refused before connecting.
+  RunResult r = Export(source, "huge", {"/S=select * from exp_text", "/R=-5"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n\nError: Parameter /R=-5 is not valid: the value must be a whole number, 0 or more.\n"))
+      << r.out;
+  EXPECT_FALSE(Contains(r.out, "Connecting to")) << r.out;
 }
 
 }  // namespace

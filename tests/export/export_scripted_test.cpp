@@ -321,16 +321,21 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
     long fullAt;  // the write under out/full that fails; 0: none
   };
   const std::vector<Case> cases = {
-      {{"/S=select A from T6", "/OTF=full\\x.txt"}, "Writing to the text file\nOS Error: No space left on device\n", 1},
-      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\n", 0},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\no\\such"},
-       "Writing to the LOB file\nOS Error: No such file or directory\n", 0},
+      {{"/S=select A from T6", "/OTF=full\\x.txt"},
+       "Writing to the text file\nOS Error: No space left on device\nout\\full\\x.txt\n", 1},
+      {{"/S=select A, B from T3", "/OTF=none\\x.txt"},
+       "Creating text file\nOS Error: No such file or directory\nout\\none\\x.txt\n", 0},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"},
+       "Writing to the LOB file\nOS Error: Is a directory\nout\\isdir\\t4.0\n", 0},
       {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"},
-       "Writing to the LOB data file\nOS Error: No space left on device\n", 1},
+       "Writing to the LOB data file\nOS Error: No space left on device\nout\\full\\t4.0\n", 1},
       {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full\\x.txt"},
        "Writing the LOB to the text file\nOS Error: No space left on device\n", 2},
   };
   ASSERT_EQ(0, mkdir(dir_.File("out/full").c_str(), 0777));
+  // A LOB file name taken by a directory cannot be created.
+  ASSERT_EQ(0, mkdir(dir_.File("out/isdir").c_str(), 0777));
+  ASSERT_EQ(0, mkdir(dir_.File("out/isdir/t4.0").c_str(), 0777));
   for (const Case& c : cases) {
     KeyValues env = c.fullAt == 0 ? odbc_.env() : FullDiskEnv(odbc_.env(), FAIL_NTH_LIBRARY, Out("full"), c.fullAt);
     RunResult r = RunTavro(dir_.path(), Join({"/D=db2", "/DIR=out"}, c.args), env);

@@ -245,8 +245,8 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
         const std::map<std::string, std::string> got = FilesUnder(dir_.File("out"));
 
         if (list) {
-          // No table list: nothing is exported and the run ends well.
-          EXPECT_EQ(0, r.status) << r.out;
+          // No table list: nothing is exported and the run fails.
+          EXPECT_EQ(255, r.status) << r.out;
           EXPECT_TRUE(r.out.find("Executing query") == std::string::npos) << r.out;
           EXPECT_TRUE(r.out.find("\nError: injected failure\n") != std::string::npos) << r.out;
           continue;

@@ -37,7 +37,7 @@ void ExpectInstalledProgramRuns(const std::string& exe, const TempDir& dir) {
   static int runs = 0;
   RunResult usage = RunProgram(exe, dir.path(), {});
   EXPECT_EQ(255, usage.status) << usage.out;
-  EXPECT_TRUE(Contains(usage.out, "\n\nUsage: Tavro.exe /D=DataSourceName [/U=UserName][/P=Password]\n")) << usage.out;
+  EXPECT_TRUE(Contains(usage.out, "\n\nUsage: tavro /D=DataSourceName [/U=UserName][/P=Password]\n")) << usage.out;
 
   if (!RealSourcesAvailable()) {
     EXPECT_FALSE(RealSourcesRequired()) << "real test sources required (TAVRO_REQUIRE_SOURCES=1)";
@@ -87,9 +87,11 @@ TEST(InstallTest, DebianPackageInstallsIntoATemporaryRootAndRuns) {
   ASSERT_EQ(0, pack.status) << pack.out;
   ASSERT_TRUE(FileExists(deb)) << pack.out;
 
-  RunResult fields = Shell(dir.path(), "dpkg-deb -f '" + deb + "' Package Version Depends");
+  RunResult fields = Shell(dir.path(), "dpkg-deb -f '" + deb + "' Package Version Maintainer Depends");
   ASSERT_EQ(0, fields.status) << fields.out;
   EXPECT_TRUE(Contains(fields.out, "Package: tavro\nVersion: " TAVRO_VERSION "\n")) << fields.out;
+  // The maintainer is the one the build was configured with (TAVRO_MAINTAINER).
+  EXPECT_TRUE(Contains(fields.out, "\nMaintainer: " TAVRO_MAINTAINER_TEXT "\n")) << fields.out;
   std::smatch depends;
   ASSERT_TRUE(std::regex_search(fields.out, depends, std::regex("Depends: (.*)"))) << fields.out;
   EXPECT_TRUE(Contains(depends[1], "libodbc2")) << fields.out;
@@ -103,6 +105,17 @@ TEST(InstallTest, DebianPackageInstallsIntoATemporaryRootAndRuns) {
   RunResult unpack = Shell(dir.path(), "dpkg-deb -x '" + deb + "' root");
   ASSERT_EQ(0, unpack.status) << unpack.out;
   EXPECT_EQ(std::vector<std::string>({"tavro"}), ListDir(dir.File("root/usr/bin")));
+  // Debian's copyright file and changelog beside the README.
+  EXPECT_EQ(std::vector<std::string>({"README.md", "changelog.gz", "copyright"}),
+            ListDir(dir.File("root/usr/share/doc/tavro")));
+  EXPECT_TRUE(Contains(ReadFile(dir.File("root/usr/share/doc/tavro/copyright")),
+                       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  // A changelog that Debian's own parser reads, naming the version and the maintainer.
+  RunResult changelog = Shell(dir.path(), "zcat root/usr/share/doc/tavro/changelog.gz > changelog && "
+                                          "dpkg-parsechangelog -l changelog -S Version && "
+                                          "dpkg-parsechangelog -l changelog -S Maintainer");
+  EXPECT_EQ(0, changelog.status) << changelog.out;
+  EXPECT_EQ(TAVRO_VERSION "\n" TAVRO_MAINTAINER_TEXT "\n", changelog.out);
   ExpectManPageClean(dir.File("root/usr/share/man/man1/tavro.1.gz"));
   ExpectInstalledProgramRuns(dir.File("root/usr/bin/tavro"), dir);
 }
@@ -135,6 +148,18 @@ TEST(InstallTest, ManPageIsCleanAndInStepWithTheReadme) {
   }
   EXPECT_FALSE(table.empty());
   EXPECT_EQ(OptionNames(table), OptionNames(man.substr(from, to - from)));
+
+  // The usage text lists the same options and agrees on the defaults.
+  TempDir dir;
+  RunResult usage = RunProgram(TavroExe(), dir.path(), {"--help"});
+  EXPECT_EQ(0, usage.status) << usage.out;
+  EXPECT_EQ(OptionNames(table), OptionNames(usage.out));
+  EXPECT_TRUE(Contains(usage.out, "\t/R      - Rows prefetch count (default 1000)\n")) << usage.out;
+  EXPECT_TRUE(Contains(readme, "| `/R=n` | rows per output buffer (1000) |"));
+  EXPECT_TRUE(Contains(man, "Rows per output buffer (1000)."));
+  EXPECT_TRUE(Contains(usage.out, "(default subdirectory lobs of /DIR)\n")) << usage.out;
+  EXPECT_TRUE(Contains(readme, "LOB directory (`lobs` under the output directory)"));
+  EXPECT_TRUE(Contains(man, ".RB ( lobs\nunder the output directory)"));
 }
 
 }  // namespace

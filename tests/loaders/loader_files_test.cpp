@@ -854,7 +854,7 @@ TEST_F(LoaderFiles, SideFileThatCannotBeCreatedLeavesTheCommandFileComplete) {
     ASSERT_EQ(0, mkdir(dir.File(c.side).c_str(), 0777));
     Target(c.target, "x", c.format);
     std::string console = Write();
-    EXPECT_EQ("\n\nError: " + std::string(c.error) + "\nOS Error: Is a directory\n\n", console);
+    EXPECT_EQ("\n\nError: " + std::string(c.error) + "\nOS Error: Is a directory\n" + dir.File(c.side) + "\n", console);
     // The command files are complete, but without their side file they do not take their
     // place: nothing of the table stays.
     EXPECT_EQ(-1, lastPlaced);
@@ -882,7 +882,8 @@ TEST_F(LoaderFiles, WriteFailuresAreReported) {
   EXPECT_FALSE(FileExists(dir.File("emp.ctl")));
   ASSERT_EQ(0, symlink("/dev/full", aside("emp.ctl").c_str()));
   console = Write();
-  EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n\n", console);
+  EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n" + dir.File("emp.ctl") + "\n",
+            console);
   EXPECT_EQ(-1, lastPlaced);
   EXPECT_FALSE(FileExists(dir.File("emp.ctl")));
   EXPECT_FALSE(FileExists(dir.File("emp.cmd")));

@@ -36,7 +36,17 @@ TEST(CmdLineTest, ParseTextGrammar) {
       {" /NSTOP x", -1, "Command line parsing error.", {}},
       {" /DDL/NSTOP", -1, "Parameter /DDL/NSTOP is unknown.", {}},
       {" /D=a/U=b", 0, "", {{"/D", "a"}, {"/U", "b"}}},
-      {" /S=select a/b from t", -1, "Parameter /b is unknown.", {{"/S", "select a"}}},
+      // A "/" begins an option after a blank, or where a known option name and its "="
+      // (or a switch) follow; any other "/" stays in the value.
+      {" /S=select a/b from t", 0, "", {{"/S", "select a/b from t"}}},
+      {" /S=select a /b from t", -1, "Parameter /b is unknown.", {{"/S", "select a"}}},
+      {" /DIR=new/sub/dir /D=x", 0, "", {{"/DIR", "new/sub/dir"}, {"/D", "x"}}},
+      {" /LOBDIR=out/lobs/TF=lists/a.lst", 0, "", {{"/LOBDIR", "out/lobs"}, {"/TF", "lists/a.lst"}}},
+      {" /DIR=out/d/t/u", 0, "", {{"/DIR", "out/d/t/u"}}},
+      {" /T=a%/NSTOP", 0, "", {{"/T", "a%"}, {"/NSTOP", ""}}},
+      {" /T=a/DDL/NSTOP", -1, "Parameter /DDL/NSTOP is unknown.", {{"/T", "a"}}},
+      {" /DIR=/data/out", 0, "", {{"/DIR", "/data/out"}}},
+      {" /DIR=/d=x", -1, "Command line parsing error.", {}},
       {" /X=1", -1, "Parameter /X is unknown.", {}},
       {" /D=a /d=b", -1, "Parameter is defined more than once - /d.", {{"/D", "a"}}},
       {" D=a", -1, "Command line parsing error.", {}},

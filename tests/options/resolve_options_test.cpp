@@ -113,13 +113,16 @@ TEST_F(ResolveOptionsTest, FieldsFromOptionsSettingsAndDefaults) {
       {{"/T=t"},
        "[common]\ndsn=ini\ndir=idir\\\n",
        {{"dataSource", "ini"}, {"outDir", "idir\\"}, {"lobDir", "idir\\lobs\\"}}},
+      // A directory written with "/" alone gets "/" as its separator, so paths show one kind.
+      {{"/D=x", "/T=t", "/DIR=new/sub/dir"}, "", {{"outDir", "new/sub/dir/"}, {"lobDir", "new/sub/dir/lobs/"}}},
+      {{"/D=x", "/T=t", "/DIR=out/", "/LOBDIR=out/lobs"}, "", {{"outDir", "out/"}, {"lobDir", "out/lobs/"}}},
+      {{"/D=x", "/T=t"}, "[common]\ndir=/data/out\n", {{"outDir", "/data/out/"}, {"lobDir", "/data/out/lobs/"}}},
       {{"/D=x", "/T=t", "/DIR=C:\\out", "/OTN=o", "/OFN=f"},
        "",
        {{"outDir", "C:\\out\\"}, {"lobDir", "C:\\out\\lobs\\"}, {"outTableName", "o"}, {"outFilesName", "f"}}},
       // Targets and the formats they imply.
       {{"/D=x", "/T=t", "/TARGET=ora"}, "",
        {{"target", "1"}, {"targetName", "Oracle"}, {"db2ShortTimestamp", "true"}, {"mssqlShortDatetime", "true"}}},
-      {{"/D=x", "/T=t", "/TARGET=oracle8"}, "", {{"target", "-1"}, {"targetName", ""}}},
       {{"/D=x", "/T=t", "/TARGET=db2"}, "", {{"target", "0"}, {"targetName", "IBM DB2"}, {"outFormat", "0"}}},
       {{"/D=x", "/T=t", "/TARGET=MSSQL"}, "",
        {{"target", "2"}, {"targetName", "Microsoft SQL Server"}, {"outFormat", "2"}, {"columnDelimiter", "\t"},
@@ -140,12 +143,14 @@ TEST_F(ResolveOptionsTest, FieldsFromOptionsSettingsAndDefaults) {
       {{"/D=x", "/T=t", "/OF=FIX", "/CDEL=0x7C"}, "", {{"outFormat", "1"}, {"columnDelimiter", " "}}},
       {{"/D=x", "/T=t", "/OF=auto"}, "", {{"outFormat", "3"}, {"columnDelimiter", " "}}},
       {{"/D=x", "/T=t", "/OF=tab"}, "", {{"outFormat", "2"}, {"columnDelimiter", "\t"}}},
-      {{"/D=x", "/T=t", "/OF=xml"}, "[common]\noutformat=FIX\n", {{"outFormat", "0"}}},
+      {{"/D=x", "/T=t", "/OF=csv"}, "[common]\noutformat=xml\n", {{"outFormat", "0"}}},
+      // Given without a value, an option keeps its default.
+      {{"/D=x", "/T=t", "/TARGET", "/OF", "/CDEL", "/R", "/SROW"}, "",
+       {{"target", "-1"}, {"outFormat", "0"}, {"columnDelimiter", ","}, {"prefetchRows", "1000"}, {"startRow", "1"}}},
       {{"/D=x", "/T=t", "/DECPT=,"}, "", {{"decimalPoint", ","}}},
       // Numbers read with "%ld": a text that does not parse keeps the value.
       {{"/D=x", "/T=t", "/R=500", "/SROW=10", "/CNROWS=20"}, "",
        {{"prefetchRows", "500"}, {"startRow", "10"}, {"rowCount", "20"}}},
-      {{"/D=x", "/T=t", "/R=many", "/SROW=  7x"}, "", {{"prefetchRows", "1000"}, {"startRow", "7"}}},
       {{"/D=x", "/T=t"}, "[common]\nprefetchrows=1234567890123\n[ddl]\ninsert_commit_count=50\n",
        {{"prefetchRows", "123456789"}, {"insertCommitCount", "50"}}},
       // YES/NO keys and flags.
@@ -179,6 +184,90 @@ TEST_F(ResolveOptionsTest, FieldsFromOptionsSettingsAndDefaults) {
       EXPECT_EQ(want, got[field]) << label << "| ini: " << c.ini << "| field " << field;
     }
   }
+}
+
+// A value the run could not use as given is refused, naming the option or key, the value
+// and what it accepts; a key is not checked when its option wins over it.
+TEST_F(ResolveOptionsTest, ValuesTheRunCannotUseAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ini;
+    std::string error;  // "" when the run resolves
+  };
+  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase or MySQL (in any case).";
+  const std::string formats = "one of CSV, FIX, TAB, AUTO or INS (in any case).";
+  const std::string chars = "one character, or 0x followed by one or two hexadecimal digits.";
+  const std::vector<Case> cases = {
+      {{"/TARGET=Postgres"}, "", "Parameter /TARGET=Postgres is not valid: the value must be " + targets},
+      {{"/TARGET=oracle8"}, "", "Parameter /TARGET=oracle8 is not valid: the value must be " + targets},
+      {{"/TARGET=MariaDB"}, "", "Parameter /TARGET=MariaDB is not valid: the value must be " + targets},
+      {{"/OF=JSON"}, "", "Parameter /OF=JSON is not valid: the value must be " + formats},
+      {{"/OF=INSERT"}, "", "Parameter /OF=INSERT is not valid: the value must be " + formats},
+      {{"/CNROWS=abc"}, "", "Parameter /CNROWS=abc is not valid: the value must be a whole number, 0 or more."},
+      {{"/SROW=-5"}, "", "Parameter /SROW=-5 is not valid: the value must be a whole number, 1 or more."},
+      {{"/SROW=0"}, "", "Parameter /SROW=0 is not valid: the value must be a whole number, 1 or more."},
+      {{"/SROW=  7x"}, "", "Parameter /SROW=7x is not valid: the value must be a whole number, 1 or more."},
+      {{"/R=many"}, "", "Parameter /R=many is not valid: the value must be a whole number, 0 or more."},
+      {{"/R=99999999999999999999"}, "", "Parameter /R=99999999999999999999 is not valid: the value must be a whole number, 0 or more."},
+      {{"/CDEL=;;"}, "", "Parameter /CDEL=;; is not valid: the value must be " + chars},
+      {{"/DECPT=0x"}, "", "Parameter /DECPT=0x is not valid: the value must be " + chars},
+      {{"/STDEL=0x123"}, "", "Parameter /STDEL=0x123 is not valid: the value must be " + chars},
+      {{}, "[common]\ntarget=Orac\n", "Setting [common] target=Orac in tavro.ini is not valid: the value must be " + targets},
+      {{}, "[common]\noutformat=json\n", "Setting [common] outformat=json in tavro.ini is not valid: the value must be " + formats},
+      {{}, "[data]\ncolumn_delimiter=;;\n", "Setting [data] column_delimiter=;; in tavro.ini is not valid: the value must be " + chars},
+      {{}, "[common]\nprefetchrows=-1\n", "Setting [common] prefetchrows=-1 in tavro.ini is not valid: the value must be a whole number, 0 or more."},
+      {{}, "[ddl]\ninsert_commit_count=ten\n", "Setting [ddl] insert_commit_count=ten in tavro.ini is not valid: the value must be a whole number, 0 or more."},
+      // The option wins, so the key it overrides is never used and not checked.
+      {{"/TARGET=ORA"}, "[common]\ntarget=Orac\n", ""},
+      {{"/CNROWS=0", "/SROW=1", "/CDEL=0x09", "/DECPT=,", "/R=1"}, "[ddl]\ninsert_commit_count=0\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/D=x", "/T=t"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions o;
+    testing::internal::CaptureStdout();
+    int rc = Resolve(args, c.ini, o);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (c.error.empty()) {
+      EXPECT_EQ(0, rc) << out;
+    } else {
+      EXPECT_EQ(-1, rc) << c.error;
+      EXPECT_EQ("\n\nError: " + c.error + "\n", out);
+    }
+  }
+}
+
+// The password: /P=value, then TAVRO_PASSWORD, then [common] pwd (only without /P); /P
+// without a value and without a terminal leaves it to the data source.
+TEST_F(ResolveOptionsTest, PasswordFromOptionEnvironmentOrSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* env;  // TAVRO_PASSWORD, nullptr: unset
+    std::string ini;
+    std::string password;
+  };
+  const std::vector<Case> cases = {
+      {{"/P=cmd"}, "env", "[common]\npwd=ini\n", "cmd"},
+      {{}, "env", "[common]\npwd=ini\n", "env"},
+      {{}, "", "[common]\npwd=ini\n", "ini"},
+      {{}, nullptr, "[common]\npwd=ini\n", "ini"},
+      {{"/P"}, "env", "[common]\npwd=ini\n", "env"},
+      {{"/P"}, nullptr, "[common]\npwd=ini\n", ""},
+      {{}, nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    if (c.env != nullptr) {
+      setenv("TAVRO_PASSWORD", c.env, 1);
+    } else {
+      unsetenv("TAVRO_PASSWORD");
+    }
+    std::vector<std::string> args = {"/D=x", "/T=t"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOptions o;
+    ASSERT_EQ(0, Resolve(args, c.ini, o));
+    EXPECT_EQ(c.password, o.password) << (c.env != nullptr ? c.env : "(unset)") << " " << c.ini;
+  }
+  unsetenv("TAVRO_PASSWORD");
 }
 
 }  // namespace

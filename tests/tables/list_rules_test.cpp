@@ -116,7 +116,7 @@ TEST_F(ListRules, ListFileDefaultsAndFailures) {
   EXPECT_EQ("", table_.currentTable);
   EXPECT_EQ("\nReading the list of tables (" + dir_.path() +
                 "/missing.lst)...Failed\n\nError: Reading the table list file\nOS Error: No such "
-                "file or directory\n\n",
+                "file or directory\n" + dir_.path() + "/missing.lst\n",
             console());
 
   // A directory is not a list file.

@@ -75,6 +75,7 @@ struct TemplateCase {
   std::string spec;
   std::vector<std::string> progress;  // "template (count)" per template item, in order
   std::vector<std::string> names;     // the list file's names
+  int status = 0;                     // of the list-only run: 1 when a template matched nothing
 };
 
 // Lists the tables of the case into a list file, checks console and file bytes, then reads
@@ -83,7 +84,7 @@ void CheckTemplates(const TemplateCase& c) {
   SCOPED_TRACE(c.dsn + " /T=" + c.spec);
   TempDir cwd;
   RunResult r = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=first.lst"});
-  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(c.status, r.status) << r.out;
   size_t from = 0;
   for (const std::string& p : c.progress) {
     size_t at = r.out.find("\nRetrieving the list of tables (" + p + ")\n", from);
@@ -126,7 +127,8 @@ TEST(TableTemplates, SqliteNamesComeBareAndViewsAreLeftOut) {
        "people,TL_B*, tl_g%,tl_*%",
        {"template TL_B%)...Ok (1 tables", "template tl_g%)...Ok (1 tables",
         "template tl_*%)...Ok (0 tables"},
-       {"people", "tl_beta", "tl_gamma"}},
+       {"people", "tl_beta", "tl_gamma"},
+       1},
   };
   for (const TemplateCase& c : cases) CheckTemplates(c);
 }
@@ -208,7 +210,8 @@ TEST(TableLoop, ExitStatusClosingLineAndFilesForAFailingTable) {
     std::vector<std::string> files;
   };
   const Case cases[] = {
-      {"people,dept,tl_alpha", false, 0, true, {"people", "dept", "tl_alpha"}, {"people", "dept", "tl_alpha"}},
+      // The view name v matches nothing: all tables done, but the run ends with 1.
+      {"people,dept,tl_alpha", false, 1, true, {"people", "dept", "tl_alpha"}, {"people", "dept", "tl_alpha"}},
       {"nosuch,people,dept", false, 255, true, {"nosuch"}, {}},
       {"people,nosuch,dept", false, 255, true, {"people", "nosuch"}, {"people"}},
       {"people,dept,nosuch", false, 255, true, {"people", "dept", "nosuch"}, {"people", "dept"}},
@@ -272,7 +275,7 @@ TEST(TableListFile, ACreationFailureFailsEachTable) {
   ASSERT_EQ("", Shared().error);
   const std::string kFailure =
       "\nSaving the list of tables (nodir\\x.lst)...Failed\n\nError: Creating the table list "
-      "file\nOS Error: No such file or directory\n\n";
+      "file\nOS Error: No such file or directory\nnodir\\x.lst\n";
   for (bool nonStop : {false, true}) {
     SCOPED_TRACE(nonStop ? "/NSTOP" : "");
     TempDir cwd;
@@ -295,7 +298,7 @@ TEST(TableListFile, AListThatCannotBeWrittenOutFailsTheRun) {
   TempDir cwd;
   RunResult r = Tavro(cwd, kOwnSqlite, {"/T=people", "/TABLST=\"/dev/full\""});
   EXPECT_TRUE(Contains(r.out, "\nSaving the list of tables (/dev/full)...Failed\n\nError: Writing the "
-                              "table list file\nOS Error: No space left on device\n\n"))
+                              "table list file\nOS Error: No space left on device\n/dev/full\n"))
       << r.out;
   EXPECT_EQ(255, r.status) << r.out;
   EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
@@ -312,14 +315,16 @@ TEST(TableTemplates, SqlServerCatalogRowsAndFailures) {
   };
   const Case cases[] = {
       // dbo.dtproperties is neither listed nor counted; rows without an owner give bare names.
-      {"dbo.*", 0, "\nRetrieving the list of tables (template dbo.%)...Ok (4 tables)\nSaving", true,
+      // The view name v matches nothing there: the run ends with 1.
+      {"dbo.*", 1, "\nRetrieving the list of tables (template dbo.%)...Ok (4 tables)\nSaving", true,
        "dbo.Orders\nLoose\nBlank\ndbo.Items\n"},
-      // A fetch failing half way: the driver's own text, and no table of the run is processed.
-      {"first,bad.*,last", 0,
+      // A fetch failing half way: the driver's own text, no table of the run is processed,
+      // and the run fails (the views are still extracted).
+      {"first,bad.*,last", 255,
        "\nRetrieving the list of tables (template bad.%)...Failed\n\nError: the catalog "
        "connection was lost\n\nExtracting of view definitions (template v)...Ok (0 views)\n",
        false, ""},
-      {"gone*", 0,
+      {"gone*", 255,
        "\nRetrieving the list of tables (template gone%)...Failed\n\nError: the catalog is not "
        "available\n\nExtracting",
        false, ""},
@@ -339,6 +344,105 @@ TEST(TableTemplates, SqlServerCatalogRowsAndFailures) {
     }
     EXPECT_FALSE(Contains(r.out, "Saving the list of tables") && !c.listWritten) << r.out;
   }
+}
+
+// Names of every case a source keeps: a list written by /TABLST reads back with /TF as the
+// very same tables, and each exports its one row.
+struct RoundTrip {
+  std::string dsn;
+  std::vector<std::string> setup;     // statements that make the tables (one row each)
+  std::vector<std::string> teardown;  // statements that remove them again
+  std::string spec;                   // the /T templates
+  std::vector<std::string> names;     // the names the list holds, in order
+};
+
+void CheckRoundTrip(const RoundTrip& c) {
+  SCOPED_TRACE(c.dsn + " /T=" + c.spec);
+  OdbcSession s(Shared().config, SourceNamed(c.dsn));
+  ASSERT_TRUE(s.ok()) << s.error();
+  (void)s.ExecuteAll(c.teardown);
+  ASSERT_TRUE(s.ExecuteAll(c.setup)) << s.error();
+  TempDir cwd;
+  RunResult list = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=names.lst"});
+  EXPECT_EQ(0, list.status) << list.out;
+  std::string written = ReadFile(cwd.File("names.lst"));
+  EXPECT_EQ(Lines(c.names), written.substr(written.find("\n\n") + 2));
+  RunResult back = Tavro(cwd, c.dsn, {"/TF=names.lst"});
+  EXPECT_EQ(0, back.status) << back.out;
+  for (const std::string& n : c.names) {
+    EXPECT_TRUE(Contains(back.out, "\nExecuting query (" + n + ")...Ok\nExporting rows...Ok (1 rows exported)"))
+        << n << "\n" << back.out;
+  }
+  EXPECT_TRUE(s.ExecuteAll(c.teardown)) << s.error();
+}
+
+TEST(TableListFile, NamesOfEveryCaseReadBackExactly) {
+  ASSERT_EQ("", Shared().error);
+  // SQLite3: a reserved word, a dot, a quote and a blank in a name; its owner is main.
+  CheckRoundTrip({kOwnSqlite,
+                  {"create table \"order\" (id int)", "insert into \"order\" values (1)",
+                   "create table \"rt.dot\" (id int)", "insert into \"rt.dot\" values (2)",
+                   "create table \"rt q\"\"uote\" (id int)", "insert into \"rt q\"\"uote\" values (3)"},
+                  {"drop table if exists \"order\"", "drop table if exists \"rt.dot\"",
+                   "drop table if exists \"rt q\"\"uote\""},
+                  "main.ord%,main.rt%",
+                  {"order", "rt.dot", "rt q\"uote"}});
+}
+
+TEST(TableListFile, PostgresAndMariaDbNamesOfEveryCaseReadBackExactly) {
+  REQUIRE_REAL_SOURCES();
+  // PostgreSQL: mixed case, blanks, quotes, dots and reserved words, in a schema of mixed
+  // case too; capital letters in a template find capitals.
+  const std::vector<std::string> pgTables = {"\"Mixed Case\"", "\"MixedCase\"", "\"order\"", "\"q\"\"uote\"",
+                                             "\"dot.ted\"", "lower_one", "\"select\""};
+  RoundTrip pg{kPgDsn, {"create schema rt_names", "create schema \"RT Mixed\"",
+                        "create table \"RT Mixed\".\"Inner\" (id int)", "insert into \"RT Mixed\".\"Inner\" values (1)"},
+               {"drop schema if exists rt_names cascade", "drop schema if exists \"RT Mixed\" cascade"},
+               "rt_names.*,RT Mixed.%",
+               {}};
+  for (const std::string& t : pgTables) {
+    pg.setup.push_back("create table rt_names." + t + " (id int)");
+    pg.setup.push_back("insert into rt_names." + t + " values (1)");
+  }
+  pg.names = {"rt_names.Mixed Case", "rt_names.MixedCase", "rt_names.dot.ted", "rt_names.lower_one",
+              "rt_names.order",      "rt_names.q\"uote",   "rt_names.select",  "RT Mixed.Inner"};
+  CheckRoundTrip(pg);
+
+  OdbcSession s(Shared().config, SourceNamed(kPgDsn));
+  ASSERT_TRUE(s.ok()) << s.error();
+  (void)s.ExecuteAll(pg.teardown);
+  ASSERT_TRUE(s.ExecuteAll(pg.setup)) << s.error();
+  struct Case {
+    std::string spec;
+    int status;
+    std::string progress;
+  };
+  const Case cases[] = {
+      {"rt_names.M*", 0, "(template rt_names.M%)...Ok (2 tables)"},
+      {"rt_names.Mixed C%", 0, "(template rt_names.Mixed C%)...Ok (1 tables)"},
+      // Upper case that names no table as written finds the lower-case names, as always.
+      {"RT_NAMES.LOWER%", 0, "(template RT_NAMES.LOWER%)...Ok (1 tables)"},
+      // Upper case that finds nothing as written is tried again as before (the driver then
+      // also matches lower case); a template that matches nothing ends the run with 1.
+      {"rt_names.Q%", 0, "(template rt_names.Q%)...Ok (1 tables)"},
+      {"rt_names.Z%", 1, "(template rt_names.Z%)...Ok (0 tables)"},
+  };
+  for (const Case& c : cases) {
+    TempDir cwd;
+    RunResult r = Tavro(cwd, kPgDsn, {"/T=" + c.spec, "/TABLST"});
+    EXPECT_EQ(c.status, r.status) << r.out;
+    EXPECT_TRUE(Contains(r.out, c.progress)) << r.out;
+  }
+  EXPECT_TRUE(s.ExecuteAll(pg.teardown)) << s.error();
+
+  // MariaDB: the database is the owner; names keep their case, blanks and reserved words.
+  const std::string db = EnvValue("TAVRO_MARIA_DB");
+  CheckRoundTrip({kMariaDsn,
+                  {"create table `rtn Mixed Case` (id int)", "insert into `rtn Mixed Case` values (1)",
+                   "create table `rtn_order` (id int)", "insert into `rtn_order` values (1)"},
+                  {"drop table if exists `rtn Mixed Case`", "drop table if exists `rtn_order`"},
+                  db + ".rtn*",
+                  {db + ".rtn Mixed Case", db + ".rtn_order"}});
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(RealViews, TemplatesMatchNamesInAnyCaseAndMissHonestly) {
     if (!source.user.empty()) args.push_back("/U=" + source.user);
     if (!source.password.empty()) args.push_back("/P=" + source.password);
     RunResult r = RunTavro(fresh.path(), args, config_.env());
-    EXPECT_EQ(0, r.status) << r.out;
+    // A view template that matches nothing ends the run with 1.
+    EXPECT_EQ(1, r.status) << r.out;
     // The MySQL family compares names as its server is set up to (here without case).
     EXPECT_TRUE(Contains(r.out, "(template VW_PEOPLE)...Ok (1 views)\n")) << r.out;
     EXPECT_TRUE(Contains(r.out, "(template nosuch_view%)...Ok (0 views)\n")) << r.out;

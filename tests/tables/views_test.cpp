@@ -122,7 +122,7 @@ TEST_F(ViewScripts, AFileThatCannotBeCreatedEndsOnlyItsTemplate) {
   EXPECT_EQ(0, r.status) << r.out;
   EXPECT_TRUE(Contains(r.out,
                        "\nExtracting of view definitions (template V_EMP)...Failed\n\nError: Creating "
-                       "view file\nOS Error: Is a directory\n\n\nExtracting of view definitions "
+                       "view file\nOS Error: Is a directory\nhr_v_emp.sql\n\nExtracting of view definitions "
                        "(template O'B%)...Ok (1 views)\n"))
       << r.out;
   EXPECT_TRUE(FileExists(cwd_.File("scott_o'brien_v.sql")));
