@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "core/kinds.h"
 #include "core/text.h"
 #include "export/export_table.h"
+#include "loaders/loaders.h"
 #include "options/resolve_options.h"
 #include "tables/views.h"
 
@@ -47,6 +49,30 @@ std::string SettingsPath(const std::string& dir) { return dir + "\\" + kSettings
 // "\" of its own), and an unreadable current directory never leads to the root's file.
 std::string SettingsFile(const std::string& dir) {
   return dir.empty() ? std::string(kSettingsFileName) : dir + "/" + kSettingsFileName;
+}
+
+// The summary of a multi-table run, shown on a terminal only: one line per table with its
+// result, rows and time, then the totals, and the command that moves the whole run.
+std::string SummaryText(const std::vector<MigrationTool::TableOutcome>& outcomes, const RunOptions& options,
+                        bool moveScripts) {
+  std::string text = Format("\n\n%-40s %-7s %12s %9s\n", "Table", "Result", "Rows", "Seconds");
+  long ok = 0;
+  long rows = 0;
+  double seconds = 0;
+  for (const MigrationTool::TableOutcome& t : outcomes) {
+    text += Format("%-40s %-7s %12ld %9.1f\n", OneLine(t.name).c_str(), t.ok ? "Ok" : "Failed", t.rows, t.seconds);
+    if (t.ok) ++ok;
+    rows += t.rows;
+    seconds += t.seconds;
+  }
+  text += Format("%zu tables: %ld Ok, %ld failed; %ld rows; %.1f s\n", outcomes.size(), ok,
+                 static_cast<long>(outcomes.size()) - ok, rows, seconds);
+  if (moveScripts) {
+    text += "To move the run: sh " + OneLine(options.moveScriptName) + ".sh all";
+    if (!options.outDir.empty()) text += " (in " + OneLine(MapPath(options.outDir)) + ")";
+    text += "\n";
+  }
+  return text;
 }
 
 }  // namespace
@@ -150,12 +176,21 @@ int MigrationTool::Run() {
   if (options_.selectStatement) {
     result = ExportTable(ctx_);
   } else {
+    // The command scripts of the run take their names before any table does.
+    if (MovesTables()) run_.takenFileNames.emplace(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
     long tableIndex = 0;
     while (!table_.currentTable.empty()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
+      const auto began = std::chrono::steady_clock::now();
+      const std::string name = table_.currentTable;
+      run_.rowsExported = 0;
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
+      if (!options_.listFileName) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        outcomes_.push_back({name, result == 0 && run_.rowsWhole, run_.rowsExported, took.count()});
+      }
       if (result != 0) {
         if (!options_.nonStop) break;
         run_.failureSeen = true;
@@ -166,10 +201,21 @@ int MigrationTool::Run() {
   // A list file that cannot be completed fails the run.
   if (options_.listFileName && tableList_.FinishListFile(ctx_, result == 0) != 0) result = -1;
   if (result == 0) result = ExportViews(ctx_);
+  // Under /NSTOP the tables that exported whole still move together; a run that stopped at
+  // a table leaves no scripts that would move part of it.
+  bool moveScripts = false;
+  if (MovesTables() && result == 0 && !listFailed && !run_.movedTables.empty()) {
+    // Scripts the run was to leave and could not: the run did not do its job.
+    moveScripts = WriteMoveScripts(ctx_) == 0;
+    if (!moveScripts) result = -1;
+  }
   DisconnectSource();
   // A table list that could not be built leaves the job undone: the views are still
   // extracted, but the run fails.
   if (listFailed) result = -1;
+  if (console_.live().terminal() && outcomes_.size() > 1) {
+    console_.Print(SummaryText(outcomes_, options_, moveScripts));
+  }
 
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
   if (result == 0 && run_.failureSeen) return 1;
@@ -185,6 +231,10 @@ int MigrationTool::Run() {
   // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
   if (result == 0 && run_.nothingMatched) return 1;
   return result;
+}
+
+bool MigrationTool::MovesTables() const {
+  return options_.target != kDbmsUndefined && !options_.listFileName;
 }
 
 int MigrationTool::ConnectSource() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/name_list.h"
 #include "core/table_state.h"
@@ -27,7 +28,17 @@ class MigrationTool {
   // 0 success, -1 failure, 1 when /NSTOP carried the run past a failed table.
   [[nodiscard]] int Run();
 
+  // How one table of the run ended, for the summary of a multi-table run on a terminal.
+  struct TableOutcome {
+    std::string name;
+    bool ok = false;
+    long rows = 0;
+    double seconds = 0;
+  };
+
  private:
+  // True when the run writes the command scripts that move its tables (a target, no list).
+  bool MovesTables() const;
   [[nodiscard]] int ConnectSource();
   void DisconnectSource();
   // Takes the output directory for this run (the lock file, held until the process ends)
@@ -61,6 +72,7 @@ class MigrationTool {
   RunState run_;
   TableList tableList_;
   RunContext ctx_;
+  std::vector<TableOutcome> outcomes_;
 };
 
 }  // namespace tavro

@@ -3,6 +3,7 @@
 #include "core/aside_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,26 @@ std::string MapPath(std::string_view path) {
   for (char& c : out) {
     if (c == '\\') c = '/';
   }
+  return out;
+}
+
+std::string PathFromOutputDir(std::string_view outDir, std::string_view path) {
+  const std::string mappedDir = MapPath(outDir);
+  const std::string mapped = MapPath(path);
+  if (!mappedDir.empty() && mapped.size() >= mappedDir.size() && mapped.compare(0, mappedDir.size(), mappedDir) == 0) {
+    return std::string(path.substr(outDir.size()));
+  }
+  const bool absolute = !mapped.empty() && (mapped[0] == '/' || (mapped.size() > 1 && mapped[1] == ':'));
+  if (absolute || mappedDir.empty()) return std::string(path);
+  std::string cwd;
+  if (char* here = getcwd(nullptr, 0)) {
+    cwd = here;
+    free(here);
+  }
+  if (cwd.empty()) return std::string(path);
+  std::string out = cwd;
+  if (out.back() != '/') out += '\\';
+  out += path;
   return out;
 }
 

@@ -12,6 +12,12 @@ namespace tavro {
 // Maps every "\" to "/" at the moment a path is opened or created.
 std::string MapPath(std::string_view path);
 
+// A path as the system writes it (backslashes kept), named from the output directory outDir
+// (empty or ending in a separator): the part after outDir when it lies inside it, an
+// absolute path as it is, and any other path (relative to where the run started) made
+// absolute from the current directory. The command files run from the output directory.
+std::string PathFromOutputDir(std::string_view outDir, std::string_view path);
+
 // A path as messages show it: with "/" throughout when it is written with any "/", so a
 // path joined from a "/" directory and a "\" name shows one separator; else unchanged.
 std::string ShownPath(std::string_view path);

@@ -5,10 +5,22 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/name_list.h"
 
 namespace tavro {
+
+// A table's DDL statements by the step of a whole-run move that runs them: the table,
+// its primary and unique keys and checks, its foreign keys (which must wait until every
+// table has its keys), and its indexes. Filled while the DDL scripts are written.
+struct StepScripts {
+  std::string create;
+  std::string keys;
+  std::string foreignKeys;
+  std::string indexes;
+  void Clear() { *this = StepScripts(); }
+};
 
 // Per-table state; cleared by NextTable as noted per field.
 struct TableState {
@@ -32,9 +44,24 @@ struct TableState {
   std::string lobFileName;       // text standing for the current LOB value in the data file
   short lastColumn = 0;          // 1-based position of the last non-excluded column
   short lastNonLobColumn = 0;    // 1-based position of the last non-excluded non-LOB column
+  StepScripts steps;             // cleared
 
   // The output table name bare or qualified.
   const std::string& OutputTableName(bool bare) const { return bare ? outTable : outTableQualified; }
+};
+
+// A table the run exported whole, as the command scripts of the run move it.
+struct MovedTable {
+  std::string name;        // qualified output table name, as the messages show it
+  std::string quotedName;  // the same as the target's statements name it
+  std::string base;        // base name of its output files
+  long rowsExported = 0;
+  bool dataExported = false;  // a data file was written (not /DDL)
+  // Whether base_keys.sql, base_fkeys.sql and base_index.sql hold statements (the files are
+  // always written; the command scripts of the run skip the empty ones).
+  bool keys = false;
+  bool foreignKeys = false;
+  bool indexes = false;
 };
 
 // Run-wide values set while exporting and read by later writers and reports.
@@ -51,6 +78,9 @@ struct RunState {
   // Base names of the output files (and data files named by /OTF, and SQL script names) taken by the tables of
   // the run so far, each with the table that took it: no table writes over another's files.
   std::map<std::string, std::string> takenFileNames;
+  std::vector<MovedTable> movedTables;  // in the order they were exported
+  std::vector<std::string> viewScripts; // view scripts written, named inside the output directory
+  bool rowsWhole = true;                // the current table's rows were all written
 };
 
 }  // namespace tavro

@@ -8,8 +8,10 @@
 
 #include "core/text.h"
 #include "ddl/ddl_scripts.h"
+#include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "source/sqlite_schema.h"
 
 namespace tavro {
 
@@ -24,6 +26,7 @@ struct ConstraintStream {
   OutputFile* file = nullptr;  // where statements go; null until needed in separate-file mode
   OutputFile own;              // the _cns.sql file, when this stream created it
   std::string path;            // the file the statements go to: _cns.sql, or the shared _ddl.sql
+  std::string* step = nullptr; // the move step the current writer's statements belong to
 };
 
 // Ends a catalog query whose rows a writer stops reading (a file it could not write).
@@ -90,6 +93,7 @@ int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer)
     const int err = errno;
     return writer.Fail(kWriteContext, err, stream.path);
   }
+  if (stream.step != nullptr) stream.step->append(text);
   return 0;
 }
 
@@ -127,6 +131,21 @@ bool IsSelectedTable(const NameList& tables, const std::string& owner, const std
 }
 
 // ------------------------------------------------------------------ primary key
+
+// The MySQL target numbers the column that leads the key as the source did, once the key
+// stands: rows loaded before or after keep their values, and the counter goes on after the
+// largest of them.
+std::string AutoIncrementText(const RunContext& ctx, const std::string& ddlTableName) {
+  std::string text;
+  const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
+  for (const ColumnDesc& c : ctx.source.columns) {
+    if (!c.carryAutoIncrement || c.excluded) continue;
+    text += Format("ALTER TABLE %s MODIFY %s %s NOT NULL AUTO_INCREMENT%s\n\n", ddlTableName.c_str(),
+                   QuoteIdentifier(c.name, ctx.options.target).c_str(),
+                   MapColumnType(ctx.options.target, c, types).c_str(), ctx.options.statementTerminator.c_str());
+  }
+  return text;
+}
 
 int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreatePriKeyScript");
@@ -187,6 +206,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     statement = "-- Primary key\n\n" + NotCarriedNote("Primary key", "", missing);
   } else {
     statement += Format("(%s)%s\n\n", list.c_str(), ctx.options.statementTerminator.c_str());
+    statement += AutoIncrementText(ctx, ddlTableName);
   }
   if (WriteText(stream, statement, writer) != 0) return -1;
   return writer.Ok();
@@ -264,19 +284,31 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
 
 // ------------------------------------------------------------------ foreign keys
 
-// The ON DELETE (and, for DB2, ON UPDATE) clauses of a foreign key for the target.
-std::string RuleText(DbmsKind target, const ForeignKeyRow& row) {
+// The ON DELETE (and, for DB2 and MySQL, ON UPDATE) clauses of a foreign key for the target.
+// MySQL gets the rules that do something (CASCADE, SET NULL); its default refuses the change
+// as RESTRICT and NO ACTION do, and its tables cannot SET DEFAULT.
+// DB2 updates a referenced key only under NO ACTION or RESTRICT: another update rule is
+// returned in uncarried ("ON UPDATE CASCADE") for a note.
+std::string RuleText(DbmsKind target, const ForeignKeyRow& row, std::string& uncarried) {
+  uncarried.clear();
   static const char* const kDb2Words[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION"};
   static const char* const kOracleWords[] = {"CASCADE", nullptr, "SET NULL", nullptr};
-  const char* const* words = target == kDbmsDb2 ? kDb2Words : target == kDbmsOracle ? kOracleWords : nullptr;
+  const char* const* words = target == kDbmsDb2 ? kDb2Words
+                             : target == kDbmsOracle || target == kDbmsMySql ? kOracleWords
+                                                                             : nullptr;
   std::string text;
   if (words == nullptr) return text;
   auto word = [&](SQLSMALLINT code) -> const char* { return code >= 0 && code <= 3 ? words[code] : nullptr; };
   if (row.DELETE_RULELength != SQL_NULL_DATA) {
     if (const char* w = word(row.DELETE_RULE)) text += Format(" ON DELETE %s", w);
   }
-  if (target == kDbmsDb2 && row.UPDATE_RULELength != SQL_NULL_DATA) {
-    if (const char* w = word(row.UPDATE_RULE)) text += Format(" ON UPDATE %s", w);
+  if ((target == kDbmsDb2 || target == kDbmsMySql) && row.UPDATE_RULELength != SQL_NULL_DATA) {
+    const char* w = word(row.UPDATE_RULE);
+    if (w != nullptr && target == kDbmsDb2 && (row.UPDATE_RULE == SQL_CASCADE || row.UPDATE_RULE == SQL_SET_NULL)) {
+      uncarried = std::string("ON UPDATE ") + w;
+    } else if (w != nullptr) {
+      text += Format(" ON UPDATE %s", w);
+    }
   }
   return text;
 }
@@ -299,7 +331,9 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
     // is written in.
     return options.target == kDbmsMySql ? table.outSchema : ToUpper(table.outSchema);
   }
-  return pkSchema;
+  // The referenced table is made under its owner as the output owner is written: upper-cased
+  // for every target but the MySQL family, which tells databases apart by case.
+  return options.target == kDbmsMySql ? pkSchema : ToUpper(pkSchema);
 }
 
 // True when the row's key refers to the table it belongs to: the referenced table is the
@@ -321,10 +355,45 @@ bool RefersToItself(RunContext& ctx, ForeignKeyRow& row) {
 std::string ReferencesText(RunContext& ctx, ForeignKeyRow& row, const std::string& ddlTableName) {
   const DbmsKind target = ctx.options.target;
   const std::string qualifier = ReferenceQualifier(ctx, row);
-  const std::string table = QuoteIdentifier(row.PKTABLE_NAME, target);
-  const std::string name = qualifier.empty() ? table : QuoteIdentifier(qualifier, target) + "." + table;
+  // Named as the table script of the referenced table names it.
+  const std::string name = TargetTableName(ctx.source, qualifier, row.PKTABLE_NAME, target);
   if (RefersToItself(ctx, row) && !EqualsNoCase(name, ddlTableName)) return Format("REFERENCES %s (", ddlTableName.c_str());
   return Format("REFERENCES %s (", name.c_str());
+}
+
+struct KeyColumn {
+  SQLSMALLINT seq;
+  std::string column;      // quoted
+  std::string referenced;  // quoted; empty when the catalog names none
+};
+
+// A key whose catalog rows name no referenced columns refers to the primary key of the
+// referenced table: its columns, in key order, fill them in. Returns why the key cannot be
+// written when they cannot be found (no primary key, another number of columns); "" else.
+std::string FillReferencedPrimaryKey(RunContext& ctx, const std::string& pkSchema, const std::string& pkTable,
+                                     std::vector<KeyColumn>& columns) {
+  bool wanted = false;
+  for (const KeyColumn& c : columns) wanted = wanted || c.referenced.empty();
+  if (!wanted) return {};
+  OdbcSource& source = ctx.source;
+  const std::string referenced = pkSchema.empty() ? pkTable : pkSchema + "." + pkTable;
+  PrimaryKeyRow row;
+  SQLRETURN rc = source.QueryPrimaryKey(referenced, row);
+  CatalogQueryGuard guard{source};
+  std::vector<std::pair<SQLSMALLINT, std::string>> key;
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (source.MatchesQualifiedName(referenced, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
+                                    row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    key.emplace_back(row.KEY_SEQ, QuoteIdentifier(row.COLUMN_NAME, ctx.options.target));
+  }
+  std::stable_sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (key.size() != columns.size()) return "the referenced columns of " + pkTable + " are not known";
+  for (size_t i = 0; i < columns.size(); ++i) columns[i].referenced = key[i].second;
+  return {};
 }
 
 int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
@@ -340,11 +409,6 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   // Rows of one foreign key may come between those of another (MariaDB's driver orders
   // them by column position): each further column joins the key of its own name and
   // referenced table, and the keys are written in the order their first rows came.
-  struct KeyColumn {
-    SQLSMALLINT seq;
-    std::string column;      // quoted
-    std::string referenced;  // quoted
-  };
   struct PendingKey {
     bool named = false;
     std::string name;        // FK_NAME as fetched
@@ -353,8 +417,9 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     std::string statement;   // up to " FOREIGN KEY ("
     std::string references;  // "REFERENCES table ("
     std::string rules;
+    std::string uncarriedRule;  // a rule the target has no form for
     bool cut = false;
-    std::string missing;     // the first column of this table that is not exported
+    std::string missing;     // why the key cannot be written (a column not exported, ...)
     std::vector<KeyColumn> columns;
   };
   std::vector<PendingKey> keys;
@@ -379,13 +444,18 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       continue;
     }
     const bool rowCut = source.CatalogRowCut();
+    // SQLite3 names no referenced column for a key written without a column list: it refers
+    // to the primary key, whose columns are read below.
+    const bool noReferenced = row.PKCOLUMN_NAMELength == SQL_NULL_DATA || row.PKCOLUMN_NAME[0] == '\0';
     KeyColumn column{row.KEY_SEQ, QuoteIdentifier(row.FKCOLUMN_NAME, target),
-                     QuoteIdentifier(row.PKCOLUMN_NAME, target)};
+                     noReferenced ? std::string() : QuoteIdentifier(row.PKCOLUMN_NAME, target)};
     if (row.KEY_SEQ != 1) {
       // A further column with no key to extend is skipped.
       PendingKey* key = owner(row);
       if (key == nullptr) continue;
-      if (key->missing.empty() && !IsExportedColumn(source, row.FKCOLUMN_NAME)) key->missing = row.FKCOLUMN_NAME;
+      if (key->missing.empty() && !IsExportedColumn(source, row.FKCOLUMN_NAME)) {
+        key->missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
+      }
       key->columns.push_back(std::move(column));
       key->cut = key->cut || rowCut;
       continue;
@@ -399,11 +469,21 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
     key.statement += " FOREIGN KEY (";
     key.references = ReferencesText(ctx, row, ddlTableName);
-    key.rules = RuleText(target, row);
+    key.rules = RuleText(target, row, key.uncarriedRule);
     key.cut = rowCut;
-    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) key.missing = row.FKCOLUMN_NAME;
+    if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) {
+      key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
+    }
     key.columns.push_back(std::move(column));
     keys.push_back(std::move(key));
+  }
+  source.CloseCatalogQuery();
+  for (PendingKey& key : keys) {
+    std::stable_sort(key.columns.begin(), key.columns.end(),
+                     [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
+    if (!key.cut && key.missing.empty()) {
+      key.missing = FillReferencedPrimaryKey(ctx, key.pkSchema, key.pkTable, key.columns);
+    }
   }
   for (size_t k = 0; k < keys.size(); ++k) {
     PendingKey& key = keys[k];
@@ -411,14 +491,11 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
       if (WriteText(stream, "-- Foreign keys\n\n", writer) != 0) return -1;
     }
-    std::stable_sort(key.columns.begin(), key.columns.end(),
-                     [](const KeyColumn& a, const KeyColumn& b) { return a.seq < b.seq; });
     std::string text;
     if (key.cut) {
       text = LeftOutNote("Foreign key");
     } else if (!key.missing.empty()) {
-      text = NotCarriedNote("Foreign key", ctx.options.useConstraintNames ? key.name : "",
-                            key.missing + " is not an exported column");
+      text = NotCarriedNote("Foreign key", ctx.options.useConstraintNames ? key.name : "", key.missing);
     } else {
       std::string columns;
       std::string referenced;
@@ -426,7 +503,11 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
         columns += (i == 0 ? "" : ", ") + key.columns[i].column;
         referenced += (i == 0 ? "" : ", ") + key.columns[i].referenced;
       }
-      text = key.statement + columns + Format(")\n    %s%s)%s%s\n\n", key.references.c_str(), referenced.c_str(),
+      if (!key.uncarriedRule.empty()) {
+        text = NotCarriedNote("Update rule of foreign key", ctx.options.useConstraintNames ? key.name : "",
+                              key.uncarriedRule);
+      }
+      text += key.statement + columns + Format(")\n    %s%s)%s%s\n\n", key.references.c_str(), referenced.c_str(),
                                               key.rules.c_str(), ctx.options.statementTerminator.c_str());
     }
     if (WriteText(stream, text, writer) != 0) return -1;
@@ -471,9 +552,37 @@ std::string SqlServerCondition(OdbcSource& source, DbmsKind target, std::string 
   return out;
 }
 
+// SQLite3 keeps its checks only in the table's CREATE TABLE text: they are read from there and
+// carried, or named, as the checks of the other sources with catalogs of their own.
+int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName,
+                            Writer& writer) {
+  OdbcSource& source = ctx.source;
+  std::string sql;
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
+  SqliteTableFacts facts;
+  if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts) || facts.checks.empty()) return writer.Ok();
+  if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
+  std::string text = "-- Check constraints\n\n";
+  for (SqliteCheck& check : facts.checks) {
+    if (!PortableCheckCondition(source, check.condition, ctx.options.target)) {
+      text += NotCarriedNote("Check constraint", check.name, check.condition);
+      continue;
+    }
+    text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
+    if (ctx.options.useConstraintNames && !check.name.empty()) {
+      text += " CONSTRAINT " + QuoteIdentifier(check.name, ctx.options.target) + "\n   ";
+    }
+    text += Format(" CHECK (%s)%s\n\n", check.condition.c_str(), ctx.options.statementTerminator.c_str());
+  }
+  if (WriteText(stream, text, writer) != 0) return -1;
+  return writer.Ok();
+}
+
 int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateCheckScript");
   OdbcSource& source = ctx.source;
+  if (IsSqliteSource(source)) return CreateSqliteCheckScript(ctx, stream, ddlTableName, writer);
   CheckRow row;
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
@@ -531,8 +640,20 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
   stream.file = ddlFile;
   stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
 
-  if (CreatePriKeyScript(ctx, stream, ddlTableName) != 0 || CreateUniqueScript(ctx, stream, ddlTableName) != 0 ||
-      CreateForKeyScript(ctx, stream, ddlTableName) != 0 || CreateCheckScript(ctx, stream, ddlTableName) != 0) {
+  // A whole-run move adds the foreign keys after every table has its keys and checks.
+  StepScripts& steps = ctx.table.steps;
+  stream.step = &steps.keys;
+  int rc = CreatePriKeyScript(ctx, stream, ddlTableName);
+  if (rc == 0) rc = CreateUniqueScript(ctx, stream, ddlTableName);
+  if (rc == 0) {
+    stream.step = &steps.foreignKeys;
+    rc = CreateForKeyScript(ctx, stream, ddlTableName);
+  }
+  if (rc == 0) {
+    stream.step = &steps.keys;
+    rc = CreateCheckScript(ctx, stream, ddlTableName);
+  }
+  if (rc != 0) {
     (void)stream.own.Close();
     ctx.console.TraceText("\nLeft CreateConstraintsScript - Error");
     return -1;

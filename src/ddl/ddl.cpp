@@ -93,6 +93,45 @@ int FailFile(RunContext& ctx, const char* context, int err, const std::string& p
 
 }  // namespace
 
+namespace {
+
+// The step scripts a whole-run move runs for the table (base_create.sql, base_keys.sql,
+// base_fkeys.sql, base_index.sql), each with its header and closing line, also when the
+// table has nothing for that step; an exported SELECT statement has only the table's.
+// 0, or -1 after "Failed" and the error.
+int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
+  const RunOptions& options = ctx.options;
+  const StepScripts& steps = ctx.table.steps;
+  struct Step {
+    const char* suffix;
+    const char* firstLine;
+    const std::string& text;
+  };
+  const Step list[] = {
+      {"_create.sql", "-- Table creation script for the table %s for %s database\n", steps.create},
+      {"_keys.sql", "-- Keys and checks of the table %s for %s database\n", steps.keys},
+      {"_fkeys.sql", "-- Foreign keys of the table %s for %s database\n", steps.foreignKeys},
+      {"_index.sql", "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
+  };
+  for (const Step& step : list) {
+    if (ctx.table.currentTable.empty() && &step != &list[0]) break;
+    const std::string path = options.outDir + ctx.table.outFilesName + step.suffix;
+    const std::string first = Format(step.firstLine, OneLine(ddlTableName).c_str(), options.targetName.c_str());
+    OutputFile file;
+    int err = 0;
+    if (OpenScriptFile(path, first, ctx.run.runTimestamp, file, err) == nullptr) {
+      return FailFile(ctx, "Creating a step script of the run", err, path);
+    }
+    if (file.Write(step.text + ExitLine(options)) != 0 || file.Close() != 0) {
+      const int err = errno;
+      return FailFile(ctx, "Writing a step script of the run", err, path);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int GenerateDDL(RunContext& ctx) {
   const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered GenerateDDL");
@@ -106,8 +145,8 @@ int GenerateDDL(RunContext& ctx) {
     return -1;
   }
 
-  const std::string ddlTableName =
-      QuoteQualifiedName(ctx.source, ctx.table.outTableQualified, options.target);
+  const std::string ddlTableName = OutputTableReference(ctx.source, ctx.table, options.target);
+  ctx.table.steps.Clear();
   // The catalog queries ask for a listed table in the catalog's own spelling.
   const TableState& table = ctx.table;
   if (table.fromCatalog) {
@@ -143,6 +182,7 @@ int GenerateDDL(RunContext& ctx) {
       return FailFile(ctx, "Creating DDL script file", err, options.outDir + ctx.table.outFilesName + "_ddl.sql");
     }
   }
+  if (WriteStepScripts(ctx, ddlTableName) != 0) return -1;
   ctx.console.Progress("Ok");
   ctx.console.TraceText("\nLeft GenerateDDL - Ok");
   return 0;

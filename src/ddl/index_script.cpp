@@ -2,6 +2,7 @@
 // key or a written unique constraint, and the DB2 statistics block.
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <vector>
 
 #include "core/text.h"
@@ -37,6 +38,7 @@ struct PendingIndex {
   std::string noteName;    // the index name for a note
   std::string missing;     // why the target cannot make the index, from its first such column
   std::string firstLine;   // "CREATE ... ON table\n("
+  std::string kind;        // "FULLTEXT" or "SPATIAL" for such an index of a MySQL-family source
   std::vector<IndexColumn> columns;
 };
 
@@ -56,7 +58,10 @@ class IndexScript {
   int CatalogFailed();
   std::string Qualifier(const IndexRow& row) const;
 
+  void ReadIndexKinds();
+
   RunContext& ctx_;
+  std::map<std::string, std::string> kinds_;  // index name: FULLTEXT or SPATIAL
   OutputFile* ddlFile_;
   const std::string& ddlTableName_;
   OutputFile own_;
@@ -88,6 +93,7 @@ int IndexScript::Write(const std::string& text) {
     const int err = errno;
     return Fail(kWriteContext, err);
   }
+  ctx_.table.steps.indexes += text;
   return 0;
 }
 
@@ -139,6 +145,9 @@ int IndexScript::Finish(PendingIndex& index) {
     return Write(Format("-- Index left out: a name in the catalog is longer than %d characters\n\n",
                         static_cast<int>(kCatalogNameBuffer - 1)));
   }
+  if (!index.kind.empty() && ctx_.options.target != kDbmsMySql) {
+    return Write(NotCarriedNote("Index", index.noteName, "a " + index.kind + " index"));
+  }
   if (!index.missing.empty()) {
     return Write(NotCarriedNote("Index", index.noteName, index.missing));
   }
@@ -170,10 +179,27 @@ std::string IndexScript::Qualifier(const IndexRow& row) const {
   return QuoteIdentifier(qualifier, options.target) + ".";
 }
 
+// A FULLTEXT or SPATIAL index of a MySQL-family source is carried as such to a MySQL target
+// and named in a note for the others; SQLStatistics does not tell it from a plain one.
+void IndexScript::ReadIndexKinds() {
+  OdbcSource& source = ctx_.source;
+  DefaultRow row;
+  SQLRETURN rc = source.QueryOwnIndexTypes(ctx_.table.currentTable, row);
+  TraceCatalogFailure(ctx_, "QueryOwnIndexTypes", rc);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA) continue;
+    const std::string kind = ToUpper(row.COLUMN_DEF);
+    if (kind == "FULLTEXT" || kind == "SPATIAL") kinds_[row.COLUMN_NAME] = kind;
+  }
+  TraceCatalogFailure(ctx_, "QueryOwnIndexTypes", rc);
+}
+
 int IndexScript::Run() {
   OdbcSource& source = ctx_.source;
   const RunOptions& options = ctx_.options;
   const std::string& table = ctx_.table.currentTable;
+  if (source.sourceKind == kDbmsMySql) ReadIndexKinds();
   IndexRow row;
   SQLRETURN rc = source.QueryIndexes(table, row);
   if (rc < 0 && source.ConnectionLost()) return CatalogFailed();
@@ -199,8 +225,11 @@ int IndexScript::Run() {
         }
         const std::string rawName = SourceIndexName(source, row.TABLE_NAME, row.INDEX_NAME);
         const std::string name = QuoteIdentifier(rawName, options.target);
-        index.firstLine = Format("CREATE %sINDEX %s%s ON %s\n(", row.NON_UNIQUE == 0 ? "UNIQUE " : "",
-                                 Qualifier(row).c_str(), name.c_str(), ddlTableName_.c_str());
+        const auto kind = kinds_.find(row.INDEX_NAME);
+        index.kind = kind == kinds_.end() ? std::string() : kind->second;
+        const std::string word = !index.kind.empty() ? index.kind + " " : row.NON_UNIQUE == 0 ? "UNIQUE " : "";
+        index.firstLine = Format("CREATE %sINDEX %s%s ON %s\n(", word.c_str(), Qualifier(row).c_str(), name.c_str(),
+                                 ddlTableName_.c_str());
         index.qualifier = qualifier;
         index.indexName = row.INDEX_NAME;
         index.noteName = rawName;
@@ -209,7 +238,8 @@ int IndexScript::Run() {
         index.open = true;
       }
       IndexColumn column{row.ORDINAL_POSITION, QuoteIdentifier(row.COLUMN_NAME, options.target), ""};
-      if (options.target != kDbmsSqlServer && row.ASC_OR_DESCLength == 1) {
+      // A FULLTEXT or SPATIAL index has no order.
+      if (options.target != kDbmsSqlServer && index.kind.empty() && row.ASC_OR_DESCLength == 1) {
         if (row.ASC_OR_DESC[0] == 'A') column.order = " ASC";
         if (row.ASC_OR_DESC[0] == 'D') column.order = " DESC";
       }
@@ -224,7 +254,7 @@ int IndexScript::Run() {
   if (stream_ != nullptr) {
     if (AppendRunstats() != 0) return -1;
     if (own_.isOpen()) {
-      if (Write(ExitLine(options)) != 0) return -1;
+      if (own_.Write(ExitLine(options)) != 0) return Fail(kWriteContext, errno);
       if (own_.Close() != 0) return Fail(kWriteContext, errno);
     }
   }

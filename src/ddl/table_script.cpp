@@ -11,6 +11,7 @@
 #include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "source/sqlite_schema.h"
 
 namespace tavro {
 
@@ -125,6 +126,45 @@ std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind t
   return text;
 }
 
+// The MySQL target's current-time default of a column: CURRENT_TIMESTAMP with the fraction
+// digits of its DATETIME or TIMESTAMP type (MySQL refuses another precision), the current
+// date in parentheses for a DATE; "" for any other type. onUpdate adds the ON UPDATE clause.
+std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bool onUpdate) {
+  const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
+  const std::string type = MapColumnType(kDbmsMySql, column, types);
+  if (StartsWithNoCase(type, "DATETIME") || StartsWithNoCase(type, "TIMESTAMP")) {
+    const size_t open = type.find('(');
+    const std::string now = "CURRENT_TIMESTAMP" + (open == std::string::npos ? std::string() : type.substr(open));
+    return onUpdate ? now + " ON UPDATE " + now : now;
+  }
+  if (EqualsNoCase(type, "DATE")) return "(CURRENT_DATE)";
+  return {};
+}
+
+// The MySQL family keeps ON UPDATE beside the default; the catalog query gives it after the
+// default text as " on update <expression>". Splits it off into update; true when there was
+// one that sets the current time.
+bool SplitOnUpdate(const OdbcSource& source, std::string& text, std::string& update) {
+  update.clear();
+  if (source.sourceKind != kDbmsMySql) return false;
+  const std::string upper = ToUpper(text);
+  const size_t at = upper.find(" ON UPDATE ");
+  if (at == std::string::npos) return false;
+  update = text.substr(at + 11);
+  text.resize(at);
+  std::string expression = update;
+  return ClassifySourceDefault(source, expression) == DefaultClass::kCurrentTimestamp;
+}
+
+// True when the text is the current-date expression of the source (SYSDATE, CURRENT
+// TIMESTAMP, GETDATE()).
+bool IsDateDefault(const std::string& text, DbmsKind sourceKind) {
+  for (const DateDefault& d : kDateDefaults) {
+    if (d.source == sourceKind && EqualsNoCase(text, d.expression)) return true;
+  }
+  return false;
+}
+
 // Both readers return -1 when the connection went (the table fails then), else 0.
 int ReadColumnDefaults(RunContext& ctx) {
   OdbcSource& source = ctx.source;
@@ -147,11 +187,23 @@ int ReadColumnDefaults(RunContext& ctx) {
       // carried, anything else is named above the statement instead of breaking it.
       ColumnDesc* own = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
       if (own == nullptr) continue;
+      std::string update;
+      const bool onUpdate = SplitOnUpdate(source, text, update);
+      // Only MySQL sets a column again on every change; the others are told in a comment.
+      if (!update.empty() && (ctx.options.target != kDbmsMySql || !onUpdate)) own->uncarriedOnUpdate = update;
       const std::string written = text;
       const DefaultClass kind = ClassifySourceDefault(source, text);
       if (kind == DefaultClass::kNone) continue;
       if (kind == DefaultClass::kOther) {
         own->uncarriedDefault = written;
+        own->autoIncrement = IsAutoNumberingDefault(written);
+        continue;
+      }
+      if (kind != DefaultClass::kLiteral && ctx.options.target == kDbmsMySql) {
+        text = MySqlCurrentTime(ctx, *own, onUpdate);
+        if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+        own->defaultText = text;
+        own->defaultLength = static_cast<SQLLEN>(text.size());
         continue;
       }
       if (kind != DefaultClass::kLiteral) {
@@ -167,8 +219,15 @@ int ReadColumnDefaults(RunContext& ctx) {
     ColumnDesc* column =
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
     if (column == nullptr) continue;
+    const bool currentTime = IsDateDefault(text, source.sourceKind);
     TranslateDefault(text, source.sourceKind, ctx.options.target);
+    if (currentTime && ctx.options.target == kDbmsMySql) text = MySqlCurrentTime(ctx, *column, false);
     if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+    if (currentTime && ctx.options.target == kDbmsMySql) {
+      column->defaultText = text;
+      column->defaultLength = static_cast<SQLLEN>(text.size());
+      continue;
+    }
     // MySQL takes an expression as a default only in parentheses.
     if (ctx.options.target == kDbmsMySql && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
       text = "(" + text + ")";
@@ -178,6 +237,129 @@ int ReadColumnDefaults(RunContext& ctx) {
   }
   TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
   return rc < 0 && source.ConnectionLost() ? -1 : 0;
+}
+
+// ---------------------------------------------------------------- nullability
+
+// Some drivers describe a result column as nullable where the table says NOT NULL (SQLite3
+// for every declared NOT NULL, the MySQL family for TIMESTAMP NOT NULL): the catalog's
+// column rows tell the table script. Their own-catalog sources are asked; for the others the
+// description holds.
+void ReadCatalogNullability(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.table.currentTable.empty() || !KeepsOwnCatalogs(source)) return;
+  ColumnNullRow row;
+  SQLRETURN rc = source.QueryColumnNullability(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.NULLABLELength == SQL_NULL_DATA ||
+        row.NULLABLE != SQL_NO_NULLS || source.CatalogRowCut() ||
+        source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
+                                    row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->catalogNotNull = true;
+  }
+  TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
+  // SQLite3 lists an INTEGER PRIMARY KEY (the rowid, never NULL) as nullable; DB2 and SQL
+  // Server make a primary key only over NOT NULL columns.
+  if (!IsSqliteSource(source)) return;
+  PrimaryKeyRow key;
+  rc = source.QueryPrimaryKey(ctx.table.currentTable, key);
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (source.MatchesQualifiedName(ctx.table.currentTable, key.TABLE_SCHEM, key.TABLE_NAME, key.TABLE_SCHEMLength,
+                                    key.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(key.COLUMN_NAME, key.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->catalogNotNull = true;
+  }
+  source.CloseCatalogQuery();
+}
+
+// ---------------------------------------------------------------- own types
+
+// A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
+void ReadOwnColumnTypes(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty() || source.sourceKind != kDbmsMySql) return;
+  DefaultRow row;
+  SQLRETURN rc = source.QueryOwnColumnTypes(ctx.table.currentTable, row);
+  TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA || source.CatalogRowCut()) {
+      continue;
+    }
+    std::string type = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
+    // The type goes into the column line as it is: its literals must keep to that line.
+    if (!MakeSafeDefault(type, ctx.options.statementTerminator) || type.find_first_of("\r\n") != std::string::npos) {
+      continue;
+    }
+    ColumnDesc* column = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
+    if (column != nullptr) column->ownType = type;
+  }
+  TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
+}
+
+// ---------------------------------------------------------------- auto-increment
+
+// SQLite3 keeps AUTOINCREMENT only in the CREATE TABLE text; it is named like the other
+// sources' numbering defaults.
+void ReadSqliteAutoIncrement(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.table.currentTable.empty() || !IsSqliteSource(source)) return;
+  std::string sql;
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
+  SqliteTableFacts facts;
+  if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts)) return;
+  for (const std::string& name : facts.autoIncrementColumns) {
+    ColumnDesc* column = source.FindColumn(name);
+    if (column == nullptr) {
+      for (ColumnDesc& c : source.columns) {
+        if (EqualsNoCase(c.name, name)) column = &c;
+      }
+    }
+    if (column == nullptr) continue;
+    column->autoIncrement = true;
+    column->uncarriedDefault = "AUTOINCREMENT";
+  }
+}
+
+// The MySQL target numbers a column as the source does when it leads the primary key (MySQL
+// numbers only a column that leads a key, and only one); the constraints script gives it
+// AUTO_INCREMENT after the key. Any other numbered column keeps its note.
+void DecideAutoIncrement(RunContext& ctx) {
+  OdbcSource& source = ctx.source;
+  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty()) return;
+  bool any = false;
+  for (const ColumnDesc& c : source.columns) any = any || (c.autoIncrement && !c.excluded);
+  if (!any) return;
+  PrimaryKeyRow row;
+  SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
+  std::string first;
+  while (rc >= 0 && rc != SQL_NO_DATA) {
+    rc = source.FetchPrimaryKey();
+    if (rc < 0 || rc == SQL_NO_DATA) break;
+    if (row.KEY_SEQ != 1 || source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+                                                        row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
+      continue;
+    }
+    first = FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer);
+  }
+  source.CloseCatalogQuery();
+  if (first.empty()) return;
+  for (ColumnDesc& c : source.columns) {
+    if (c.autoIncrement && !c.excluded && EqualsNoCase(c.name, first) && IsIntegerType(c.sqlType)) {
+      c.carryAutoIncrement = true;
+      return;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- comments
@@ -250,7 +432,10 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     if (!source.columns[static_cast<size_t>(i)].excluded) included.push_back(&source.columns[static_cast<size_t>(i)]);
   }
   for (const ColumnDesc* c : included) {
-    if (!c->uncarriedDefault.empty()) text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+    if (!c->uncarriedDefault.empty() && !c->carryAutoIncrement) {
+      text += NotCarriedNote("Default of column", c->name, c->uncarriedDefault);
+    }
+    if (!c->uncarriedOnUpdate.empty()) text += NotCarriedNote("On update of column", c->name, c->uncarriedOnUpdate);
   }
   text += "CREATE TABLE " + ddlTableName + "\n(\n";
   const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
@@ -259,9 +444,9 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
     text += "  ";
     text += QuoteIdentifier(c.name, options.target);
     text += ' ';
-    text += types[k];
+    text += c.ownType.empty() ? types[k] : c.ownType;
     if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
-    if (c.nullable == SQL_NO_NULLS) text += " NOT NULL";
+    if (c.nullable == SQL_NO_NULLS || c.catalogNotNull) text += " NOT NULL";
     // The last included column is the one at lastColumn.
     if (k + 1 == included.size()) {
       text += "\n)" + Db2Tablespaces(ctx) + options.statementTerminator + "\n\n";
@@ -313,7 +498,12 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
     const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
     if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
-  if (ReadColumnDefaults(ctx) != 0 || ReadComments(ctx) != 0) {
+  ReadCatalogNullability(ctx);
+  ReadOwnColumnTypes(ctx);
+  const int defaults = ReadColumnDefaults(ctx);
+  ReadSqliteAutoIncrement(ctx);
+  DecideAutoIncrement(ctx);
+  if (defaults != 0 || ReadComments(ctx) != 0) {
     // The connection went: the DDL would lose the defaults or comments.
     ctx.source.CloseCatalogQuery();
     ctx.console.Progress("Failed");
@@ -331,8 +521,10 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   } else {
     text = "-- Create table statement\n\n";
   }
-  text += CreateTableText(ctx, ddlTableName);
-  text += CommentsText(ctx, ddlTableName);
+  std::string statements = CreateTableText(ctx, ddlTableName);
+  statements += CommentsText(ctx, ddlTableName);
+  text += statements;
+  ctx.table.steps.create = statements;
   if (ddlFile == nullptr) text += ExitLine(options);
 
   OutputFile& out = ddlFile != nullptr ? *ddlFile : tabFile;

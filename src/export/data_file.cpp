@@ -964,7 +964,7 @@ int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t coun
 
 std::string BuildInsertPrefix(const RunContext& ctx) {
   // The table name as the DDL writes it, so names with blanks or reserved words stay valid.
-  std::string table = QuoteQualifiedName(ctx.source, ctx.table.OutputTableName(false), ctx.options.target);
+  std::string table = OutputTableReference(ctx.source, ctx.table, ctx.options.target);
   std::string prefix = Format("INSERT INTO %s (", table.c_str());
   const OdbcSource& source = ctx.source;
   for (int i = 0; i < ctx.table.lastColumn && i < source.columnCount; ++i) {

@@ -143,6 +143,8 @@ std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::s
     } else {
       for (const char* suffix : {"_tab.sql", "_cns.sql", "_idx.sql"}) names.push_back(base + suffix);
     }
+    // The step scripts of the whole-run move.
+    for (const char* suffix : {"_create.sql", "_keys.sql", "_fkeys.sql", "_index.sql"}) names.push_back(base + suffix);
   }
   const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
   if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(base + ".sql");
@@ -362,6 +364,26 @@ void DataFileBaseName(TableState& table) {
   table.outFilesName = SafeNamePart(base);
 }
 
+namespace {
+
+// A table whose rows and scripts were all written joins the command scripts of the run.
+void NoteMovedTable(RunContext& ctx) {
+  if (ctx.options.target == kDbmsUndefined) return;
+  const TableState& table = ctx.table;
+  MovedTable moved;
+  moved.name = table.OutputTableName(false);
+  moved.quotedName = OutputTableReference(ctx.source, table, ctx.options.target);
+  moved.base = table.outFilesName;
+  moved.dataExported = !ctx.options.ddlOnly;
+  moved.rowsExported = moved.dataExported ? ctx.run.rowsExported : 0;
+  moved.keys = !table.steps.keys.empty();
+  moved.foreignKeys = !table.steps.foreignKeys.empty();
+  moved.indexes = !table.steps.indexes.empty();
+  ctx.run.movedTables.push_back(std::move(moved));
+}
+
+}  // namespace
+
 int ExportTable(RunContext& ctx) {
   RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
@@ -376,6 +398,8 @@ int ExportTable(RunContext& ctx) {
 
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);
+  bool& rowsWhole = ctx.run.rowsWhole;
+  rowsWhole = true;
   if (!options.ddlOnly) {
     if (options.outFormat == kFormatAuto) {
       // Resolved once, for the rest of the run; the delimiter stays the blank AUTO was given.
@@ -386,6 +410,7 @@ int ExportTable(RunContext& ctx) {
       // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
       // rows that reached the data file before the failure.
       ctx.run.failureSeen = true;
+      rowsWhole = false;
       DiscardFiles(ctx);
       source.CloseStatement();
       rows = RowBuffer();
@@ -404,6 +429,7 @@ int ExportTable(RunContext& ctx) {
   } else {
     DiscardFiles(ctx);
   }
+  if (result == 0 && rowsWhole) NoteMovedTable(ctx);
   WriteExportReport(ctx);
   source.ReleaseColumns();
   return result;

@@ -77,7 +77,10 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   const RunOptions& options = ctx.options;
   TableState& table = ctx.table;
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
-  table.lobFileName = options.target == kDbmsOracle ? options.lobDir + name : name;
+  // SQL*Loader finds the file from the output directory, where the command file runs, on
+  // Windows and Linux alike.
+  table.lobFileName =
+      options.target == kDbmsOracle ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name : name;
 
   // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "source/field_layout.h"
+#include "source/names.h"
 
 namespace tavro {
 
@@ -37,7 +38,9 @@ std::string SettingOption(const LoaderContext& ctx, const char* section, const c
 // "bcp database.owner.table in datafile": the utility, the table and the data file.
 std::string BcpTableIn(const LoaderContext& ctx, const char* section) {
   return ctx.Program(ctx.settings().ReadBinDir(section), "bcp.exe", "bcp") + " " +
-         ctx.Arg(TablePrefix(ctx, section) + "." + ctx.run.table.OutputTableName(false)) + " in " +
+         ctx.Arg(TablePrefix(ctx, section) + "." +
+                 OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target)) +
+         " in " +
          ctx.PathArg(ctx.dataFile);
 }
 
@@ -131,6 +134,18 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   CreateFormatFile(ctx);
 }
 
+// sqlcmd without headings (-h -1) and trailing blanks (-W) prints the count alone; the
+// batch file's isql.exe takes the same options.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  const std::string query = "SET NOCOUNT ON; SELECT COUNT(*) FROM " + table;
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "isql.exe", "sqlcmd") + " -h -1 -W -Q ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  out += Login(ctx, " -E");
+  out += SettingOption(ctx, kSection, "database", "-d");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+  return true;
+}
+
 }  // namespace
 }  // namespace mssql
 
@@ -161,14 +176,26 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += Format(" -b%ld", options.prefetchRows);
 }
 
+// isql without headings (-b) reads the query from its standard input; the shell script only.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  if (!ctx.posix()) return false;
+  out += "printf '%s\\n' 'set nocount on' go " + ShellWord("select count(*) from " + table) + " go | ";
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "isql.exe", "isql") + " -b";
+  out += SettingOption(ctx, kSection, "user", "-U");
+  out += SettingOption(ctx, kSection, "pwd", "-P");
+  out += SettingOption(ctx, kSection, "database", "-D");
+  out += SettingOption(ctx, kSection, "server_name", "-S");
+  return true;
+}
+
 }  // namespace
 }  // namespace sybase
 
 const LoaderWriters kSqlServerWriters = {
-    "mssql", mssql::WriteScriptCommand, mssql::WriteLoadCommand, nullptr, nullptr,
+    "mssql", mssql::WriteScriptCommand, mssql::WriteLoadCommand, nullptr, nullptr, mssql::WriteRowCount, false,
 };
 const LoaderWriters kSybaseWriters = {
-    "sybase", sybase::WriteScriptCommand, sybase::WriteLoadCommand, nullptr, nullptr,
+    "sybase", sybase::WriteScriptCommand, sybase::WriteLoadCommand, nullptr, nullptr, sybase::WriteRowCount, false,
 };
 
 }  // namespace tavro

@@ -69,7 +69,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = run.options;
   const char* fileType = options.outFormat == kFormatFix ? "asc" : "del";
   const std::string bin = ctx.settings().ReadBinDir(kSection);
-  const std::string table = QuoteQualifiedName(run.source, run.table.OutputTableName(false), options.target);
+  const std::string table = OutputTableReference(run.source, run.table, options.target);
 
   std::string modifier;
   if (options.outFormat == kFormatCsv && options.columnDelimiter != ',') {
@@ -82,7 +82,8 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   // LOB files exist only when at least one was written for this table.
   std::string lobs;
   if (run.source.hasLob && !options.lobsInFile && run.table.lobCounter > 0) {
-    if (!options.lobDir.empty()) lobs = "lobs from " + options.lobDir + " ";
+    // Named from the output directory, where the command file runs.
+    if (!options.lobDir.empty()) lobs = "lobs from " + PathFromOutputDir(options.outDir, options.lobDir) + " ";
     modifier += modifier.empty() ? "modified by lobsinfile " : "lobsinfile ";
   }
 
@@ -101,11 +102,19 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += ctx.Comment() + OneLine(db2 + (ctx.posix() ? ShellWord(MapPath(load)) : CommandText(load)));
 }
 
+// The processor without its headings and messages (-x) prints the count alone.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  const std::string query = "select count(*) from " + table;
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "db2", "db2") + " -x ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  return true;
+}
+
 }  // namespace
 }  // namespace db2
 
 const LoaderWriters kDb2Writers = {
-    "db2", db2::WriteScriptCommand, db2::WriteLoadCommand, db2::WriteDb2Connect, db2::WriteDb2Disconnect,
+    "db2", db2::WriteScriptCommand, db2::WriteLoadCommand, db2::WriteDb2Connect, db2::WriteDb2Disconnect, db2::WriteRowCount, false,
 };
 
 }  // namespace tavro

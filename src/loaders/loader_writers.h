@@ -56,6 +56,13 @@ struct LoaderWriters {
   // whether one was written, and the matching disconnect line after ":end".
   bool (*writeConnect)(const LoaderContext& ctx, std::string& out);
   void (*writeDisconnect)(const LoaderContext& ctx, std::string& out);
+  // A command line that prints the number of rows of `table` (as the target's statements
+  // name it) on standard output and nothing else but blanks; false, writing nothing, when
+  // the command file's shell has none for this target.
+  bool (*writeRowCount)(const LoaderContext& ctx, std::string& out, const std::string& table);
+  // The load utility reports refused rows as warnings and ends with success (the MySQL
+  // client's LOAD DATA LOCAL): the command files treat its warnings as a failed load.
+  bool loadWarningsFail;
 };
 
 // The writers of a target; null for an undefined or unknown target.

@@ -9,6 +9,7 @@
 #include "core/kinds.h"
 #include "core/text.h"
 #include "loaders/loader_writers.h"
+#include "source/names.h"
 
 namespace tavro {
 
@@ -66,10 +67,66 @@ void AppendHeader(const LoaderContext& ctx, std::string& out) {
 
 std::string ScriptName(const LoaderContext& ctx, const char* suffix) { return ctx.base() + suffix + ".sql"; }
 
+// The table as the messages of the command files name it, on one line.
+std::string MessageTableName(const LoaderContext& ctx) { return OneLine(ctx.run.table.OutputTableName(false)); }
+
+// The table as the target's statements name it.
+std::string TargetTableName(const LoaderContext& ctx) {
+  return OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target);
+}
+
+// After the load of a utility that reports refused rows as warnings (the MySQL client):
+// its output is kept aside, shown and removed; the rows in the target are counted and
+// compared with the rows exported, and a warning in the output fails the load. Each
+// failure ends the batch file with a status that is not 0.
+void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
+  const std::string table = CommandText(MessageTableName(ctx));
+  const long rows = ctx.run.run.rowsExported;
+  out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
+  out += "set TAVRO_LOAD_STATUS=%errorlevel%\n";
+  out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
+  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
+  out += "set TAVRO_LOAD_WARNINGS=%errorlevel%\n";
+  out += "del \"%TAVRO_LOAD_OUTPUT%\"\n";
+  out += "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n";
+  std::string count;
+  (void)ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx));
+  out += "set TAVRO_ROWS=\n";
+  out += "for /f %%n in ('" + count + "') do set TAVRO_ROWS=%%n\n";
+  out += Format("if \"%%TAVRO_ROWS%%\"==\"%ld\" goto rows_loaded\n", rows);
+  out += "echo Table " + table + Format(": %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
+  out += "exit /b 3\n";
+  out += ":rows_loaded\n";
+  // findstr ends with 0 when it found a warning.
+  out += "if not \"%TAVRO_LOAD_WARNINGS%\"==\"0\" goto load_without_warnings\n";
+  out += "echo The load of table " + table +
+         Format(" left warnings: %ld rows exported, %%TAVRO_ROWS%% rows in the target\n", rows);
+  out += "exit /b 3\n";
+  out += ":load_without_warnings";
+}
+
 // The import step's command: the INSERT script through the SQL utility, or the load.
 void AppendImport(LoaderContext& ctx, std::string& out) {
   if (ctx.options().ddlOnly) return;
   out += "echo Importing data using ";
+  const bool checked = ctx.writers.loadWarningsFail && ctx.writers.writeRowCount != nullptr;
+  if (checked) {
+    // Only this file's output goes there; the name holds no blank, and %RANDOM% keeps two
+    // loads at the same time apart.
+    std::string text;
+    if (ctx.options().outFormat == kFormatIns) {
+      ctx.writers.writeScriptCommand(ctx, text, ctx.dataFile);
+    } else {
+      ctx.writers.writeLoadCommand(ctx, text);
+    }
+    const size_t split = text.find("\n\n");
+    const size_t command = split == std::string::npos ? 0 : split + 2;
+    out.append(text, 0, command);
+    out += "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n";
+    out.append(text, command, std::string::npos);
+    AppendBatchLoadChecks(ctx, out);
+    return;
+  }
   if (ctx.options().outFormat == kFormatIns) {
     ctx.writers.writeScriptCommand(ctx, out, ctx.dataFile);
   } else {
@@ -130,7 +187,8 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile);
 
 // One step of the shell script: a function that says what it runs and runs it. The writer's
 // text is its tool text, an empty line and its command lines.
-void AppendShellStep(std::string& out, const char* function, const char* what, const std::string& written) {
+void AppendShellStep(std::string& out, const char* function, const char* what, const std::string& written,
+                     const std::string& tail = std::string()) {
   out += std::string(function) + "() {\n";
   size_t split = written.find("\n\n");
   std::string tool = split == std::string::npos ? written : written.substr(0, split);
@@ -155,6 +213,7 @@ void AppendShellStep(std::string& out, const char* function, const char* what, c
     }
   }
   if (!line.empty()) out += "  " + line + "\n";
+  out += tail;
   out += "}\n\n";
 }
 
@@ -171,7 +230,41 @@ std::string ImportStep(LoaderContext& ctx) {
   } else {
     ctx.writers.writeLoadCommand(ctx, text);
   }
+  if (ctx.writers.loadWarningsFail) {
+    // The utility reports refused rows as warnings: its output is kept and shown, and the
+    // end of the step (ShellRowCheck) fails on a warning in it.
+    const size_t split = text.find("\n\n");
+    if (split != std::string::npos) {
+      const std::string command = text.substr(split + 2);
+      text.erase(split + 2);
+      text += "load_output=$(" + command + ")\n";
+      text += "[ -z \"$load_output\" ] || printf '%s\\n' \"$load_output\"";
+    }
+  }
   return text;
+}
+
+// The end of the import step: the rows in the target are counted and compared with the
+// rows exported, and a load whose utility reports refused rows as warnings fails on a
+// warning; either names the table and both counts and ends the script with 3.
+std::string ShellRowCheck(LoaderContext& ctx) {
+  std::string count;
+  if (ctx.writers.writeRowCount == nullptr || !ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx))) return {};
+  const long rows = ctx.run.run.rowsExported;
+  const std::string table = MessageTableName(ctx);
+  std::string out = "  loaded=$(" + count + ")\n";
+  out += "  loaded=$(printf '%s' \"$loaded\" | tr -d ' \\t\\r\\n')\n";
+  out += Format("  if [ \"$loaded\" != %ld ]; then\n", rows);
+  out += "    echo " + ShellWord("Table " + table + Format(": %ld rows exported,", rows)) +
+         " \"$loaded rows in the target\" >&2\n";
+  out += "    exit 3\n  fi\n";
+  if (ctx.writers.loadWarningsFail) {
+    out += "  case $load_output in *'Warning (Code'*)\n";
+    out += "    echo " + ShellWord("The load of table " + table + Format(" left warnings: %ld rows exported,", rows)) +
+           " \"$loaded rows in the target\" >&2\n";
+    out += "    exit 3 ;;\n  esac\n";
+  }
+  return out;
 }
 
 constexpr const char* kShellOneFileUsage =
@@ -239,7 +332,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
     if (options.ddlOnly) {
       out += "import_data() {\n  :\n}\n\n";
     } else {
-      AppendShellStep(out, "import_data", "Importing data using ", ImportStep(ctx));
+      AppendShellStep(out, "import_data", "Importing data using ", ImportStep(ctx), ShellRowCheck(ctx));
     }
   };
   if (oneFile) {

@@ -14,6 +14,11 @@ namespace tavro {
 // are reported and leave the table's result as it was.
 void WriteLoaderFiles(RunContext& ctx);
 
+// Writes outDir + moveScriptName + ".sh" and ".cmd", the command scripts that move every
+// table of the run noted in movedTables (and the view scripts written): nothing without a
+// target or without such a table. 0, or -1 after a failure was reported.
+int WriteMoveScripts(RunContext& ctx);
+
 // Name of the table's data file inside the output directory: the /OTF name when given and
 // not empty, otherwise the base name with ".sql" for INSERT statements or ".txt". The data
 // file writer creates outDir + this name, and every load command names it.

@@ -123,8 +123,16 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
 // positions of a FIX file, and NULL told apart from empty values.
 std::string LoadDataText(const LoaderContext& ctx) {
   const RunOptions& options = ctx.options();
-  std::string text = "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
-  text += " INTO TABLE " + QuoteQualifiedName(ctx.run.source, ctx.run.table.OutputTableName(false), options.target) + "\n";
+  std::string text;
+  // A column the constraints script numbers with AUTO_INCREMENT keeps a loaded 0 as 0.
+  for (const ColumnDesc& c : ctx.run.source.columns) {
+    if (c.carryAutoIncrement && !c.excluded) {
+      text = "SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_AUTO_VALUE_ON_ZERO');\n";
+      break;
+    }
+  }
+  text += "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
+  text += " INTO TABLE " + OutputTableReference(ctx.run.source, ctx.run.table, options.target) + "\n";
   if (options.outFormat == kFormatFix) {
     // The whole row is read into one variable and cut at the positions of its fields,
     // which the data file writer pads in characters.
@@ -157,11 +165,22 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   CreateLoadDataFile(ctx);
 }
 
+// The client asked for the count alone: no column names, no table frame.
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  out += Client(ctx, false) + " --batch --skip-column-names";
+  const std::string database = ctx.settings().Read(kSection, "database");
+  if (!database.empty()) out.append(" ").append(ctx.Arg(database));
+  const std::string query = "SELECT COUNT(*) FROM " + table;
+  out += " -e ";
+  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  return true;
+}
+
 }  // namespace
 }  // namespace mysql
 
 const LoaderWriters kMySqlWriters = {
-    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr,
+    "mysql", mysql::WriteScriptCommand, mysql::WriteLoadCommand, nullptr, nullptr, mysql::WriteRowCount, true,
 };
 
 }  // namespace tavro

@@ -157,7 +157,7 @@ std::string ControlFileText(const LoaderContext& ctx) {
   if (!direct.empty()) text += "OPTIONS(direct=" + direct + ")\n";
   text += "LOAD DATA\n";
   text += "INFILE '" + QuotedFileName(ctx.dataFile) + "'\n";
-  text += "INTO TABLE " + QuoteQualifiedName(source, run.table.OutputTableName(false), options.target) + "\n";
+  text += "INTO TABLE " + OutputTableReference(source, run.table, options.target) + "\n";
   const std::string loadOption = ctx.settings().Read(kSection, "load_option");
   if (!loadOption.empty()) text += ToUpper(loadOption) + "\n";
 
@@ -203,11 +203,21 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   CreateControlFile(ctx);
 }
 
+// SQL*Plus in silent mode reads the query from its standard input and prints the count
+// alone; the shell script only (a batch file has no such pipe of several lines).
+bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
+  if (!ctx.posix()) return false;
+  out += "printf '%s\\n' 'set heading off feedback off pagesize 0' " +
+         ShellWord("select count(*) from " + table + ";") + " 'exit' | ";
+  out += ctx.Program(ctx.settings().ReadBinDir(kSection), "sqlplus.exe", "sqlplus") + " -S -L" + Credentials(ctx, " ");
+  return true;
+}
+
 }  // namespace
 }  // namespace oracle
 
 const LoaderWriters kOracleWriters = {
-    "oracle", oracle::WriteScriptCommand, oracle::WriteLoadCommand, nullptr, nullptr,
+    "oracle", oracle::WriteScriptCommand, oracle::WriteLoadCommand, nullptr, nullptr, oracle::WriteRowCount, false,
 };
 
 }  // namespace tavro

@@ -5,4 +5,5 @@ list(APPEND TAVRO_SOURCES
   src/loaders/oracle_loader.cpp
   src/loaders/bcp_loader.cpp
   src/loaders/mysql_loader.cpp
+  src/loaders/move_script.cpp
 )

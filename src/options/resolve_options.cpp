@@ -201,6 +201,10 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
 
   o.listFileName = OptionalValue(cmdLine, "/TABLST");
   if (const std::string* v = cmdLine.Value("/LOG"); v != nullptr && !v->empty()) o.logName = *v;
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/MOVE", "common", "move_script");
+    if (!text.empty()) o.moveScriptName = text;
+  }
 
   {
     std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);

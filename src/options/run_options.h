@@ -53,6 +53,9 @@ struct RunOptions {
   long rowCount = -1;                         // /CNROWS; -1 all rows
   long insertCommitCount = 0;                 // [ddl] insert_commit_count
   std::string logName = "tavro.log";          // /LOG
+  // Base name of the command scripts of the run (.sh and .cmd) that move every exported
+  // table: /MOVE, [common] move_script; default "tavro_move".
+  std::string moveScriptName = "tavro_move";
   std::string settingsPath;                   // current directory + "\tavro.ini"
 };
 

@@ -267,6 +267,86 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   return rc;
 }
 
+SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string& sql) {
+  sql.clear();
+  if (!IsSqliteSource(*this)) return SQL_NO_DATA;
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  // SQLite3 compares table names without regard to case.
+  const std::string schema = owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".";
+  const std::string text = "select sql from " + schema +
+                           "sqlite_master where type = 'table' and name = '" + Literal(name) + "' collate nocase";
+  bool executed = false;
+  SQLRETURN rc = RunCatalogText(text, executed);
+  if (!executed) return rc;
+  rc = SQLFetch(catalogStmt.get());
+  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    char chunk[4096];
+    for (;;) {
+      SQLLEN length = 0;
+      rc = SQLGetData(catalogStmt.get(), 1, SQL_C_CHAR, chunk, sizeof chunk, &length);
+      if (rc == SQL_NO_DATA) break;
+      if (rc < 0) break;
+      if (length == SQL_NULL_DATA) {
+        rc = SQL_NO_DATA;
+        break;
+      }
+      // A full chunk holds sizeof chunk - 1 characters and its terminator.
+      const size_t got = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk)
+                             ? sizeof chunk - 1
+                             : static_cast<size_t>(length);
+      sql.append(chunk, got);
+      if (rc == SQL_SUCCESS) break;
+    }
+  }
+  if (rc < 0) {
+    sql.clear();
+    return FailQuery(catalogStmt, catalogRow_, rc);
+  }
+  CloseCatalogQuery();
+  return sql.empty() ? SQL_NO_DATA : SQL_SUCCESS;
+}
+
+SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
+  CloseCatalogQuery();
+  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  if (rc != SQL_SUCCESS) return rc;
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
+  // own catalog says what the table says (the owner and table columns NULL, matching the
+  // table the query names).
+  const bool ownText = sourceKind == kDbmsMySql;
+  if (ownText) {
+    const std::string db = owner.empty() ? std::string("database()") : "'" + DoubleChar(Literal(owner), '\\') + "'";
+    rc = ExecuteCatalogText("select NULL, NULL, NULL, column_name, case when is_nullable = 'NO' then 0 else 1 end "
+                            "from information_schema.columns where table_schema = " + db + " and table_name = '" +
+                            DoubleChar(Literal(name), '\\') + "' order by ordinal_position");
+  } else {
+    const OwnerArgs args = OwnerArguments(*this, owner);
+    rc = SQLColumns(catalogStmt.get(),
+                    /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
+                    /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
+                    /*TableName=*/ArgOrNull(name), /*NameLength3=*/ArgLength(name),
+                    /*ColumnName=*/nullptr, /*NameLength4=*/0);
+  }
+  if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+  BoundRow& b = catalogRow_;
+  StmtHandle& h = catalogStmt;
+  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
+  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
+  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
+  if (brc >= 0) brc = BindRowText(h, b, 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
+  if (brc >= 0) brc = BindRowShort(h, ownText ? 5 : 11, &row.NULLABLE, &row.NULLABLELength);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  if (OwnerIsCatalog(*this)) {
+    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
+  }
+  return rc;
+}
+
 namespace {
 
 // The text of a constraint query: the specified one of the source kind, or the source's own

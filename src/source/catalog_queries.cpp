@@ -48,6 +48,24 @@ const char* TextFor(const CatalogText (&texts)[N], DbmsKind kind) {
 
 }  // namespace
 
+SQLRETURN OdbcSource::QueryOwnColumnTypes(const std::string& table, DefaultRow& row) {
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  const std::string own = SourceCatalogQuery(*this, SourceCatalog::kColumnTypes, owner, name);
+  if (own.empty()) return SQL_NO_DATA;
+  return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+}
+
+SQLRETURN OdbcSource::QueryOwnIndexTypes(const std::string& table, DefaultRow& row) {
+  std::string owner;
+  std::string name;
+  SplitCatalogName(table, owner, name);
+  const std::string own = SourceCatalogQuery(*this, SourceCatalog::kIndexTypes, owner, name);
+  if (own.empty()) return SQL_NO_DATA;
+  return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+}
+
 SQLRETURN OdbcSource::QueryColumnDefaults(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;

@@ -104,6 +104,19 @@ struct DefaultRow {
   SQLLEN COLUMN_DEFLength = 0;
 };
 
+struct ColumnNullRow {       // SQLColumns 1-4 and 11
+  char TABLE_CAT[kCatalogNameBuffer] = {};  // read as the owner of a MySQL-family row
+  char TABLE_SCHEM[kCatalogNameBuffer] = {};
+  char TABLE_NAME[kCatalogNameBuffer] = {};
+  char COLUMN_NAME[kCatalogNameBuffer] = {};
+  SQLSMALLINT NULLABLE = 0;
+  SQLLEN TABLE_CATLength = 0;
+  SQLLEN TABLE_SCHEMLength = 0;
+  SQLLEN TABLE_NAMELength = 0;
+  SQLLEN COLUMN_NAMELength = 0;
+  SQLLEN NULLABLELength = 0;
+};
+
 struct CommentRow {          // COLUMN_NAME is NULL in the row of the table's own comment
   char COLUMN_NAME[kCatalogNameBuffer] = {};
   char REMARKS[kCatalogTextBuffer] = {};

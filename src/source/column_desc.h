@@ -34,7 +34,12 @@ struct ColumnDesc {
   std::string defaultText;       // column default (catalog); empty
   SQLLEN defaultLength = -1;     // -1 none
   std::string commentText;       // column comment (catalog)
+  bool autoIncrement = false;     // the source numbers it (AUTO_INCREMENT, identity, serial)
+  bool carryAutoIncrement = false;  // the MySQL target numbers it too: it leads the primary key
+  std::string ownType;           // a MySQL-family ENUM, SET, YEAR or geometry type, as the source has it
+  bool catalogNotNull = false;   // the catalog's column row says NOT NULL (its description may not)
   std::string uncarriedDefault;  // a default the target cannot run as the source wrote it (catalog)
+  std::string uncarriedOnUpdate;  // a MySQL-family ON UPDATE the target has no form for (catalog)
   bool isLob = false;            // exported as a large object
   short lobKind = 1;             // 1 character LOB, 2 binary LOB
   bool excluded = false;         // left out of every output

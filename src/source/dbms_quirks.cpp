@@ -150,6 +150,18 @@ bool IsPostgresSource(const OdbcSource& source) {
 
 bool CatalogNamesExact(const OdbcSource& source) { return IsPostgresSource(source); }
 
+bool IsSystemSchema(const OdbcSource& source, const std::string& owner) {
+  const std::string name = ToLower(owner);
+  if (source.sourceKind == kDbmsMySql) {
+    return name == "mysql" || name == "information_schema" || name == "performance_schema" || name == "sys";
+  }
+  if (IsPostgresSource(source)) {
+    return name == "pg_catalog" || name == "information_schema" || name == "pg_toast" ||
+           name.rfind("pg_temp_", 0) == 0 || name.rfind("pg_toast_temp_", 0) == 0;
+  }
+  return false;
+}
+
 std::string SingleCatalogOwner(const OdbcSource& source) { return IsSqliteSource(source) ? "MAIN" : ""; }
 
 bool ListedNamesFromCatalog(const OdbcSource& source) {

@@ -47,7 +47,10 @@ void TrimViewText(const OdbcSource& source, char* text);
 // PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
 // in catalogs of their own. The texts below give the rows in the layout of the row records
 // (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
-enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments };
+// kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
+// (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
+// its FULLTEXT and SPATIAL indexes, a name and the kind per row.
+enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes };
 // True for the sources these texts serve; their defaults and checks go through
 // ClassifySourceDefault and PortableCheckCondition before a target gets them.
 bool KeepsOwnCatalogs(const OdbcSource& source);
@@ -68,6 +71,9 @@ enum class DefaultClass {
 // Classifies a default text of a PostgreSQL, MySQL-family or SQLite3 source; a literal is
 // rewritten in place to the form every target reads (casts and outer parentheses gone).
 DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text);
+// True when a default text of such a source (as the catalog query gives it) says the source
+// numbers the column itself: MySQL AUTO_INCREMENT, a PostgreSQL identity or serial (nextval).
+bool IsAutoNumberingDefault(const std::string& text);
 // The target's current date/time expression for such a default; "" when the target gets no
 // default for it (MySQL, whose DATETIME precision must match the expression).
 std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
@@ -77,6 +83,12 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
 // BETWEEN, LIKE, IS [NOT] NULL, arithmetic and parentheses. The text is normalized in place
 // (PostgreSQL casts and MySQL backticks around plain names removed).
 bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
+
+// True when owner is one of the source DBMS's own system schemas, which a table template
+// leaves out unless it names that schema itself: the MySQL family's mysql,
+// information_schema, performance_schema and sys; PostgreSQL's pg_catalog,
+// information_schema, pg_toast (and its temporary schemas pg_temp_N, pg_toast_temp_N).
+bool IsSystemSchema(const OdbcSource& source, const std::string& owner);
 
 // The MySQL family's drivers present a database as a catalog: an owner goes to the catalog
 // functions as their catalog argument, and a catalog row's NULL owner is its catalog column.

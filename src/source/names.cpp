@@ -412,6 +412,43 @@ std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qual
   return QuoteQualified(source, qualified, kind, true);
 }
 
+std::string TargetTableName(const OdbcSource& source, const std::string& owner, const std::string& table,
+                            DbmsKind target) {
+  // A part with a blank or a syntax character was upper-cased by the rule for quoted
+  // qualified names (unless either side is of the MySQL family, which keeps case).
+  const bool keepsCase = target == kDbmsMySql || source.sourceKind == kDbmsMySql;
+  // A blank or a character that could change the statement in either part quotes both, as
+  // for a quoted qualified name.
+  auto specialIn = [&](const std::string& text) {
+    return text.find(' ') != std::string::npos || HasSyntaxCharacter(text) ||
+           (target == kDbmsMySql && MySqlNeedsQuotes(text, false));
+  };
+  const bool special = specialIn(owner) || specialIn(table);
+  auto part = [&](const std::string& text, bool isOwner) {
+    if (BeginsQuoted(text, target) && WhollyQuoted(text, target)) return text;
+    const bool quoted = special || text.find('.') != std::string::npos || QuoteIdentifier(text, target) != text;
+    if (!quoted) return text;
+    const bool upper = isOwner ? target != kDbmsMySql : !keepsCase && special;
+    return Enclosed(upper ? ToUpper(text) : text, target);
+  };
+  if (owner.empty()) return part(table, false);
+  return part(owner, true) + "." + part(table, false);
+}
+
+std::string OutputTableReference(const OdbcSource& source, const TableState& table, DbmsKind target) {
+  // The parts of outTableQualified: the output schema and the rest, else the bare output
+  // table, else (a name set without its parts) split at its first period.
+  const std::string& qualified = table.outTableQualified;
+  const std::string& schema = table.outSchema;
+  if (!schema.empty() && qualified.size() > schema.size() && qualified.compare(0, schema.size(), schema) == 0 &&
+      qualified[schema.size()] == '.') {
+    return TargetTableName(source, schema, qualified.substr(schema.size() + 1), target);
+  }
+  const size_t dot = qualified.find('.');
+  if (qualified == table.outTable || dot == std::string::npos) return TargetTableName(source, {}, qualified, target);
+  return TargetTableName(source, qualified.substr(0, dot), qualified.substr(dot + 1), target);
+}
+
 std::string QuoteTypedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind) {
   return QuoteQualified(source, qualified, kind, false);
 }

@@ -116,6 +116,15 @@ class OdbcSource {
   SQLRETURN QueryCheckConstraints(const std::string& table, CheckRow& row);
   SQLRETURN QueryColumnDefaults(const std::string& table, DefaultRow& row);
   SQLRETURN QueryComments(const std::string& table, CommentRow& row);
+  // The MySQL family's ENUM, SET and YEAR columns with their type texts; 100 for other sources.
+  SQLRETURN QueryOwnColumnTypes(const std::string& table, DefaultRow& row);
+  // The MySQL family's FULLTEXT and SPATIAL indexes with their kind; 100 for other sources.
+  SQLRETURN QueryOwnIndexTypes(const std::string& table, DefaultRow& row);
+  // SQLite3: the CREATE TABLE text sqlite_master keeps for the table, read whole into sql.
+  // 0 with the text, 100 when there is none (or the source is not SQLite3), below 0 on failure.
+  SQLRETURN ReadSqliteTableText(const std::string& table, std::string& sql);
+  // The table's columns as the catalog lists them (SQLColumns), for their nullability.
+  SQLRETURN QueryColumnNullability(const std::string& table, ColumnNullRow& row);
   // The SQLFetch code: 0 or 1 a row, 100 no more rows, below 0 a failure; the statement
   // is freed on 100 or a failure.
   SQLRETURN FetchCatalogRow();   // catalogStmt

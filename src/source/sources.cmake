@@ -8,5 +8,6 @@ list(APPEND TAVRO_SOURCES
   src/source/float_text.cpp
   src/source/names.cpp
   src/source/odbc_source.cpp
+  src/source/sqlite_schema.cpp
   src/source/statement.cpp
 )

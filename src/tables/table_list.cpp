@@ -50,6 +50,18 @@ bool LikeMatches(const char* text, const char* pattern) {
   return (*pattern == '_' || *pattern == *text) && LikeMatches(text + 1, pattern + 1);
 }
 
+// True when the template's owner part (before its first period) is the owner itself, not a
+// pattern that happens to match it: "mysql.%" names the schema mysql, "%.%" does not.
+bool NamesOwner(const std::string& templ, const char* owner) {
+  const size_t dot = templ.find('.');
+  if (dot == std::string::npos) return false;
+  const std::string part = templ.substr(0, dot);
+  if (part.find('%') != std::string::npos) return false;
+  // An underscore is a pattern character too, but one that stands for itself in the names
+  // of these schemas (performance_schema).
+  return EqualsNoCase(part, owner);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitSpecItems(const std::string& spec) {
@@ -150,6 +162,9 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
       if (rc == SQL_NO_DATA || rc < 0) break;
       std::string name = CatalogTableName(row);
       if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
+      if (row.ownerLength != SQL_NULL_DATA && IsSystemSchema(source, row.owner) && !NamesOwner(templ, row.owner)) {
+        continue;
+      }
       Origin origin;
       origin.fromCatalog = true;
       if (row.ownerLength != SQL_NULL_DATA) origin.owner = row.owner;
@@ -279,6 +294,7 @@ void TableList::NextTable(RunContext& ctx) {
   t.tableComment.clear();
   t.constraintsScriptWritten = false;
   t.indexScriptWritten = false;
+  t.steps.Clear();
   t.fromCatalog = false;
   t.catalogOwner.clear();
   t.catalogName.clear();

@@ -7,38 +7,147 @@
 #include "core/kinds.h"
 #include "core/text.h"
 #include "source/dbms_quirks.h"
+#include "source/names.h"
 #include "tables/table_list.h"
 
 namespace tavro {
 
 namespace {
 
-// Where a view's script goes: owner_name.sql in lower case (the owner trimmed), or the
-// name as it is when the row has no owner. Catalog names never lead out of the directory.
-std::string ViewFilePath(const std::string& outDir, const ViewRow& row) {
-  if (row.ownerLength == SQL_NULL_DATA) return outDir + SafeNamePart(row.name) + ".sql";
+// Where a view's script goes, inside the output directory: owner_name.sql in lower case
+// (the owner trimmed), or the name as it is when the row has no owner. Catalog names never
+// lead out of the directory.
+std::string ViewFileName(const ViewRow& row) {
+  if (row.ownerLength == SQL_NULL_DATA) return SafeNamePart(row.name) + ".sql";
   std::string owner = row.owner;
   TrimRight(owner);
-  return outDir + SafeNamePart(ToLower(owner)) + "_" + SafeNamePart(ToLower(row.name)) + ".sql";
+  return SafeNamePart(ToLower(owner)) + "_" + SafeNamePart(ToLower(row.name)) + ".sql";
+}
+
+bool IsNameChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         u >= 0x80;
+}
+
+// The query of a view with every name qualified by the source's schema `owner` (bare in any
+// case, or quoted exactly) qualified by `qualifier` instead ("" for none, or the output
+// schema and a period). String literals and comments are copied as they are; in the MySQL
+// family a backslash escapes inside a literal and a double quote begins one.
+std::string RequalifiedViewText(const std::string& text, const std::string& owner, const std::string& qualifier,
+                                bool mysql) {
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  bool afterDot = false;  // the last character that was not a blank is a period
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    const char next = i + 1 < n ? text[i + 1] : '\0';
+    size_t end = i + 1;
+    bool name = false;
+    bool quoted = false;
+    if (c == '\'' || (mysql && c == '"')) {
+      while (end < n) {
+        if (mysql && text[end] == '\\' && end + 1 < n) {
+          end += 2;
+          continue;
+        }
+        if (text[end] == c) {
+          if (end + 1 < n && text[end + 1] == c) {
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        ++end;
+      }
+    } else if (c == '-' && next == '-') {
+      end = text.find('\n', i);
+      end = end == std::string::npos ? n : end;
+    } else if (c == '/' && next == '*') {
+      end = text.find("*/", i + 2);
+      end = end == std::string::npos ? n : end + 2;
+    } else if (c == '`' || c == '"') {
+      name = quoted = true;
+      while (end < n) {
+        if (text[end] == c) {
+          if (end + 1 < n && text[end + 1] == c) {
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        ++end;
+      }
+    } else if (IsNameChar(c) && !(c >= '0' && c <= '9')) {
+      name = true;
+      while (end < n && IsNameChar(text[end])) ++end;
+    }
+    if (name && !afterDot && end < n && text[end] == '.') {
+      const std::string token = quoted ? text.substr(i + 1, end - i - 2) : text.substr(i, end - i);
+      if (quoted ? token == owner : EqualsNoCase(token, owner)) {
+        out += qualifier;
+        i = end + 1;
+        afterDot = true;
+        continue;
+      }
+    }
+    out.append(text, i, end - i);
+    if (c == '.') {
+      afterDot = true;
+    } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      afterDot = false;
+    }
+    i = end;
+  }
+  return out;
 }
 
 std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
+  const RunOptions& options = ctx.options;
   std::string script = "-- View definition script\n";
   script += Format("-- %s\n", kProductName);
   script += Format("-- Timestamp: %s\n", CtimeText(ctx.run.runTimestamp).c_str());
+  std::string owner;
+  if (row.ownerLength != SQL_NULL_DATA) {
+    owner = row.owner;
+    TrimRight(owner);
+  }
+  // PostgreSQL and the MySQL family name the tables of a view with the source's schema: for
+  // a target, or with /EMPS or /OSN, the view and its tables are named as the table scripts
+  // name them, so the view is made next to the tables.
+  const ViewCatalog catalog = ViewCatalogOf(ctx.source);
+  const bool requalify = (catalog == ViewCatalog::kPostgres || catalog == ViewCatalog::kMySql) &&
+                         row.ownerLength != SQL_NULL_DATA &&
+                         (options.target != kDbmsUndefined || options.emptySchema || !options.outSchemaName.empty());
+  if (requalify) {
+    const std::string schema = options.emptySchema ? std::string()
+                               : !options.outSchemaName.empty() ? options.outSchemaName
+                                                                : owner;
+    auto part = [&](const std::string& text) {
+      return options.target != kDbmsUndefined ? QuoteIdentifier(text, options.target)
+                                              : ViewNamePart(ctx.source, text, false);
+    };
+    const std::string qualifier = schema.empty() ? std::string() : part(schema) + ".";
+    script += "CREATE VIEW " + qualifier + part(row.name) + " AS\n";
+    script += RequalifiedViewText(row.text, owner, qualifier, catalog == ViewCatalog::kMySql);
+    script += options.statementTerminator;
+    return script;
+  }
   // Some catalogs keep only the query of a view; the others keep the whole statement.
   if (ViewTextIsQueryOnly(ctx.source)) {
     if (row.ownerLength == SQL_NULL_DATA) {
       script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, row.name, false).c_str());
     } else {
-      std::string owner = row.owner;
-      TrimRight(owner);
       script += Format("CREATE VIEW %s.%s AS\n", ViewNamePart(ctx.source, owner, true).c_str(),
                        ViewNamePart(ctx.source, row.name, true).c_str());
     }
   }
   script += row.text;
-  script += ctx.options.statementTerminator;
+  script += options.statementTerminator;
   return script;
 }
 
@@ -78,7 +187,8 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     if (rc < 0 || rc == SQL_NO_DATA) break;
     ++count;
     if (row.textLength == SQL_NULL_DATA) continue;
-    std::string path = ViewFilePath(ctx.options.outDir, row);
+    const std::string name = ViewFileName(row);
+    std::string path = ctx.options.outDir + name;
     // Written aside as a table's files are: a view script appears only whole.
     OutputFile file;
     if (file.CreateAside(path) != 0) {
@@ -92,6 +202,7 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
       DiscardTableFiles();
       return FailTemplate(ctx, "Writing view file", err, path);
     }
+    ctx.run.viewScripts.push_back(name);
   }
   if (rc == SQL_NO_DATA) {
     console.message = Format("Ok (%d views)", count);

@@ -150,10 +150,18 @@ class ProgressTest : public ::testing::Test {
     file_ = RunWithOutput(fileDir_, args, odbc_.env(), false, dir_.File("stdout.txt"));
   }
 
-  // The screen of the terminal run is the file run's output, and both wrote the same.
+  // The screen of the terminal run is the file run's output (with, for a multi-table run,
+  // the summary after the disconnection, kept in summary_), and both wrote the same.
   void ExpectSameAsFileRun(const std::vector<std::string>& dataFiles) {
     EXPECT_EQ(file_.status, term_.status);
-    EXPECT_EQ(file_.out, Screen(term_.out));
+    std::string screen = Screen(term_.out);
+    const size_t at = screen.find(".\n\n\nTable ");
+    if (at != std::string::npos) {
+      const size_t end = screen.find("Log saved in ", at);
+      summary_ = screen.substr(at + 2, end - at - 2);
+      screen.erase(at + 2, end - at - 2);
+    }
+    EXPECT_EQ(file_.out, screen);
     std::string termLog = ReadFile(termDir_ + "/out/tavro.log");
     EXPECT_EQ(LogWithoutTimes(ReadFile(fileDir_ + "/out/tavro.log")), LogWithoutTimes(termLog));
     EXPECT_FALSE(Contains(termLog, "rows/s") || Contains(termLog, " of 2") || Contains(termLog, "\b")) << termLog;
@@ -166,6 +174,7 @@ class ProgressTest : public ::testing::Test {
   OdbcConfig odbc_;
   std::string termDir_, fileDir_;
   RunResult term_, file_;
+  std::string summary_;
 };
 
 // A multi-table run: the position shows from the start of each table's rows, the count of a
@@ -194,6 +203,12 @@ TEST_F(ProgressTest, RowsAndTablePositionUpdateInPlaceAndVanish) {
   static const std::regex update("\b [0-9]+ rows \\([0-9]+ rows/s\\) - table 2 of 2\b");
   EXPECT_TRUE(std::regex_search(term_.out, update)) << term_.out;
   ExpectSameAsFileRun({"dept.txt", "progress_rows.txt"});
+  // The summary of the tables, on the terminal only.
+  static const std::regex summary(
+      "\n\nTable +Result +Rows +Seconds\ndept +Ok +2 +[0-9.]+\nprogress_rows +Ok +100000 +[0-9.]+\n"
+      "2 tables: 2 Ok, 0 failed; 100002 rows; [0-9.]+ s\n");
+  EXPECT_TRUE(std::regex_match(summary_, summary)) << summary_;
+  EXPECT_FALSE(Contains(file_.out, "Result")) << file_.out;
 }
 
 // With /CNROWS the update also shows the share done.
@@ -235,6 +250,8 @@ row 1
   EXPECT_TRUE(Contains(term_.out, "Exporting rows... table 1 of 2\b")) << term_.out;
   EXPECT_TRUE(Contains(term_.out, "Exporting rows... table 2 of 2\b")) << term_.out;
   ExpectSameAsFileRun({"t2.txt"});
+  static const std::regex summary("\nT1 +Failed +1 +[0-9.]+\nT2 +Ok +1 +[0-9.]+\n2 tables: 1 Ok, 1 failed; 2 rows; ");
+  EXPECT_TRUE(std::regex_search(summary_, summary)) << summary_;
 }
 
 // The live text keeps to the cursor's line: it gets shorter on a narrow terminal, and is

@@ -79,8 +79,9 @@ TEST_F(KeysRealTest, ScriptsForTheMysqlTarget) {
     const bool sqlite = source.dsn == kSqliteDsn;
     // MariaDB's driver reports no foreign key that refers to a unique key (ref_code).
     std::string fks = "-- Primary key\n\nALTER TABLE ck_child ADD PRIMARY KEY (id);\n\n-- Foreign keys\n\n";
-    const std::string parent = "ALTER TABLE ck_child ADD FOREIGN KEY (pa, pb)\n    REFERENCES ck_parent (a, b);\n\n";
-    const std::string code = "ALTER TABLE ck_child ADD FOREIGN KEY (ref_code)\n    REFERENCES ck_parent (code);\n\n";
+    // The rules that act (CASCADE, SET NULL) are carried; RESTRICT is what MySQL does anyway.
+    const std::string parent = "ALTER TABLE ck_child ADD FOREIGN KEY (pa, pb)\n    REFERENCES ck_parent (a, b) ON DELETE CASCADE;\n\n";
+    const std::string code = "ALTER TABLE ck_child ADD FOREIGN KEY (ref_code)\n    REFERENCES ck_parent (code) ON DELETE SET NULL;\n\n";
     const std::string other = "ALTER TABLE ck_child ADD FOREIGN KEY (other_id)\n    REFERENCES ck_other (id);\n\n";
     fks += maria ? other + parent : sqlite ? other + code + parent : parent + code + other;
     EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table ck_child for MySQL") + fks,

@@ -58,8 +58,10 @@ const char* const kDb2OrdersCns =
     "    REFERENCES SALES.CUSTOMERS (ID) ON DELETE RESTRICT ON UPDATE NO ACTION;\n\n"
     "ALTER TABLE SALES.ORDERS ADD FOREIGN KEY (REGION, STATUS)\n"
     "    REFERENCES OTHER.REGIONS (CODE, ST) ON DELETE SET NULL ON UPDATE RESTRICT;\n\n"
+    // DB2 updates a referenced key only under NO ACTION or RESTRICT.
+    "-- Update rule of foreign key not carried: ON UPDATE CASCADE\n\n"
     "ALTER TABLE SALES.ORDERS ADD FOREIGN KEY (ID)\n"
-    "    REFERENCES SALES.ORDERS (ID) ON DELETE CASCADE ON UPDATE CASCADE;\n\n"
+    "    REFERENCES SALES.ORDERS (ID) ON DELETE CASCADE;\n\n"
     "ALTER TABLE SALES.ORDERS ADD FOREIGN KEY (ID)\n"
     "    REFERENCES SALES.ITEMS (ID) ON DELETE NO ACTION;\n\n"
     "-- Check constraints\n\n"
@@ -181,8 +183,9 @@ TEST_F(KeysScriptedTest, ConstraintNamesAndOneFileSections) {
       "    REFERENCES SALES.CUSTOMERS (ID) ON DELETE RESTRICT ON UPDATE NO ACTION;\n\n"
       "ALTER TABLE SALES.ORDERS ADD CONSTRAINT FK_ORDERS_REGION\n  FOREIGN KEY (REGION, STATUS)\n"
       "    REFERENCES OTHER.REGIONS (CODE, ST) ON DELETE SET NULL ON UPDATE RESTRICT;\n\n"
+      "-- Update rule of foreign key FK_ORDERS_SELF not carried: ON UPDATE CASCADE\n\n"
       "ALTER TABLE SALES.ORDERS ADD CONSTRAINT FK_ORDERS_SELF\n  FOREIGN KEY (ID)\n"
-      "    REFERENCES SALES.ORDERS (ID) ON DELETE CASCADE ON UPDATE CASCADE;\n\n"
+      "    REFERENCES SALES.ORDERS (ID) ON DELETE CASCADE;\n\n"
       "ALTER TABLE SALES.ORDERS ADD CONSTRAINT FK_ORDERS_ITEMS\n  FOREIGN KEY (ID)\n"
       "    REFERENCES SALES.ITEMS (ID) ON DELETE NO ACTION;\n\n"
       "-- Check constraints\n\n"
@@ -244,12 +247,13 @@ TEST_F(KeysScriptedTest, SqlServerSourceForSqlServerAndSybase) {
   RunResult r = Run("sqlserver", {"/T=DBO.ORDERS", "/TARGET=MSSQL"});
   ASSERT_EQ(0, r.status) << r.out;
   // Outer parentheses and brackets of the table's columns go; a name with a blank keeps
+  // The referenced table is named as its own table script names it: its owner upper-cased.
   // its brackets, as does one that is no column. No ASC/DESC, no qualified index names.
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table DBO.ORDERS for Microsoft SQL Server") +
                 "-- Primary key\n\nALTER TABLE DBO.ORDERS ADD PRIMARY KEY (ID);\n\n"
                 "-- Unique constraints\n\nALTER TABLE DBO.ORDERS ADD UNIQUE (QTY, [Unit Price]);\n\n"
                 "-- Foreign keys\n\nALTER TABLE DBO.ORDERS ADD FOREIGN KEY (CUST_KEY)\n"
-                "    REFERENCES dbo.CUSTOMERS (ID);\n\n"
+                "    REFERENCES DBO.CUSTOMERS (ID);\n\n"
                 "-- Check constraints\n\n"
                 "ALTER TABLE DBO.ORDERS ADD CHECK (QTY>(0));\n\n"
                 "ALTER TABLE DBO.ORDERS ADD CHECK ([NOPE]=(1) AND [Unit Price]>(0));\n\n",

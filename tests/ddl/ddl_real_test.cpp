@@ -60,7 +60,7 @@ struct MysqlCase {
 const std::map<std::string, MysqlCase>& MysqlCases() {
   static const std::map<std::string, MysqlCase> cases = {
       {kSqliteDsn,
-       {"  id BIGINT,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount VARCHAR(10),\n"
+       {"  id BIGINT NOT NULL,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount VARCHAR(10),\n"
         "  ratio DOUBLE,\n  born DATETIME(6),\n  day DATE,\n  `order` BIGINT,\n  `Unit Price` VARCHAR(10),\n"
         "  memo LONGTEXT,\n  pic LONGBLOB\n);\n\n",
         "id\tbigint(20)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tvarchar(4)\namount\tvarchar(10)\n"

@@ -219,7 +219,7 @@ TEST_F(DdlScriptedTest, OracleSourceForEveryTarget) {
            "CREATE TABLE SCOTT.EMP\n(\n"
            "  EMPNO DECIMAL(4,0) NOT NULL,\n"
            "  ENAME VARCHAR(10) DEFAULT 'O''Neil',\n"
-           "  DATE DATETIME NOT NULL,\n"
+           "  DATE DATETIME DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
            "  `Unit Price` DECIMAL(7,2) DEFAULT 0,\n"
            "  `select` VARCHAR(5),\n"
            "  NOTE TEXT\n);\n\n"},
@@ -291,7 +291,7 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
            "  \"KEY\" VARCHAR(10),\n  DOC VARCHAR(1024)\n)\nGO\n\n"},
       {"", "ADM.ORDERS", "MYSQL",
        Header("-- Table creation script for the table ADM.ORDERS for MySQL database\n") +
-           "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME(6),\n"
+           "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),\n"
            "  `KEY` VARCHAR(10) DEFAULT 'k\nk',\n  DOC MEDIUMTEXT\n);\n\n"},
   };
   for (const Case& c : cases) {
@@ -325,7 +325,7 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
        "  NAME VARCHAR(10) DEFAULT 'a;b',\n  \"Order\" INT DEFAULT (1)+(2),\n"
        "  BIN BINARY(16),\n  VB VARBINARY(100)\n)\nGO\n\n"},
       {"MYSQL",
-       "  ID INT DEFAULT (0) NOT NULL,\n  CREATED DATETIME(3),\n  NAME VARCHAR(10) DEFAULT 'a;b',\n"
+       "  ID INT DEFAULT (0) NOT NULL,\n  CREATED DATETIME(3) DEFAULT CURRENT_TIMESTAMP(3),\n  NAME VARCHAR(10) DEFAULT 'a;b',\n"
        "  `Order` INT DEFAULT ((1)+(2)),\n  BIN BINARY(16),\n  VB VARBINARY(100)\n);\n\n"},
   };
   for (const Case& c : cases) {

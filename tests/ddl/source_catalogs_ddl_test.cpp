@@ -49,40 +49,42 @@ class SourceCatalogsDdl : public ::testing::Test {
 
 TEST_F(SourceCatalogsDdl, PostgresForOracle) {
   const std::string out = Export(kPgDsn, "public.cat_items", "ORA");
-  EXPECT_EQ(Header("-- Table creation script for the table PUBLIC.cat_items for Oracle database") +
+  // PUBLIC is a reserved word of Oracle: the owner is written in quotes, upper-cased.
+  EXPECT_EQ(Header("-- Table creation script for the table \"PUBLIC\".cat_items for Oracle database") +
                 "-- Default of column id not carried: GENERATED ALWAYS AS IDENTITY\n\n"
                 "-- Default of column seq not carried: nextval('cat_seq'::regclass)\n\n"
                 "-- Default of column twice not carried: GENERATED ALWAYS AS ((qty * 2)) STORED\n\n"
-                "CREATE TABLE PUBLIC.cat_items\n(\n  id NUMBER(10) NOT NULL,\n"
+                "CREATE TABLE \"PUBLIC\".cat_items\n(\n  id NUMBER(10) NOT NULL,\n"
                 "  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n  qty NUMBER(10) DEFAULT 42,\n"
                 "  price NUMBER(10,2) DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
                 "  day DATE DEFAULT SYSDATE,\n  seq NUMBER(10),\n  twice NUMBER(10),\n"
                 "  note CLOB DEFAULT 'it''s'\n);\n\n"
-                "-- Comments\n\nCOMMENT ON TABLE PUBLIC.cat_items IS\n    'Items, with ''quotes''';\n\n"
-                "COMMENT ON COLUMN PUBLIC.cat_items.code IS\n    'The code';\n\nEXIT;\n\n",
+                "-- Comments\n\nCOMMENT ON TABLE \"PUBLIC\".cat_items IS\n    'Items, with ''quotes''';\n\n"
+                "COMMENT ON COLUMN \"PUBLIC\".cat_items.code IS\n    'The code';\n\nEXIT;\n\n",
             Script(out + "public_cat_items_tab.sql"));
-  EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table PUBLIC.cat_items for Oracle") +
-                "-- Unique constraints\n\nALTER TABLE PUBLIC.cat_items ADD UNIQUE (code, qty);\n\n"
+  EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table \"PUBLIC\".cat_items for Oracle") +
+                "-- Unique constraints\n\nALTER TABLE \"PUBLIC\".cat_items ADD UNIQUE (code, qty);\n\n"
                 "-- Check constraints\n\n"
                 "-- Check constraint cat_items_fn_ck not carried: (length((code)::text) > 1)\n\n"
-                "ALTER TABLE PUBLIC.cat_items ADD CHECK (((note <> 'x') AND ((price >= ('-10')) AND "
+                "ALTER TABLE \"PUBLIC\".cat_items ADD CHECK (((note <> 'x') AND ((price >= ('-10')) AND "
                 "(price <= (1000)))));\n\n"
-                "ALTER TABLE PUBLIC.cat_items ADD CHECK ((qty >= 0));\n\nEXIT;\n\n",
+                "ALTER TABLE \"PUBLIC\".cat_items ADD CHECK ((qty >= 0));\n\nEXIT;\n\n",
             Script(out + "public_cat_items_cns.sql"));
 }
 
 TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
   const std::string out = Export(kMariaDsn, "cat_items", "MYSQL");
-  // MySQL gets no current-time default (its DATETIME precision must match the expression).
+  // The current-time defaults take the precision of their DATETIME type.
+  // The AUTO_INCREMENT key column is numbered again once its key stands.
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for MySQL database") +
-                "-- Default of column id not carried: AUTO_INCREMENT\n\n"
                 "-- Default of column twice not carried: GENERATED ALWAYS AS (`qty` * 2)\n\n"
-                "CREATE TABLE cat_items\n(\n  id INT,\n  code VARCHAR(10) DEFAULT 'abc' NOT NULL,\n"
+                "CREATE TABLE cat_items\n(\n  id INT NOT NULL,\n  code VARCHAR(10) DEFAULT 'abc' NOT NULL,\n"
                 "  qty INT DEFAULT 42,\n  price DECIMAL(10,2) DEFAULT -1.50,\n"
-                "  note VARCHAR(20) DEFAULT 'it''s',\n  created DATETIME,\n  day DATE,\n  twice INT\n);\n\n",
+                "  note VARCHAR(20) DEFAULT 'it''s',\n  created DATETIME DEFAULT CURRENT_TIMESTAMP,\n  day DATE DEFAULT (CURRENT_DATE),\n  twice INT\n);\n\n",
             Script(out + "cat_items_tab.sql"));
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table cat_items for MySQL") +
                 "-- Primary key\n\nALTER TABLE cat_items ADD PRIMARY KEY (id);\n\n"
+                "ALTER TABLE cat_items MODIFY id INT NOT NULL AUTO_INCREMENT;\n\n"
                 "-- Unique constraints\n\nALTER TABLE cat_items ADD UNIQUE (code, qty);\n\n"
                 "-- Check constraints\n\n"
                 "-- Check constraint cat_items_fn_ck not carried: octet_length(`code`) > 1\n\n"
@@ -94,8 +96,9 @@ TEST_F(SourceCatalogsDdl, MariaDbForMysql) {
 TEST_F(SourceCatalogsDdl, SqliteForOracle) {
   const std::string out = Export(kSqliteDsn, "cat_items", "ORA");
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for Oracle database") +
+                "-- Default of column id not carried: AUTOINCREMENT\n\n"
                 "-- Default of column other not carried: lower('X')\n\n"
-                "CREATE TABLE cat_items\n(\n  id NUMBER(10),\n  code VARCHAR2(10) DEFAULT 'abc',\n"
+                "CREATE TABLE cat_items\n(\n  id NUMBER(10) NOT NULL,\n  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n"
                 "  qty NUMBER(10) DEFAULT 42,\n  price NUMBER DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
                 "  day DATE DEFAULT SYSDATE,\n  note CLOB DEFAULT 'it''s',\n  other CLOB\n);\n\nEXIT;\n\n",
             Script(out + "cat_items_tab.sql"));

@@ -134,6 +134,33 @@ class ExportScriptedTest : public ::testing::Test {
   OdbcConfig odbc_;
 };
 
+// LOB files are named from the output directory, where the command files run, with "/" in
+// the files both command files read (the Oracle data file) and in the shell script; a LOB
+// directory outside the output directory is named by its absolute path.
+TEST_F(ExportScriptedTest, LobFileReferencesAreFoundFromTheOutputDirectory) {
+  const struct {
+    const char* target;
+    const char* lobDir;  // /LOBDIR, or none
+    const char* file;
+    std::string want;
+  } cases[] = {
+      {"ORA", nullptr, "t5.txt", "1,lobs/t5.0,lobs/t5.1\r\n"},
+      {"ORA", "out\\blobs", "t5.txt", "1,blobs/t5.0,blobs/t5.1\r\n"},
+      {"ORA", "elsewhere", "t5.txt", "1," + dir_.path() + "/elsewhere/t5.0,"},
+      {"DB2", nullptr, "t5.cmd", " of del lobs from lobs\\ modified by lobsinfile "},
+      {"DB2", nullptr, "t5.sh", " of del lobs from lobs/ modified by lobsinfile "},
+      {"DB2", "out\\blobs", "t5.cmd", " of del lobs from blobs\\ modified by lobsinfile "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"/S=select ID, DOC, PIC from T5", std::string("/TARGET=") + c.target};
+    if (c.lobDir != nullptr) args.push_back(std::string("/LOBDIR=") + c.lobDir);
+    RunResult r = Export("db2", args);
+    ASSERT_EQ(0, r.status) << r.out;
+    EXPECT_TRUE(Contains(ReadFile(Out(c.file)), c.want)) << c.target << " " << (c.lobDir ? c.lobDir : "") << "\n"
+                                                          << ReadFile(Out(c.file));
+  }
+}
+
 TEST_F(ExportScriptedTest, ShortTimestampsOfDb2AndSqlServerSources) {
   Settings("[db2]\nshort_timestamp=YES\n[mssql]\nshort_datetime=YES\n");
   struct Case {
@@ -217,10 +244,9 @@ TEST_F(ExportScriptedTest, AFailedLobChunkEndsTheExport) {
 TEST_F(ExportScriptedTest, LobFilesAreNumberedRowByRowWithReferencesByTarget) {
   RunResult r = Export("db2", {"/S=select ID, DOC, PIC from T5", "/TARGET=ORA"});
   ASSERT_EQ(0, r.status) << r.out;
-  // Oracle: full paths; a NULL in a nullable column is " " in CSV, one in a NOT NULL
-  // column keeps its (empty) file.
-  EXPECT_EQ(CrLfRows({"1,out\\lobs\\t5.0,out\\lobs\\t5.1", "2,\" \",out\\lobs\\t5.3",
-                      "3,out\\lobs\\t5.4,out\\lobs\\t5.5"}),
+  // Oracle: paths from the output directory, where the command file runs, with "/"; a NULL
+  // in a nullable column is " " in CSV, one in a NOT NULL column keeps its (empty) file.
+  EXPECT_EQ(CrLfRows({"1,lobs/t5.0,lobs/t5.1", "2,\" \",lobs/t5.3", "3,lobs/t5.4,lobs/t5.5"}),
             ReadFile(Out("t5.txt")));
   EXPECT_EQ((std::vector<std::string>{"t5.0", "t5.1", "t5.2", "t5.3", "t5.4", "t5.5"}), ListDir(Out("lobs")));
   EXPECT_EQ(std::string(70000, 'd'), ReadFile(Out("lobs/t5.0")));

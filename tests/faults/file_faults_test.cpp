@@ -72,12 +72,23 @@ std::string FinalName(std::string relative) {
 
 Kind KindOf(const std::string& relative) {
   if (relative == "tavro.log") return Kind::kLog;
+  // The run's command scripts: a run that cannot leave them fails like a failed step.
+  if (relative == "tavro_move.sh" || relative == "tavro_move.cmd") return Kind::kTableStep;
   size_t dot = relative.rfind('.');
   std::string ext = dot == std::string::npos ? "" : relative.substr(dot + 1);
   for (const char* loader : {"cmd", "sh", "ctl", "fmt", "ldi"}) {
     if (ext == loader && relative.find('/') == std::string::npos) return Kind::kLoader;
   }
   return Kind::kTableStep;
+}
+
+// A table's console block without the run's command scripts, which follow the last table.
+std::string StepsOf(const std::string& block) {
+  for (const char* context : {"Creating", "Writing", "Making"}) {
+    size_t at = block.find(std::string("\n\nError: ") + context + " the command scripts of the run");
+    if (at != std::string::npos) return block.substr(0, at);
+  }
+  return block;
 }
 
 // The table a file belongs to by its base name, or -1.
@@ -225,7 +236,7 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
       // Each table left either every file of the reference, whole, or none at all; nothing
       // written aside is left behind.
       for (size_t t = 0; t < kTables.size(); ++t) {
-        const bool done = TableReportedOk(TableBlock(r.out, kTables[t]));
+        const bool done = TableReportedOk(StepsOf(TableBlock(r.out, kTables[t])));
         for (const auto& [name, bytes] : want) {
           if (TableOf(name) != static_cast<int>(t)) continue;
           auto it = got.find(name);
@@ -238,8 +249,16 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
           }
         }
       }
+      bool allDone = true;
+      for (const std::string& table : kTables) allDone = allDone && TableReportedOk(StepsOf(TableBlock(r.out, table)));
       for (const auto& [name, bytes] : got) {
-        if (!want.count(name)) ADD_FAILURE() << name << " is not a file of the complete run\n" << r.out;
+        auto it = want.find(name);
+        if (it == want.end()) {
+          ADD_FAILURE() << name << " is not a file of the complete run\n" << r.out;
+        } else if (allDone && TableOf(name) < 0 && name != "tavro.log" && it->second != bytes) {
+          // The run's command scripts, too, are whole or not there.
+          ADD_FAILURE() << name << " differs from the complete file\n" << r.out;
+        }
       }
       if (r.out.find("\nLog saved in ") != std::string::npos) {
         EXPECT_TRUE(got.count("tavro.log")) << r.out;

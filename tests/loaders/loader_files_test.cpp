@@ -161,6 +161,31 @@ std::string Header(const char* target, bool oneFile) {
   return text + kRule + "rem Define a task to perform\n\n";
 }
 
+// The MySQL import step of the command file: the client's output is kept aside and shown,
+// the rows in the target are counted and compared with the rows exported (0 here), and a
+// warning in the output fails the load; command is the load or script command line.
+std::string CheckedMysqlImport(const std::string& command, const std::string& client =
+                                                               "mysql.exe --default-character-set=utf8mb4 --show-warnings") {
+  return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n" + command +
+         " > \"%TAVRO_LOAD_OUTPUT%\"\n"
+         "set TAVRO_LOAD_STATUS=%errorlevel%\n"
+         "type \"%TAVRO_LOAD_OUTPUT%\"\n"
+         "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n"
+         "set TAVRO_LOAD_WARNINGS=%errorlevel%\n"
+         "del \"%TAVRO_LOAD_OUTPUT%\"\n"
+         "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n"
+         "set TAVRO_ROWS=\n"
+         "for /f %%n in ('" + client + " --batch --skip-column-names -e \"SELECT COUNT(*) FROM HR.EMP\"') do set TAVRO_ROWS=%%n\n"
+         "if \"%TAVRO_ROWS%\"==\"0\" goto rows_loaded\n"
+         "echo Table HR.EMP: 0 rows exported, %TAVRO_ROWS% rows in the target\n"
+         "exit /b 3\n"
+         ":rows_loaded\n"
+         "if not \"%TAVRO_LOAD_WARNINGS%\"==\"0\" goto load_without_warnings\n"
+         "echo The load of table HR.EMP left warnings: 0 rows exported, %TAVRO_ROWS% rows in the target\n"
+         "exit /b 3\n"
+         ":load_without_warnings";
+}
+
 TEST_F(LoaderFiles, OneFileCommandFile) {
   Target(kDbmsMySql, "MySQL", kFormatTab);
   TypicalColumns();
@@ -176,9 +201,9 @@ TEST_F(LoaderFiles, OneFileCommandFile) {
                            "if %1==all goto import_data\ngoto end\n\n" +
                            kRule +
                            ":import_data\n"
-                           "echo Importing data using the MySQL LOAD DATA INFILE command\n\n"
-                           "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi\n\n" +
-                           kRule + ":end\n\n";
+                           "echo Importing data using the MySQL LOAD DATA INFILE command\n\n" +
+                           CheckedMysqlImport("mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi") +
+                           "\n\n" + kRule + ":end\n\n";
   EXPECT_EQ(Crlf(want), Out("emp.cmd"));
 }
 
@@ -202,8 +227,9 @@ TEST_F(LoaderFiles, SplitCommandFileWithAndWithoutConstraints) {
         "if %1==all goto create_cns\nif %1==table_cns goto create_cns\nif %1==ddl goto create_cns\ngoto end\n\n" +
         kRule + ":create_cns\n" + cns +
         "\n\nif %1==all goto import_data\nif %1==ddl goto create_idx\ngoto end\n\n" + kRule +
-        ":import_data\necho Importing data using the MySQL LOAD DATA INFILE command\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi\n\n"
-        "if \"%1\"==\"\" goto end\nif %1==all goto create_idx\ngoto end\n\n" +
+        ":import_data\necho Importing data using the MySQL LOAD DATA INFILE command\n\n" +
+        CheckedMysqlImport("mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1  < emp.ldi") +
+        "\n\nif \"%1\"==\"\" goto end\nif %1==all goto create_idx\ngoto end\n\n" +
         kRule + ":create_idx\necho Creating indexes using the MySQL utility\n\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp_idx.sql\n\n" + kRule +
         ":end\n\n";
     EXPECT_EQ(Crlf(want), Out("emp.cmd")) << "constraints " << constraints;
@@ -218,6 +244,9 @@ TEST_F(LoaderFiles, DdlOnlyAndInsertStatementsWriteNoSideFile) {
     OutFormat format;
     const char* wantImport;
   };
+  const std::string mysqlIns =
+      Crlf(":import_data\necho Importing data using the MySQL utility\n\n" +
+           CheckedMysqlImport("mysql.exe --default-character-set=utf8mb4 --show-warnings  < emp.sql") + "\n");
   const Case cases[] = {
       {kDbmsOracle, "Oracle", true, kFormatCsv, ":import_data\r\n\r\n"},
       {kDbmsSqlServer, "Microsoft SQL Server", true, kFormatTab, ":import_data\r\n\r\n"},
@@ -228,8 +257,7 @@ TEST_F(LoaderFiles, DdlOnlyAndInsertStatementsWriteNoSideFile) {
        ":import_data\r\necho Importing data using the DB2 CLP utility\r\n\r\ndb2 -v -tf emp.sql\r\n"},
       {kDbmsSqlServer, "Microsoft SQL Server", false, kFormatIns,
        ":import_data\r\necho Importing data using the Microsoft ISQL utility\r\n\r\nisql.exe -i emp.sql -n\r\n"},
-      {kDbmsMySql, "MySQL", false, kFormatIns,
-       ":import_data\r\necho Importing data using the MySQL utility\r\n\r\nmysql.exe --default-character-set=utf8mb4 --show-warnings  < emp.sql\r\n"},
+      {kDbmsMySql, "MySQL", false, kFormatIns, mysqlIns.c_str()},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -294,9 +322,11 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
       {kDbmsSybase, "Sybase", kFormatCsv, "", "isql.exe -i emp_ddl.sql", "bcp.exe .HR.EMP in emp.txt -c -t, -b1000"},
       {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\nbin=C:\\mysql\\bin\ndatabase=sales\nuser=me\npwd=pw\n",
        "C:\\mysql\\bin\\mysql.exe --default-character-set=utf8mb4 --show-warnings --user=me --password=pw sales < emp_ddl.sql",
-       "C:\\mysql\\bin\\mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=pw sales < emp.ldi"},
+       "C:\\mysql\\bin\\mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me --password=pw sales < emp.ldi"
+       " > \"%TAVRO_LOAD_OUTPUT%\""},
       {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\npwd=pw\n", "mysql.exe --default-character-set=utf8mb4 --show-warnings --password=pw  < emp_ddl.sql",
-       "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --password=pw  < emp.ldi"},
+       "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --password=pw  < emp.ldi"
+       " > \"%TAVRO_LOAD_OUTPUT%\""},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -311,7 +341,7 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
     const std::string ddl = Step("execute_ddl");
     const std::string import = Step("import_data");
     EXPECT_NE(std::string::npos, ddl.find("\r\n\r\n" + std::string(c.wantDdl) + "\r\n\r\nif")) << c.ini << "\n" << ddl;
-    EXPECT_NE(std::string::npos, import.find("\r\n\r\n" + std::string(c.wantImport) + "\r\n")) << c.ini << "\n"
+    EXPECT_NE(std::string::npos, import.find("\r\n" + std::string(c.wantImport) + "\r\n")) << c.ini << "\n"
                                                                                                 << import;
   }
 }
@@ -781,7 +811,7 @@ TEST_F(LoaderFiles, EveryLoadNamesTheDataFileWritten) {
       {kDbmsSqlServer, kFormatTab, "emp.cmd", " in data o'k.csv -f emp.fmt "},
       {kDbmsSybase, kFormatTab, "emp.cmd", " in data o'k.csv -c "},
       {kDbmsMySql, kFormatTab, "emp.ldi", "LOAD DATA LOCAL INFILE 'data o''k.csv'\r\n"},
-      {kDbmsMySql, kFormatIns, "emp.cmd", "mysql.exe --default-character-set=utf8mb4 --show-warnings  < data o'k.csv\r\n"},
+      {kDbmsMySql, kFormatIns, "emp.cmd", "mysql.exe --default-character-set=utf8mb4 --show-warnings  < data o'k.csv > "},
   };
   for (const Case& c : cases) {
     Target(c.target, "x", c.format);
@@ -909,8 +939,12 @@ TEST_F(LoaderFiles, ShellScriptQuotesSettingsAndStopsOnUnknownWords) {
   const std::string sh = Out("emp.sh");
   EXPECT_NE(std::string::npos,
             sh.find("\nimport_data() {\n  echo 'Importing data using the MySQL LOAD DATA INFILE command'\n"
-                    "  '/opt/my sql/mysql' --default-character-set=utf8mb4 --show-warnings --local-infile=1 --user=me "
-                    "'--password=a'\\''b $(x)' 'd;b' < emp.ldi\n}\n"))
+                    "  load_output=$('/opt/my sql/mysql' --default-character-set=utf8mb4 --show-warnings --local-infile=1 "
+                    "--user=me '--password=a'\\''b $(x)' 'd;b' < emp.ldi)\n"))
+      << sh;
+  EXPECT_NE(std::string::npos,
+            sh.find("\n  loaded=$('/opt/my sql/mysql' --default-character-set=utf8mb4 --show-warnings --user=me "
+                    "'--password=a'\\''b $(x)' --batch --skip-column-names 'd;b' -e 'SELECT COUNT(*) FROM HR.EMP')\n"))
       << sh;
   EXPECT_EQ(std::string::npos, sh.find('\r'));
   struct stat st;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "export/export_run.h"
 #include "support/harness.h"
+#include "support/sql_check.h"
 
 namespace tavro::test {
 namespace {
@@ -176,8 +178,140 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl touch_pwned_1 eof touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
   RunResult sh = RunProgram("/bin/sh", dir_.File("out"), {base + ".sh", "nonsense"});
   EXPECT_EQ(2, sh.status) << sh.out;
+  // The run's script names the table in its messages and words alike.
+  RunResult move = RunProgram("/bin/sh", dir_.File("out"), {"tavro_move.sh", "nonsense"});
+  EXPECT_EQ(2, move.status) << move.out;
+  EXPECT_TRUE(Contains(ReadFile(dir_.File("out/tavro_move.cmd")),
+                       "\r\necho Table nl touch pwned_1 EOF touch pwned_2 ^& x: creating the table\r\n"));
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_1")));
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_2")));
+}
+
+// When the run's command scripts are written and under which name: /MOVE, [common]
+// move_script, a table of the same name giving way, and no scripts for a list-only run, a run
+// without target or a run that stopped at a failed table.
+TEST_F(LoaderRunTest, TheRunsScriptsTakeTheirNameAndOnlyWholeRuns) {
+  const std::string db = dir_.File("move.db");
+  odbc_.AddSqliteDsn("move_sqlite", db);
+  {
+    OdbcSession s(odbc_, "move_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.Execute("create table tavro_move (id integer)")) << s.error();
+    ASSERT_TRUE(s.Execute("create table other (id integer)")) << s.error();
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* ini;
+    int status;
+    std::vector<std::string> files;    // of the output directory that must exist
+    std::vector<std::string> missing;  // and must not
+  };
+  const std::vector<Case> cases = {
+      {"/MOVE", {"/T=other", "/TARGET=MySQL", "/MOVE=whole"}, "", 0, {"whole.sh", "whole.cmd"}, {"tavro_move.sh"}},
+      {"settings", {"/T=other", "/TARGET=MySQL"}, "[common]\nmove_script=from_ini\n", 0, {"from_ini.sh", "from_ini.cmd"},
+       {"tavro_move.sh"}},
+      {"a table of the same name", {"/T=tavro_move,other", "/TARGET=MySQL"}, "", 0,
+       {"tavro_move.sh", "tavro_move.cmd", "tavro_move_2.sh", "tavro_move_2.txt"}, {}},
+      {"list only", {"/T=%", "/TARGET=MySQL", "/TABLST"}, "", 0, {"tavro.lst"}, {"tavro_move.sh", "tavro_move.cmd"}},
+      {"no target", {"/T=other"}, "", 0, {"other.txt"}, {"tavro_move.sh", "tavro_move.cmd"}},
+      {"a failed table", {"/T=other,nosuch", "/TARGET=MySQL"}, "", 255, {"other.sh"}, {"tavro_move.sh", "tavro_move.cmd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string work = dir_.File(std::string("name_") + std::to_string(&c - cases.data()));
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", c.ini);
+    RunResult r = RunTavro(work, Join({"/D=move_sqlite", "/DIR=out"}, c.args), odbc_.env());
+    EXPECT_EQ(c.status, r.status) << r.out;
+    for (const std::string& f : c.files) EXPECT_TRUE(FileExists(work + "/out/" + f)) << f;
+    for (const std::string& f : c.missing) EXPECT_FALSE(FileExists(work + "/out/" + f)) << f;
+    if (std::string(c.what) == "a table of the same name") {
+      EXPECT_TRUE(Contains(r.out, "\nOutput files of tavro_move are named tavro_move_2: tavro_move is taken by the "
+                                  "command scripts of the run"))
+          << r.out;
+      const std::string move = ReadFile(work + "/out/tavro_move.sh");
+      EXPECT_TRUE(Contains(move, "sh ./tavro_move_2.sh import")) << move;
+      EXPECT_TRUE(Contains(move, "sh ./other.sh import")) << move;
+    }
+  }
+}
+
+// Stand-ins for the utilities of the targets that cannot run here: each exits 0, and one
+// asked for a row count (on its command line or its standard input) prints $FAKE_ROWS
+// among blanks, as the real ones print it.
+void WriteFakeUtilities(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  for (const char* name : {"db2", "sqlplus", "sqlldr", "sqlcmd", "bcp", "isql"}) {
+    const std::string path = dir + "/" + name;
+    WriteFile(path,
+              "#!/bin/sh\ninput=\nif [ ! -t 0 ]; then input=$(cat); fi\n"
+              "case \"$* $input\" in *'count(*)'*|*'COUNT(*)'*) printf '\\n   %s  \\n\\n' \"$FAKE_ROWS\" ;; esac\n"
+              "exit 0\n");
+    chmod(path.c_str(), 0755);
+  }
+}
+
+// For every target the table's script and the run's script count the rows after the load
+// with the target's own client, read the count out of its output, and stop with status 3
+// naming the table and both counts when they differ; every script is valid shell.
+TEST_F(LoaderRunTest, EveryTargetsScriptsCompareTheRowsLoaded) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  RealSource sqlite;
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kSqliteDsn) sqlite = source;
+  }
+  const std::string fakes = dir_.File("fakes");
+  WriteFakeUtilities(fakes);
+  KeyValues env = odbc_.env();
+  env.emplace_back("PATH", fakes + ":/usr/bin:/bin");
+  struct Target {
+    const char* name;
+    const char* dialect;
+  };
+  for (const Target& t : {Target{"DB2", "db2"}, Target{"Oracle", "oracle"}, Target{"MSSQL", "tsql"},
+                          Target{"Sybase", "tsql"}}) {
+    const char* target = t.name;
+    for (const char* oneFile : {"YES", "NO"}) {
+      const std::string what = std::string(target) + " onefile_for_ddl=" + oneFile;
+      const std::string work = dir_.File(std::string("rows_") + target + oneFile);
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", std::string("[ddl]\nonefile_for_ddl=") + oneFile + "\n");
+      RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/T=mv_%", std::string("/TARGET=") + target, "/DIR=out"}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      // The step files of the run's script parse in the target's dialect (they are the
+      // same in both modes).
+      std::vector<std::string> steps;
+      for (const std::string& file : ListDir(work + "/out")) {
+        for (const char* suffix : {"_create.sql", "_keys.sql", "_fkeys.sql", "_index.sql"}) {
+          const size_t n = std::strlen(suffix);
+          if (file.size() > n && file.compare(file.size() - n, n, suffix) == 0) steps.push_back(work + "/out/" + file);
+        }
+        if (file.size() < 3 || file.compare(file.size() - 3, 3, ".sh") != 0) continue;
+        RunResult syntax = RunProgram("/bin/sh", work + "/out", {"-n", file});
+        EXPECT_EQ(0, syntax.status) << what << " " << file << syntax.out;
+      }
+      EXPECT_EQ(32u, steps.size()) << what;
+      if (std::string(oneFile) == "YES") {
+        ToolResult parsed = ParseWithSqlfluff(t.dialect, steps);
+        EXPECT_EQ(0, parsed.status) << what << parsed.output;
+      }
+      KeyValues three = env;
+      three.emplace_back("FAKE_ROWS", "3");
+      RunResult table = RunProgram("/bin/sh", work + "/out", {"mv_country.sh", "all"}, three);
+      EXPECT_EQ(0, table.status) << what << table.out;
+      table = RunProgram("/bin/sh", work + "/out", {"mv_store.sh", "import"}, three);
+      EXPECT_EQ(3, table.status) << what << table.out;
+      EXPECT_TRUE(Contains(table.out, "Table mv_store: 2 rows exported, 3 rows in the target\n")) << what << table.out;
+      // The run's script gets as far as the first table of two rows.
+      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, three);
+      EXPECT_EQ(3, move.status) << what << move.out;
+      EXPECT_TRUE(Contains(move.out, "Table mv_employee: importing data\n")) << what << move.out;
+      EXPECT_TRUE(Contains(move.out, "Stopped at table mv_store, step import (status 3)\n")) << what << move.out;
+    }
+  }
 }
 
 }  // namespace

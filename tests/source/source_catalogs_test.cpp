@@ -131,7 +131,7 @@ TEST(SourceCatalogs, DefaultsAreLiteralsCurrentTimesOrOther) {
       {"MariaDB", "curdate()", DefaultClass::kCurrentDate, ""},
       {"MariaDB", "NULL", DefaultClass::kNone, ""},
       {"MariaDB", "AUTO_INCREMENT", DefaultClass::kOther, ""},
-      {"MariaDB", "current_timestamp(6)", DefaultClass::kOther, ""},
+      {"MariaDB", "current_timestamp(6)", DefaultClass::kCurrentTimestamp, ""},
       {"SQLite", "datetime('now')", DefaultClass::kCurrentTimestamp, ""},
       {"SQLite", "(datetime('now'))", DefaultClass::kCurrentTimestamp, ""},
       {"SQLite", "date('now')", DefaultClass::kCurrentDate, ""},

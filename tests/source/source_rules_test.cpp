@@ -361,6 +361,42 @@ TEST(QuoteQualifiedName, OnlyBlanksQuoteAndPartsSplitByTheSourcesRules) {
   }
 }
 
+// The one name of an output table in every script: each part quoted as a column name would
+// be (a reserved owner too), a quoted owner upper-cased for targets other than MySQL, a
+// period inside a part kept inside its quotes.
+TEST(TargetTableName, EachPartQuotedAsTheTargetNeedsIt) {
+  const DbmsKind PG = kDbmsUndefined;  // a source of no kind of its own, as PostgreSQL and SQLite3
+  struct Case {
+    DbmsKind source, kind;
+    const char* owner;
+    const char* table;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {PG, ORA, "PUBLIC", "track", "\"PUBLIC\".track"},
+      {PG, ORA, "public", "track", "\"PUBLIC\".track"},
+      {PG, MSS, "public", "track", "[PUBLIC].track"},
+      {PG, kDbmsSybase, "PUBLIC", "track", "\"PUBLIC\".track"},
+      {PG, kDbmsDb2, "PUBLIC", "track", "\"PUBLIC\".track"},
+      {MY, kDbmsDb2, "RW_DB", "language", "RW_DB.\"language\""},
+      {MY, kDbmsDb2, "rw_db", "language", "rw_db.\"language\""},
+      {MY, MY, "rw_db", "language", "rw_db.language"},
+      {PG, MY, "public", "order", "public.`order`"},
+      {PG, ORA, "", "order", "\"order\""},
+      {PG, ORA, "", "a.b", "\"a.b\""},
+      {ORA, ORA, "SCOTT", "DATE", "SCOTT.\"DATE\""},
+      {ORA, ORA, "SCOTT", "EMP", "SCOTT.EMP"},
+      {MSS, MSS, "dbo", "Order Details", "[DBO].[ORDER DETAILS]"},
+      {MY, ORA, "dbo", "Order Details", "\"DBO\".\"Order Details\""},
+      {ORA, MY, "HR", "E%P", "`HR`.`E%P`"},
+  };
+  for (const Case& c : kCases) {
+    SourceOf s(c.source, "");
+    EXPECT_EQ(c.want, TargetTableName(s.source, c.owner, c.table, c.kind))
+        << "source " << c.source << " kind " << c.kind << " " << c.owner << "." << c.table;
+  }
+}
+
 TEST(IsReservedWord, EachTargetsOwnListAndTheShortListForAdvantage) {
   const char* kWords[] = {"DESC",    "GROUP", "KEY",   "TYPE",  "ORDER",  "DATE",  "USER", "DEFAULT",
                           "COMMENT", "FILE",  "INDEX", "TABLE", "UNIQUE", "START", "MODE"};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
 #include "support/harness.h"
 #include "tables/tables_helpers.h"
 
@@ -151,6 +152,39 @@ TEST(TableTemplates, PostgresAndMariaDbNameTheOwner) {
        {"tavro_tl.tl_delta", db + ".tl_beta"}},
   };
   for (const TemplateCase& c : cases) CheckTemplates(c);
+}
+
+// A template leaves out the DBMS's own schemas (the server's users and their password hashes
+// among them) unless it names such a schema itself.
+TEST(TableTemplates, SystemSchemasOnlyWhenTheTemplateNamesThem) {
+  REQUIRE_REAL_SOURCES();
+  struct Case {
+    std::string dsn;
+    std::string spec;
+    bool systemWanted;  // every listed table is in the named system schema
+  };
+  const Case cases[] = {
+      {kMariaDsn, "%", false}, {kMariaDsn, "%.%", false}, {kMariaDsn, "mysql.%", true},
+      {kMariaDsn, "MYSQL.user", true}, {kPgDsn, "%.%", false},
+  };
+  const std::vector<std::string> system = {"mysql.", "information_schema.", "performance_schema.", "sys.",
+                                           "pg_catalog.", "pg_toast."};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dsn + " /T=" + c.spec);
+    TempDir cwd;
+    RunResult r = Tavro(cwd, c.dsn, {"/T=" + c.spec, "/TABLST=t.lst"});
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string list = WithoutTimestamp(ReadFile(cwd.File("t.lst")), ";");
+    size_t names = 0;
+    for (size_t at = list.find("\n\n") + 2; at < list.size(); at = list.find('\n', at) + 1) {
+      const std::string name = ToLower(list.substr(at, list.find('\n', at) - at));
+      bool inSystem = false;
+      for (const std::string& schema : system) inSystem = inSystem || name.rfind(schema, 0) == 0;
+      EXPECT_EQ(c.systemWanted, inSystem) << name;
+      ++names;
+    }
+    EXPECT_LT(0u, names) << list;
+  }
 }
 
 TEST(TableTemplates, PostgresAndMariaDbExportTheListedTables) {
