@@ -30,6 +30,9 @@ struct TableState {
   bool fromCatalog = false;      // cleared
   std::string catalogOwner;      // cleared
   std::string catalogName;       // cleared
+  // Why the catalog's name of this table cannot be used (longer than the name buffer, so
+  // read cut); the table fails with it. Empty for every other table; cleared.
+  std::string nameCut;
   std::string sourceOwner;       // owner part of the output name text, upper-cased; cleared
   std::string outSchema;         // owner written to the target; NOT cleared between tables
   std::string outTable;          // output table name without owner
@@ -69,6 +72,7 @@ struct RunState {
   std::time_t startTime = 0;      // set when a row export starts
   std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
   long rowsExported = 0;          // rows written for the current table
+  long nonFiniteNulls = 0;        // infinities and NaN of the current table written as NULL
   bool failureSeen = false;       // a table failed while the non-stop option was set
   bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting

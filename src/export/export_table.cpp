@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -25,10 +26,20 @@ namespace {
 // Executes and describes one statement; reports a failure on the progress line.
 int RunStatement(RunContext& ctx, const std::string& sql) {
   OdbcSource& source = ctx.source;
+  const auto start = std::chrono::steady_clock::now();
   if (source.Execute(sql) != SQL_SUCCESS ||
       source.DescribeColumns(ctx.options.target, ctx.table.currentTable) != SQL_SUCCESS) {
     ctx.console.Progress("Failed");
-    ctx.console.ReportError(source.ErrorText());
+    std::string error = source.ErrorText();
+    const long timeout = ctx.options.queryTimeout;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // The driver's text may not say that it gave up waiting.
+    if (timeout > 0 && waited.count() >= timeout) {
+      error += Format("\nThe data source did not answer within the query timeout of %ld seconds "
+                      "([common] query_timeout in tavro.ini).",
+                      timeout);
+    }
+    ctx.console.ReportError(error);
     return -1;
   }
   return 0;
@@ -85,7 +96,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // another column bare (a word the source reserves, a case the source folds) is enclosed too.
 std::string SourceColumnName(const OdbcSource& source, const std::string& name) {
   const DbmsKind kind = source.sourceKind;
-  std::string quoted = QuoteIdentifier(name, kind);
+  std::string quoted = QuoteSourceIdentifier(name, kind);
   if (quoted == name) return CatalogObjectName(source, std::string(), name);
   if (kind == kDbmsMySql) {
     std::string out = "`";
@@ -282,6 +293,57 @@ std::string BuildLobLastSelect(const RunContext& ctx) {
   return sql;
 }
 
+namespace {
+
+// A source whose driver hands out some values with fewer digits than the source holds
+// (SQLite3 reals) is asked again for the same columns, those values through the source's
+// exact-value expression; the description stays the one of the statement as executed. A
+// statement of the user is read as a subquery, by its column names, when they are distinct.
+int ReadExactValues(RunContext& ctx, const std::string& executed) {
+  OdbcSource& source = ctx.source;
+  bool any = false;
+  for (const ColumnDesc& column : source.columns) any |= NeedsExactValueText(source, column);
+  if (!any) return 0;
+  std::string from;
+  if (!ctx.table.currentTable.empty()) {
+    from = SourceTableName(ctx);
+  } else {
+    std::string statement = executed;
+    while (!statement.empty() && (IsBlank(statement.back()) || statement.back() == ';')) statement.pop_back();
+    for (size_t i = 0; i < source.columns.size(); ++i) {
+      const std::string& name = source.columns[i].name;
+      if (name.empty()) return 0;
+      for (size_t k = 0; k < i; ++k) {
+        if (EqualsNoCase(name, source.columns[k].name)) return 0;
+      }
+    }
+    // On lines of its own: a comment at its end ends there.
+    from = "(\n" + statement + "\n)";
+  }
+  std::string sql = "select ";
+  for (const ColumnDesc& column : source.columns) {
+    const std::string name = SourceColumnName(source, column.name);
+    if (&column != &source.columns.front()) sql += ", ";
+    sql += NeedsExactValueText(source, column) ? ExactValueExpression(source, name) + " AS " + name : name;
+  }
+  sql += " from " + from;
+  source.CloseStatement();
+  if (source.Execute(sql) != SQL_SUCCESS) {
+    // The driver's digits, as before, rather than no rows.
+    if (source.Execute(executed) != SQL_SUCCESS) {
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(source.ErrorText());
+      return -1;
+    }
+    source.SetErrorText(std::string());
+    return 0;
+  }
+  for (ColumnDesc& column : source.columns) column.exactText = NeedsExactValueText(source, column);
+  return 0;
+}
+
+}  // namespace
+
 int ExecuteQuery(RunContext& ctx) {
   OdbcSource& source = ctx.source;
   const std::string& table = ctx.table.currentTable;
@@ -295,6 +357,11 @@ int ExecuteQuery(RunContext& ctx) {
   }
   text += "...";
   ctx.console.Progress(text);
+  if (!ctx.table.nameCut.empty()) {
+    ctx.console.Progress("Failed");
+    ctx.console.ReportError(ctx.table.nameCut);
+    return -1;
+  }
 
   if (RunStatement(ctx, sql) != 0) return -1;
   if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {
@@ -311,7 +378,9 @@ int ExecuteQuery(RunContext& ctx) {
                                      lobLast.c_str()));
       return -1;
     }
+    sql = lobLast;
   }
+  if (ReadExactValues(ctx, sql) != 0) return -1;
   ctx.console.Progress("Ok");
   return 0;
 }
@@ -358,7 +427,8 @@ void ResolveOutputNames(RunContext& ctx) {
 void DataFileBaseName(TableState& table) {
   if (!table.outFilesName.empty()) return;
   std::string base = table.outSchema.empty() ? table.outTable : table.outSchema + "_" + table.outTable;
-  base = ToLower(base);
+  // A line break in a name would split the command lines that name the files.
+  base = ToLower(OneLine(base));
   ReplaceChar(base, ' ', '_');
   // The names come from the source: they must not lead out of the output directory.
   table.outFilesName = SafeNamePart(base);
@@ -423,8 +493,8 @@ int ExportTable(RunContext& ctx) {
   rows = RowBuffer();
 
   int result = GenerateDDL(ctx);
+  if (result == 0 && WriteLoaderFiles(ctx) != 0) result = -1;
   if (result == 0) {
-    WriteLoaderFiles(ctx);
     result = CommitFiles(ctx);
   } else {
     DiscardFiles(ctx);

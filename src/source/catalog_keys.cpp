@@ -195,7 +195,7 @@ SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
 
 SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = indexStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(indexStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
@@ -229,7 +229,7 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
 
 SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
@@ -364,7 +364,7 @@ std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* tex
 SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
   executed = false;
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
@@ -389,7 +389,7 @@ SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& ro
 
 SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;

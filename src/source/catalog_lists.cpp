@@ -105,7 +105,7 @@ SQLRETURN OdbcSource::QueryTables(const std::string& templ, TableCatalogRow& row
 
 SQLRETURN OdbcSource::QueryTableParts(const std::string& owner, const std::string& name, TableCatalogRow& row) {
   tableRow_ = nullptr;
-  SQLRETURN rc = tableListStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(tableListStmt);
   if (rc != SQL_SUCCESS) {
     CaptureDiagnostics(2, dbc);
     return rc < 0 ? rc : SQL_ERROR;
@@ -166,7 +166,7 @@ SQLRETURN OdbcSource::QueryViews(const std::string& templ, ViewRow& row) {
   viewRow_ = nullptr;
   const ViewQuery* q = ViewQueryOf(ViewCatalogOf(*this));
   if (q == nullptr) return SQL_NO_DATA;
-  SQLRETURN rc = viewStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(viewStmt);
   if (rc != SQL_SUCCESS) {
     CaptureDiagnostics(2, dbc);
     return rc < 0 ? rc : SQL_ERROR;

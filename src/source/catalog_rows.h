@@ -9,8 +9,10 @@
 
 namespace tavro {
 
-// Buffer lengths the records bind with (the terminator included).
-constexpr SQLLEN kCatalogNameBuffer = 128;
+// Buffer lengths the records bind with (the terminator included). A name holds up to 1024
+// bytes, above the limit of every source the system knows (63 to 256 bytes): a longer name is
+// seen as cut by its length and never used as if it were whole.
+constexpr SQLLEN kCatalogNameBuffer = 1025;
 constexpr SQLLEN kCatalogTextBuffer = 3999;
 
 struct IndexRow {            // SQLStatistics columns 2-10

@@ -18,8 +18,10 @@ constexpr SQLSMALLINT kSqlClob = -99;
 constexpr size_t kLobChunkSize = 65536;
 // Text width given to every LOB column (the reference written for it in the data file).
 constexpr SQLULEN kLobBufferLength = 130;
-// Room for a described column name; a longer one makes the description fail.
+// Room for a described column name; a longer one makes the description fail. The room grows
+// to the source's own limit where the driver names a larger one, up to kColumnNameMaximum.
 constexpr SQLSMALLINT kColumnNameLimit = 128;
+constexpr SQLSMALLINT kColumnNameMaximum = 1024;
 
 struct ColumnDesc {
   std::string name;              // column name as the driver reports it
@@ -48,6 +50,15 @@ struct ColumnDesc {
   std::string floatFormat;       // "%.15g" or "%.7g" for such a column
   short bitCount = 0;            // a MySQL BIT(n) column: n; read as bytes, written as its number
   unsigned char bitBytes[8] = {};  // bound value of such a column (big-endian, up to 64 bits)
+  // Read through the source's exact-value expression (ExactValueExpression): bound as text,
+  // and a long exact text is written as the shortest one that reads back the same.
+  bool exactText = false;
+  // A numeric declared without precision and scale (PostgreSQL): the target type is chosen
+  // from the digits its exported values have, counted here by the data file writer.
+  bool unboundedNumeric = false;
+  bool digitsCounted = false;    // at least one value was counted
+  size_t integerDigits = 0;      // the most digits before the point of a value
+  size_t scaleDigits = 0;        // the most digits after the point of a value
 
   // The fetched value: bound text, read by its length indicator.
   const char* data() const { return buffer.data(); }

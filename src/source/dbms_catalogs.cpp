@@ -434,4 +434,16 @@ bool PortableCheckCondition(const OdbcSource& source, std::string& condition, Db
   return true;
 }
 
+std::string UnboundedNumericQuery(const OdbcSource& source, const std::string& owner, const std::string& table) {
+  if (!IsPostgresSource(source)) return {};
+  return "select a.attname from pg_catalog.pg_attribute a where a.attrelid = " + PostgresRelation(owner, table) +
+         " and a.attnum > 0 and not a.attisdropped and a.atttypid = 'pg_catalog.numeric'::regtype and "
+         "a.atttypmod = -1";
+}
+
+std::string DeclaredTypeQuery(const OdbcSource& source, const std::string& table) {
+  if (!IsSqliteSource(source)) return {};
+  return "select name, type from pragma_table_info(" + Literal(Family::kSqlite, table) + ")";
+}
+
 }  // namespace tavro

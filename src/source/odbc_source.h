@@ -25,24 +25,24 @@ constexpr SQLSMALLINT kDiagMessageBuffer = 316;
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS; }
 inline bool SucceededWithInfo(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// Bound row of the table catalog query; each text bound with buffer length 128.
+// Bound row of the table catalog query; each text bound with buffer length kCatalogNameBuffer.
 struct TableCatalogRow {
-  char owner[129] = {};
-  char name[129] = {};
-  char type[130] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
+  char type[kCatalogNameBuffer + 2] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
   SQLLEN typeLength = 0;
   // TABLE_CAT: the owner of a MySQL-family row, whose drivers report no schema.
-  char catalog[129] = {};
+  char catalog[kCatalogNameBuffer + 1] = {};
   SQLLEN catalogLength = 0;
 };
 
 // Bound row of the view query; the text is bound with buffer length 3999.
 constexpr SQLLEN kViewTextBuffer = 3999;
 struct ViewRow {
-  char owner[129] = {};
-  char name[129] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
   char text[4002] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
@@ -60,7 +60,12 @@ class OdbcSource {
   SQLRETURN AllocEnv();
   SQLRETURN FreeEnv();
   // Connects and detects the source DBMS; negative on failure (errorText set).
-  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password);
+  // loginTimeout bounds the connecting, queryTimeout each statement and catalog call on the
+  // connection (seconds, 0 for none), as far as the driver keeps to them.
+  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password,
+                    long loginTimeout = 0, long queryTimeout = 0);
+  // Allocates a statement of this connection into handle, with the query timeout.
+  [[nodiscard]] SQLRETURN AllocStatement(StmtHandle& handle);
   // CloseStatement, ReleaseColumns, SQLDisconnect; frees the connection when that succeeds.
   SQLRETURN Disconnect();
 
@@ -201,9 +206,14 @@ class OdbcSource {
   // (0 when not given).
   std::string identifierQuote;
   SQLUSMALLINT identifierCase = 0;
+  // Bytes a described column name may hold: kColumnNameLimit, or the source's own longer
+  // limit (SQL_MAX_COLUMN_NAME_LEN) up to kColumnNameMaximum.
+  SQLSMALLINT columnNameLimit = kColumnNameLimit;
+  long queryTimeout = 0;  // seconds each statement may take (SQL_ATTR_QUERY_TIMEOUT); 0 none
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
+  void DeclaredTypePass(const std::string& tableName);
   void DecideLobAndBufferLength(DbmsKind targetKind);
   // Forgets the per-row work lists of the last binding.
   void ForgetBoundColumns();
@@ -213,6 +223,8 @@ class OdbcSource {
   std::vector<size_t> boundTextColumns_;
   std::vector<size_t> formattedFloatColumns_;
   std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
+  std::vector<size_t> exactTextColumns_;  // read through the exact-value expression
+  void ExactValueText(ColumnDesc& column);
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView
   PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey

@@ -40,22 +40,22 @@ bool IsLobColumn(const ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) 
 
 // A name that fills the name buffer may have been cut silently (the SQLite3 driver does
 // so): ask again with room to spare and see whether it is longer.
-bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
-  if (std::strlen(name) < static_cast<size_t>(kColumnNameLimit)) return false;
-  char longer[4 * kColumnNameLimit] = {};
+bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name, SQLSMALLINT limit) {
+  if (std::strlen(name) < static_cast<size_t>(limit)) return false;
+  std::string longer(4 * static_cast<size_t>(limit), '\0');
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQLDescribeCol(stmt,
                                 /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
-                                /*ColumnName=*/reinterpret_cast<SQLCHAR*>(longer),
-                                /*BufferLength=*/sizeof longer,
+                                /*ColumnName=*/reinterpret_cast<SQLCHAR*>(longer.data()),
+                                /*BufferLength=*/static_cast<SQLSMALLINT>(longer.size()),
                                 /*NameLengthPtr=*/&length,
                                 /*DataTypePtr=*/nullptr,
                                 /*ColumnSizePtr=*/nullptr,
                                 /*DecimalDigitsPtr=*/nullptr,
                                 /*NullablePtr=*/nullptr);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
-  longer[sizeof longer - 1] = '\0';
-  return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
+  longer.back() = '\0';
+  return length > limit || std::strlen(longer.c_str()) > static_cast<size_t>(limit);
 }
 
 // The driver's unsigned flag of a numeric or binary column (character and other columns
@@ -104,7 +104,7 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
 }
 
 SQLRETURN OdbcSource::Execute(const std::string& sql) {
-  SQLRETURN rc = stmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(stmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
   if (Succeeded(rc)) {
@@ -135,11 +135,13 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
 
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
-    char name[kColumnNameLimit + 1] = {};
+    const SQLSMALLINT limit = columnNameLimit;
+    std::string buffer(static_cast<size_t>(limit) + 1, '\0');
+    char* name = buffer.data();
     rc = SQLDescribeCol(stmt.get(),
                         /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
                         /*ColumnName=*/reinterpret_cast<SQLCHAR*>(name),
-                        /*BufferLength=*/sizeof name,
+                        /*BufferLength=*/static_cast<SQLSMALLINT>(limit + 1),
                         /*NameLengthPtr=*/&c.nameLength,
                         /*DataTypePtr=*/&c.sqlType,
                         /*ColumnSizePtr=*/&c.columnSize,
@@ -150,12 +152,12 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
       CaptureDiagnostics(3, stmt.get());
       return rc;
     }
-    name[kColumnNameLimit] = '\0';
-    if (c.nameLength > kColumnNameLimit || NameMayBeCut(stmt.get(), i + 1, name)) {
+    name[limit] = '\0';
+    if (c.nameLength > limit || NameMayBeCut(stmt.get(), i + 1, name, limit)) {
       // here the driver cut the name without saying so.
       SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
                           "%d characters",
-                          i + 1, static_cast<int>(kColumnNameLimit)));
+                          i + 1, static_cast<int>(limit)));
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
@@ -165,6 +167,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
 
   SQLRETURN result = SQL_SUCCESS;
   if (!tableName.empty() && sourceKind == kDbmsMySql) result = MySqlColumnSizePass(tableName);
+  if (!tableName.empty()) DeclaredTypePass(tableName);
   DecideLobAndBufferLength(targetKind);
   return result;
 }
@@ -183,7 +186,7 @@ void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
 }
 
 SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string table;
@@ -202,7 +205,7 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
     return rc;
   }
 
-  char columnName[kColumnNameLimit + 1] = {};
+  char columnName[kCatalogNameBuffer] = {};
   SQLLEN columnNameLength = 0;
   // 64 bits: a longtext's size (2^32 - 1) does not fit a signed 32-bit value.
   SQLBIGINT columnSize = 0;
@@ -231,6 +234,55 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
   if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) CaptureDiagnostics(3, catalogStmt.get());
   catalogStmt.Drop();
   return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
+}
+
+namespace {
+
+// The text of column number of the current row of stmt; false for NULL or a failure.
+bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
+  char text[kColumnNameLimit * 4 + 1] = {};
+  SQLLEN length = 0;
+  SQLRETURN rc = SQLGetData(stmt, number, SQL_C_CHAR, text, sizeof text, &length);
+  if (rc != SQL_SUCCESS || length == SQL_NULL_DATA) return false;
+  out = text;
+  return true;
+}
+
+}  // namespace
+
+// What the driver's description loses and the catalog keeps: the precision and scale of a
+// SQLite3 decimal (described as VARCHAR of its precision) and a PostgreSQL numeric without
+// precision (described as numeric(28,6)). Missing catalog answers change nothing.
+void OdbcSource::DeclaredTypePass(const std::string& tableName) {
+  std::string owner;
+  std::string table;
+  SplitCatalogName(tableName, owner, table);
+  const std::string declared = DeclaredTypeQuery(*this, table);
+  const std::string unbounded = UnboundedNumericQuery(*this, owner, table);
+  const std::string& sql = declared.empty() ? unbounded : declared;
+  if (sql.empty()) return;
+  if (catalogStmt.Alloc(dbc) != SQL_SUCCESS) return;
+  if (SQLExecDirect(catalogStmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS) == SQL_SUCCESS) {
+    std::string name;
+    std::string type;
+    while (SQLFetch(catalogStmt.get()) == SQL_SUCCESS) {
+      if (!ReadText(catalogStmt.get(), 1, name)) continue;
+      ColumnDesc* c = FindColumn(name);
+      if (c == nullptr) continue;
+      if (!unbounded.empty()) {
+        if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
+      } else if (IsCharType(c->sqlType) && ReadText(catalogStmt.get(), 2, type)) {
+        SQLULEN precision = 0;
+        SQLSMALLINT scale = 0;
+        if (ParseDeclaredDecimal(type, precision, scale)) {
+          c->sqlType = SQL_DECIMAL;
+          c->columnSize = precision;
+          c->decimalDigits = scale;
+        }
+      }
+    }
+  }
+  catalogStmt.Drop();
 }
 
 void OdbcSource::CloseStatement() {

@@ -24,9 +24,13 @@ using test::TempDir;
 using test::WriteFile;
 
 // The loader files are written aside, as every file of a table is; here they take their
-// names at once, as they do when the table is done. Returns CommitTableFiles' result.
+// names at once, as they do when the table is done; when a writer failed, nothing stays, as
+// for a table that failed. Returns 0, or -1.
 int WriteAndPlace(RunContext& ctx) {
-  WriteLoaderFiles(ctx);
+  if (WriteLoaderFiles(ctx) != 0) {
+    DiscardTableFiles();
+    return -1;
+  }
   std::string failedPath;
   return CommitTableFiles(failedPath);
 }
@@ -453,6 +457,81 @@ TEST_F(LoaderFiles, NamesWithLineBreaksStayOnTheirLines) {
   EXPECT_FALSE(FileExists(dir.File("pwned_b")));
 }
 
+// A setting value that begins with "-" reaches its utility as a value, never as an option:
+// in the --opt=value form, or joined to its option letter, in both command files.
+TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
+  struct Case {
+    DbmsKind target;
+    const char* name;
+    OutFormat format;
+    const char* ini;
+    std::vector<std::string> sh;
+    std::vector<std::string> cmd;
+  };
+  const std::vector<Case> cases = {
+      {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\ndatabase=--execute=system touch pwned\n",
+       {" '--database=--execute=system touch pwned' < emp_ddl.sql\n",
+        " '--database=--execute=system touch pwned' < emp.ldi",
+        " --skip-column-names '--database=--execute=system touch pwned' -e "},
+       {" --database=--execute=system touch pwned < emp_ddl.sql\r\n",
+        " --database=--execute=system touch pwned < emp.ldi",
+        " --skip-column-names --database=--execute=system touch pwned -e "}},
+      {kDbmsSqlServer, "Microsoft SQL Server", kFormatTab,
+       "[mssql]\nuser=-Q\npwd=-Q drop\ndatabase=app\nserver_name=-o out\n",
+       {" -U-Q '-P-Q drop' -d app '-S-o out'\n", " -U-Q '-P-Q drop' '-S-o out' -b"},
+       {" -U-Q -P-Q drop -d app -S-o out\r\n", " -U-Q -P-Q drop -S-o out -b"}},
+      {kDbmsSybase, "Sybase", kFormatTab, "[sybase]\nuser=-i x\npwd=p\nserver_name=-Jutf8\n",
+       {" '-U-i x' -P p -S-Jutf8\n", " '-U-i x' -P p -S-Jutf8 -b"},
+       {" -U-i x -P p -S-Jutf8\r\n", " -U-i x -P p -S-Jutf8 -b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target(c.target, c.name, c.format);
+    source.columns.clear();
+    TypicalColumns();
+    Ini(c.ini);
+    Settings fresh("tavro.ini", dir.File("tavro.ini"));
+    RunContext local{options, console, source, table, run, tables, fresh};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, WriteAndPlace(local));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    const std::string sh = Out("emp.sh");
+    const std::string cmd = Out("emp.cmd");
+    for (const std::string& part : c.sh) EXPECT_NE(std::string::npos, sh.find(part)) << part << "\n" << sh;
+    for (const std::string& part : c.cmd) EXPECT_NE(std::string::npos, cmd.find(part)) << part << "\n" << cmd;
+  }
+}
+
+// Where no form of the utility can carry such a value, the run refuses it before it starts.
+TEST_F(LoaderFiles, SettingsNoUtilityCanCarryAreRefused) {
+  struct Case {
+    DbmsKind target;
+    const char* ini;
+    std::string error;  // "" when the settings are taken
+  };
+  const std::vector<Case> cases = {
+      {kDbmsOracle, "[oracle]\nuser=-S\n", "[oracle] user begins with \"-\", which SQL*Plus"},
+      {kDbmsOracle, "[oracle]\nuser=scott\npwd=-S\n", ""},
+      {kDbmsSqlServer, "[mssql]\ndatabase=-i x\n", "[mssql] database begins with \"-\", which BCP"},
+      {kDbmsSybase, "[sybase]\ndatabase=-x\n", "[sybase] database begins with \"-\", which BCP"},
+      {kDbmsMySql, "[mysql]\ndatabase=-x\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    options.target = c.target;
+    Ini(c.ini);
+    Settings fresh("tavro.ini", dir.File("tavro.ini"));
+    RunContext local{options, console, source, table, run, tables, fresh};
+    ::testing::internal::CaptureStdout();
+    const int rc = CheckUtilitySettings(local);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.error.empty() ? 0 : -1, rc) << out;
+    if (!c.error.empty()) {
+      EXPECT_NE(std::string::npos, out.find("Error: The setting " + c.error)) << out;
+    }
+  }
+}
+
 TEST_F(LoaderFiles, CommandFileWithAPasswordIsPrivateAlsoWhenReplaced) {
   Target(kDbmsOracle, "Oracle", kFormatCsv);
   TypicalColumns();
@@ -726,10 +805,13 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
                           " (`ID`, `NAME`, `NOTE`, `BORN`, `AT`, `TS`, `CODE`)\n";
   const std::string csv = head + " FIELDS TERMINATED BY ','\n OPTIONALLY ENCLOSED BY '\"'\n ESCAPED BY ''\n"
                           " LINES TERMINATED BY '\\r\\n'\n (@f1, @f2, @f3, @f4, @f5, @f6, @f7)\n"
-                          " SET `ID` = IF(LENGTH(@f1) = 0, NULL, @f1),\n     `NAME` = IF(LENGTH(@f2) = 0, NULL, @f2),\n"
-                          "     `NOTE` = IF(LENGTH(@f3) = 0, NULL, @f3),\n     `BORN` = IF(LENGTH(@f4) = 0, NULL, @f4),\n"
+                          " SET `ID` = IF(LENGTH(@f1) = 0, NULL, @f1),\n"
+                          // A text: one blank in quotes is the empty text, a blank-only one has a blank more.
+                          "     `NAME` = IF(LENGTH(@f2) = 0, NULL, IF(LENGTH(TRIM(@f2)) = 0, SUBSTRING(@f2, 2), @f2)),\n"
+                          "     `NOTE` = IF(LENGTH(@f3) = 0, NULL, IF(LENGTH(TRIM(@f3)) = 0, SUBSTRING(@f3, 2), @f3)),\n"
+                          "     `BORN` = IF(LENGTH(@f4) = 0, NULL, @f4),\n"
                           "     `AT` = IF(LENGTH(@f5) = 0, NULL, @f5),\n     `TS` = IF(LENGTH(@f6) = 0, NULL, @f6),\n"
-                          "     `CODE` = IF(LENGTH(@f7) = 0, NULL, @f7)\n";
+                          "     `CODE` = IF(LENGTH(@f7) = 0, NULL, IF(LENGTH(TRIM(@f7)) = 0, SUBSTRING(@f7, 2), @f7))\n";
   const std::string fix = head + " FIELDS TERMINATED BY '\\r\\n' ENCLOSED BY '' ESCAPED BY ''\n"
                           " LINES TERMINATED BY '\\r\\n'\n (@row)\n"
                           " SET `ID` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 1, 11)), BINARY ''),\n"
