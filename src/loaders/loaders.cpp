@@ -385,7 +385,7 @@ int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
   const std::string path = ctx.options().outDir + NameTableFiles(ctx.options(), ctx.base()).shellScript;
   OutputFile file;
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     console.ReportOsError("Creating shell script", err, path);
     return -1;
@@ -397,7 +397,7 @@ int WriteShellScript(LoaderContext& ctx, bool privateFile) {
     console.ReportOsError("Writing shell script", err, path);
     return -1;
   }
-  if (MakeExecutable(path) != 0) {
+  if (MakeExecutable(file.path()) != 0) {
     int err = errno;
     console.ReportOsError("Making the shell script executable", err, path);
   }
@@ -456,7 +456,7 @@ int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
   const std::string path = options.outDir + NameTableFiles(options, run.table.outFilesName).commandFile;
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportOsError("Creating command file", err, path);
     return -1;
