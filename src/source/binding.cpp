@@ -175,7 +175,20 @@ void OdbcSource::ExactValueText(ColumnDesc& c) {
 
 SQLRETURN OdbcSource::Fetch() {
   SQLRETURN rc = SQLFetch(stmt.get());
-  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) CaptureDiagnostics(3, stmt.get());
+  truncatedColumn = -1;
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
+    CaptureDiagnostics(3, stmt.get());
+    // A value cut by the driver: find which one, so the message can name it.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      for (size_t i : boundTextColumns_) {
+        const ColumnDesc& c = columns[i];
+        if (c.indicator == SQL_NO_TOTAL || (c.indicator >= 0 && static_cast<size_t>(c.indicator) >= c.buffer.size())) {
+          truncatedColumn = static_cast<int>(i);
+          break;
+        }
+      }
+    }
+  }
 
   if (floatsFormatted) {
     for (size_t i : formattedFloatColumns_) {

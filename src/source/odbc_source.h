@@ -176,6 +176,9 @@ class OdbcSource {
   StmtHandle indexStmt;      // index catalog query
   StmtHandle catalogStmt;    // keys, constraints, defaults, comments; MySQL column sizes
   std::string errorText;
+  // After a fetch the driver reported as cut: the column (from 0) whose value did not fit
+  // its buffer, -1 when none could be told.
+  int truncatedColumn = -1;
   std::string userName;
   bool stmtOpen = false;
   std::vector<ColumnDesc> columns;
