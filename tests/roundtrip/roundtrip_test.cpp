@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -397,8 +398,26 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
     if (source.dsn == kPgDsn) pg = source;
     if (source.dsn == kSqliteDsn) sqlite = source;
   }
-  // The PostgreSQL schema's tables go to the database of the same name.
-  ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw; CREATE DATABASE rt_kw CHARACTER SET utf8mb4").status);
+  // The PostgreSQL schema's tables go to the database of the same name: the schema (as the
+  // fixture's rt_kw) is named for this process, so two suites on one server stay apart.
+  const std::string kw = "rt_kw_" + std::to_string(getpid());
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, pg);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll(
+        {"DROP SCHEMA IF EXISTS " + kw + " CASCADE", "CREATE SCHEMA " + kw,
+         "CREATE TABLE " + kw + ".\"order\" (pic BYTEA, \"Key\" INTEGER PRIMARY KEY, \"select\" VARCHAR(20), "
+         "\"Mixed Case\" TEXT, n NUMERIC(38,10))",
+         "CREATE INDEX order_select ON " + kw + ".\"order\" (\"select\")",
+         "INSERT INTO " + kw + ".\"order\" VALUES ('\\x00ff', 1, 'a', 'B c', 1234567890123456789012345678.1234567890), "
+         "(NULL, 2, NULL, NULL, -0.0000000001)",
+         "CREATE TABLE " + kw + ".\"Order Items\" (\"Key\" INTEGER, \"group\" VARCHAR(10) UNIQUE)",
+         "INSERT INTO " + kw + ".\"Order Items\" VALUES (1, 'g'), (NULL, NULL)"}))
+        << s.error();
+  }
+  ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS " + kw + "; CREATE DATABASE " + kw + " CHARACTER SET utf8mb4")
+                   .status);
 
   struct Case {
     const char* what;
@@ -422,13 +441,13 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"mariadb CSV /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=CSV"}, {"group.sh", "order.sh"},
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
-      {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
-       {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
+      {"postgres", &pg, {"/T=" + kw + ".%", "/OF=TAB"}, {kw + "_order.sh", kw + "_order_items.sh"},
+       {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM " + kw + ".`order` ORDER BY `Key`",
          "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},
-        {"SELECT `Key`, `group` FROM rt_kw.`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
+        {"SELECT `Key`, `group` FROM " + kw + ".`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
         // The keys and indexes of both tables, found in the catalog under their own spelling.
-        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = "
-         "'rt_kw' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
+        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = '" +
+             kw + "' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
          "Order Items\tgroup\tgroup\norder\tPRIMARY\tKey\norder\torder_select\tselect\n"}}},
       {"sqlite", &sqlite, {"/T=rt_kw_cols", "/OF=TAB"}, {"rt_kw_cols.sh"},
        {{"SELECT HEX(pic), `select`, `a-b`, Mixed FROM rt_kw_cols ORDER BY `select`",
@@ -469,7 +488,10 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
       EXPECT_EQ(rows, got.output) << c.what << " " << query;
     }
   }
-  MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw");
+  MysqlQuery("", "DROP DATABASE IF EXISTS " + kw);
+  ScopedEnv inProcess(odbc_.inProcessEnv());
+  OdbcSession s(odbc_, pg);
+  EXPECT_TRUE(s.Execute("DROP SCHEMA " + kw + " CASCADE")) << s.error();
 }
 
 // ------------------------------------------------------------ moving a whole schema
