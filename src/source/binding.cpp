@@ -86,6 +86,7 @@ void OdbcSource::ForgetBoundColumns() {
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
   exactTextColumns_.clear();
+  lowerCaseColumns_.clear();
 }
 
 SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFloats) {
@@ -145,6 +146,8 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
                       /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
                       /*StrLen_or_IndPtr=*/&c.indicator);
       boundTextColumns_.push_back(static_cast<size_t>(i));
+      // PostgreSQL writes a uuid in lower case; its driver hands it over upper-cased.
+      if (c.sqlType == SQL_GUID && IsPostgresSource(*this)) lowerCaseColumns_.push_back(static_cast<size_t>(i));
     }
     if (rc != SQL_SUCCESS) {
       CaptureDiagnostics(3, stmt.get());
@@ -224,6 +227,14 @@ SQLRETURN OdbcSource::Fetch() {
       }
     }
     for (size_t i : exactTextColumns_) ExactValueText(columns[i]);
+    for (size_t i : lowerCaseColumns_) {
+      ColumnDesc& c = columns[i];
+      if (c.indicator <= 0) continue;
+      for (SQLLEN k = 0; k < c.indicator; ++k) {
+        char& ch = c.buffer[static_cast<size_t>(k)];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      }
+    }
   }
   return rc;
 }

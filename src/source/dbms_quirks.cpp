@@ -108,6 +108,16 @@ short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number
   return static_cast<short>(column.columnSize);
 }
 
+bool PostgresBoolean(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+  if (!IsPostgresSource(source) || !IsCharType(column.sqlType)) return false;
+  char typeName[64] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLColAttribute(stmt, number, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &length, nullptr);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
+  typeName[sizeof typeName - 1] = '\0';
+  return EqualsNoCase(typeName, "bool");
+}
+
 void DescribeAsSource(ColumnDesc& column) {
   if (column.bitCount <= 0) return;
   if (column.bitCount == 1) {

@@ -118,6 +118,9 @@ std::string CatalogObjectName(const OdbcSource& source, const std::string& owner
 // as the catalog wrote it, so that the line creates exactly that view.
 std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase);
 
+// A PostgreSQL boolean the driver describes as text (its values 1 and 0).
+bool PostgresBoolean(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
+
 // The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
 // binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
 // of result column number of stmt.

@@ -218,6 +218,7 @@ class OdbcSource {
   std::vector<size_t> formattedFloatColumns_;
   std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
   std::vector<size_t> exactTextColumns_;  // read through the exact-value expression
+  std::vector<size_t> lowerCaseColumns_;  // PostgreSQL uuid values, which the driver upper-cases
   void ExactValueText(ColumnDesc& column);
   TableCatalogRow* tableRow_ = nullptr;  // bound by QueryTables, read back by FetchTable
   ViewRow* viewRow_ = nullptr;           // bound by QueryViews, read back by FetchView

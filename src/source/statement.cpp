@@ -162,6 +162,11 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
     }
     c.name = name;
     c.bitCount = MySqlBitCount(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    // PostgreSQL's driver hands a boolean over as the text 1 or 0: the MySQL target keeps
+    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false.
+    if (targetKind == kDbmsMySql && PostgresBoolean(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
+      c.ownType = "BOOLEAN";
+    }
     c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 

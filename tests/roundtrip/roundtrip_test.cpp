@@ -381,6 +381,54 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
   }
 }
 
+// PostgreSQL's own texts of a uuid (lower case), a boolean (BOOLEAN, true and false as 1 and
+// 0) and a CHAR of blanks only (the empty CHAR value, never NULL) arrive so in TAB, CSV and INS.
+TEST_F(RoundTrip, PostgresUuidBooleanAndBlankCharArriveAsTheSourceHasThem) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  RealSource pg;
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kPgDsn) pg = source;
+  }
+  const std::string table = "rt_pgown_" + std::to_string(getpid());
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, pg);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"DROP TABLE IF EXISTS " + table,
+                              "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, u UUID, b BOOLEAN, c CHAR(5))",
+                              "INSERT INTO " + table + " VALUES (1, 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', TRUE, '     '), "
+                              "(2, NULL, FALSE, 'ab'), (3, NULL, NULL, NULL)"}))
+        << s.error();
+  }
+  for (const std::string format : {"TAB", "CSV", "INS"}) {
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("pgown_" + format);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, Join(ConnectArgs(pg), {"/T=" + table, "/TARGET=MySQL", "/OF=" + format, "/DIR=out"}),
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << format << r.out;
+    RunResult load = RunProgram("/bin/sh", work + "/out", {table + ".sh", "all"}, env, "", kScriptTimeoutSeconds);
+    ASSERT_EQ(0, load.status) << format << load.out;
+    EXPECT_FALSE(Contains(load.out, "Warning")) << format << load.out;
+    ToolResult got = MysqlQuery(db.name(), "SELECT id, BINARY u, b IS TRUE, b IS FALSE, HEX(c), c IS NULL FROM " +
+                                               table + " ORDER BY id");
+    ASSERT_EQ(0, got.status) << format << got.output;
+    EXPECT_EQ("1\ta0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\t1\t0\t\t0\n2\tNULL\t0\t1\t6162\t0\n3\tNULL\t0\t0\tNULL\t1\n",
+              got.output)
+        << format;
+    EXPECT_EQ("tinyint(1)\n", MysqlQuery(db.name(), "SELECT column_type FROM information_schema.columns WHERE "
+                                                    "table_schema = '" + db.name() + "' AND column_name = 'b'")
+                                  .output);
+  }
+  ScopedEnv inProcess(odbc_.inProcessEnv());
+  OdbcSession s(odbc_, pg);
+  EXPECT_TRUE(s.Execute("DROP TABLE " + table)) << s.error();
+}
+
 // Tables named by the catalog with words the target reserves, mixed case and blanks, in
 // separate script files, with and without a key and indexes: every script of the run stops
 // at no step, and the rows arrive. With the owner written, the target's database is the
