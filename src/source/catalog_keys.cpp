@@ -132,6 +132,11 @@ SQLRETURN OdbcSource::BindRowShort(StmtHandle& handle, SQLUSMALLINT column, SQLS
                     /*StrLen_or_Ind=*/indicator);
 }
 
+SQLRETURN OdbcSource::AllocFailed(SQLRETURN rc) {
+  if (rc < 0) CaptureDiagnostics(2, dbc);
+  return rc;
+}
+
 SQLRETURN OdbcSource::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc) {
   if (handle) CaptureDiagnostics(3, handle.get());
   handle.Drop();
@@ -191,7 +196,7 @@ SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
 SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
   SQLRETURN rc = AllocStatement(indexStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);
@@ -225,7 +230,7 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
 SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
   SQLRETURN rc = AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);
@@ -360,7 +365,7 @@ SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
   executed = false;
   CloseCatalogQuery();
   SQLRETURN rc = AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   executed = true;
@@ -385,14 +390,15 @@ SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& ro
 SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
   SQLRETURN rc = AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   SplitWithDefaultOwner(table, owner, name);
   if (sourceKind == kDbmsOracle) {
     const std::string o = Literal(owner);
-    // Not examined: a failure shows at the first fetch.
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
+    // A dictionary the user cannot read is told from a query that failed by its diagnostic.
+    if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   } else {
     const OwnerArgs args = OwnerArguments(*this, owner);
     rc = SQLForeignKeys(catalogStmt.get(),
@@ -419,13 +425,12 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
   if (brc >= 0) brc = BindRowShort(h, 11, &row.DELETE_RULE, &row.DELETE_RULELength);
   if (brc >= 0) brc = BindRowText(h, b, 12, row.FK_NAME, kCatalogNameBuffer, &row.FK_NAMELength);
   if (brc >= 0) brc = BindRowText(h, b, 13, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
-  // A failed Oracle execution has no result to bind; its failure shows at the first fetch.
-  if (brc < 0 && rc >= 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   if (OwnerIsCatalog(*this)) {
     b.owners.push_back({row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT, &row.PKTABLE_CATLength});
     b.owners.push_back({row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT, &row.FKTABLE_CATLength});
   }
-  return rc < 0 ? SQL_SUCCESS : rc;
+  return rc;
 }
 
 SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {

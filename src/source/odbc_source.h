@@ -166,6 +166,14 @@ class OdbcSource {
   void SetErrorText(const std::string& text);
   const std::string& ErrorText() const { return errorText; }
   void PrefixErrorText(const std::string& prefix);
+  // True when the last captured diagnostic says the source has no such catalog or call, or
+  // lets this user not read it (an optional feature, a missing object, a syntax or access
+  // error), rather than that the query failed (a lost connection, a timeout, a server
+  // error): the part it would have given is left out then.
+  bool CatalogNotAvailable() const;
+  // True when the last captured diagnostic says the connection is gone or timed out: no
+  // catalog part may be left out for that.
+  bool ConnectionLost() const;
 
   // --- state read by the writers ------------------------------------------------------
   SQLHENV env = nullptr;
@@ -176,6 +184,7 @@ class OdbcSource {
   StmtHandle indexStmt;      // index catalog query
   StmtHandle catalogStmt;    // keys, constraints, defaults, comments; MySQL column sizes
   std::string errorText;
+  std::string errorState;  // SQLSTATE of the last captured diagnostic, "" when none
   // After a fetch the driver reported as cut: the column (from 0) whose value did not fit
   // its buffer, -1 when none could be told.
   int truncatedColumn = -1;
@@ -249,6 +258,8 @@ class OdbcSource {
   SQLRETURN BindRowShort(StmtHandle& handle, SQLUSMALLINT column, SQLSMALLINT* field, SQLLEN* indicator);
   SQLRETURN FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd);
   SQLRETURN FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc);
+  // A catalog statement that could not be allocated: its diagnostic captured, rc returned.
+  SQLRETURN AllocFailed(SQLRETURN rc);
   SQLRETURN ExecuteCatalogText(const std::string& sql);
   // Runs sql on a fresh catalogStmt. executed is false when the statement could not be
   // allocated (the allocation's code is returned) or the execution failed (freed, errorText set).
