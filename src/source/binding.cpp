@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
@@ -164,7 +165,10 @@ void OdbcSource::ExactValueText(ColumnDesc& c) {
   if (c.indicator == SQL_NULL_DATA || c.indicator < 0) return;
   char* text = c.buffer.data();
   const size_t n = static_cast<size_t>(c.indicator);
-  if (!c.floatFormat.empty() && n > 0) {
+  // An integer (SQLite3 keeps 64-bit integers in any column) keeps its digits: read as a
+  // double it would lose them.
+  const bool integer = n > 0 && std::strspn(text + (text[0] == '-' ? 1 : 0), "0123456789") + (text[0] == '-' ? 1 : 0) == n;
+  if (!c.floatFormat.empty() && n > 0 && !integer) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
     if (end == text + n) {

@@ -256,7 +256,8 @@ bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
 }  // namespace
 
 // What the driver's description loses and the catalog keeps: the precision and scale of a
-// SQLite3 decimal (described as VARCHAR of its precision) and a PostgreSQL numeric without
+// SQLite3 decimal or numeric (described as VARCHAR of its precision, or as DOUBLE) and a
+// PostgreSQL numeric without
 // precision (described as numeric(28,6)). Missing catalog answers change nothing.
 void OdbcSource::DeclaredTypePass(const std::string& tableName) {
   std::string owner;
@@ -276,7 +277,7 @@ void OdbcSource::DeclaredTypePass(const std::string& tableName) {
       if (c == nullptr) continue;
       if (!unbounded.empty()) {
         if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
-      } else if (IsCharType(c->sqlType) && ReadText(catalogStmt.get(), 2, type)) {
+      } else if ((IsCharType(c->sqlType) || IsFloatType(c->sqlType)) && ReadText(catalogStmt.get(), 2, type)) {
         SQLULEN precision = 0;
         SQLSMALLINT scale = 0;
         if (ParseDeclaredDecimal(type, precision, scale)) {
