@@ -429,6 +429,40 @@ TEST_F(RoundTrip, PostgresUuidBooleanAndBlankCharArriveAsTheSourceHasThem) {
   EXPECT_TRUE(s.Execute("DROP TABLE " + table)) << s.error();
 }
 
+// SQLite3 keeps 64-bit integers in any column: in a declared NUMERIC(38,10) (which its driver
+// describes as DOUBLE) such a value arrives with every digit, in the decimal it was declared as.
+TEST_F(RoundTrip, SqliteDeclaredNumericKeepsItsIntegersWhole) {
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  const KeyValues env = ClientEnv();
+  const std::string dbPath = dir_.File("num.db");
+  odbc_.AddSqliteDsn("rt_num_sqlite", dbPath);
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, "rt_num_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"CREATE TABLE rt_num (id INTEGER PRIMARY KEY, n NUMERIC(38,10))",
+                              "INSERT INTO rt_num VALUES (1, 9223372036854775807), (2, -9223372036854775808), "
+                              "(3, 0.5), (4, NULL)"}))
+        << s.error();
+  }
+  for (const std::string format : {"TAB", "CSV", "INS"}) {
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("num_" + format);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, {"/D=rt_num_sqlite", "/T=rt_num", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"},
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << format << r.out;
+    RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_num.sh", "all"}, env, "", kScriptTimeoutSeconds);
+    ASSERT_EQ(0, load.status) << format << load.out;
+    EXPECT_FALSE(Contains(load.out, "Warning")) << format << load.out;
+    ToolResult got = MysqlQuery(db.name(), "SELECT id, n FROM rt_num ORDER BY id");
+    EXPECT_EQ("1\t9223372036854775807.0000000000\n2\t-9223372036854775808.0000000000\n3\t0.5000000000\n4\tNULL\n",
+              got.output)
+        << format;
+  }
+}
+
 // Tables named by the catalog with words the target reserves, mixed case and blanks, in
 // separate script files, with and without a key and indexes: every script of the run stops
 // at no step, and the rows arrive. With the owner written, the target's database is the
