@@ -191,7 +191,7 @@ TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
   in.t = c.sqlType;
   in.n = c.columnSize;
   in.s = c.decimalDigits;
-  in.sourceKind = context.source.sourceKind;
+  in.sourceKind = context.source.profile.kind;
   in.clobConversionType = &context.clobConversionType;
   return in;
 }

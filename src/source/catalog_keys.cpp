@@ -13,25 +13,25 @@ namespace tavro {
 namespace {
 
 // Base text (the table part goes into its '%s'), owner condition and ordering of the SQL
-// texts, per source kind.
+// texts, per system catalog.
 struct CatalogText {
-  DbmsKind kind;
+  SystemCatalog catalog;
   const char* base;
   const char* ownerCondition;
   const char* ordering;
 };
 
 constexpr CatalogText kUniqueKeyTexts[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select tc.constname, colname, cl.colseq from syscat.tabconst tc, syscat.keycoluse cl "
      "where type='U' and tc.constname=cl.constname and tc.tabname='%s'",
      " and tc.tabschema='%s'", " order by tc.constname, cl.colseq"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select c.constraint_name, column_name, position from all_constraints c, "
      "all_cons_columns cl where constraint_type='U' and c.constraint_name=cl.constraint_name "
      "and c.table_name='%s'",
      " and c.owner='%s'", " order by c.constraint_name, position"},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select t.constraint_name, column_name, ordinal_position from "
      "information_schema.table_constraints t, information_schema.key_column_usage cl where "
      "t.constraint_type = 'UNIQUE' and t.constraint_name=cl.constraint_name and "
@@ -40,13 +40,13 @@ constexpr CatalogText kUniqueKeyTexts[] = {
 };
 
 constexpr CatalogText kCheckTexts[] = {
-    {kDbmsDb2, "select constname, text from syscat.checks where type='C' and tabname='%s'",
+    {SystemCatalog::kDb2, "select constname, text from syscat.checks where type='C' and tabname='%s'",
      " and tabschema='%s'", ""},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select constraint_name, search_condition from all_constraints where "
      "constraint_type='C' and table_name='%s'",
      " and owner='%s'", ""},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select c.constraint_name, check_clause from information_schema.check_constraints c, "
      "information_schema.table_constraints t where t.constraint_type = 'CHECK' and "
      "c.constraint_name = t.constraint_name and table_name='%s'",
@@ -66,9 +66,9 @@ constexpr const char kOracleForeignKeys[] =
     "c.constraint_name, cl.position asc";
 
 template <size_t N>
-const CatalogText* TextOf(const CatalogText (&texts)[N], DbmsKind kind) {
+const CatalogText* TextOf(const CatalogText (&texts)[N], SystemCatalog catalog) {
   for (const CatalogText& t : texts) {
-    if (t.kind == kind) return &t;
+    if (t.catalog == catalog) return &t;
   }
   return nullptr;
 }
@@ -97,11 +97,9 @@ struct OwnerArgs {
 };
 
 OwnerArgs OwnerArguments(const OdbcSource& source, const std::string& owner) {
-  if (OwnerIsCatalog(source)) return {owner, std::string()};
+  if (source.profile.ownerIsCatalog) return {owner, std::string()};
   return {std::string(), owner};
 }
-
-constexpr const char* kAccessPrimaryKey = "PRIMARYKEY";
 
 }  // namespace
 
@@ -216,7 +214,7 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   if (brc >= 0) brc = BindRowText(h, b, 9, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
   if (brc >= 0) brc = BindRowText(h, b, 10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, &row.ASC_OR_DESCLength);
   if (brc < 0) return FailQuery(indexStmt, indexRow_, brc);
-  if (OwnerIsCatalog(*this)) {
+  if (profile.ownerIsCatalog) {
     b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
   }
   return rc;
@@ -229,7 +227,7 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);
-  const bool access = sourceKind == kDbmsAccess;
+  const bool access = *profile.primaryKeyIndex != '\0';
   if (access) {
     // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
     rc = SQLStatistics(catalogStmt.get(),
@@ -255,7 +253,7 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   if (brc >= 0) brc = BindRowShort(h, access ? 8 : 5, &row.KEY_SEQ, &row.KEY_SEQLength);
   if (brc >= 0) brc = BindRowText(h, b, 6, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
+  if (profile.ownerIsCatalog) {
     b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
   }
   primaryKeyRow_ = &row;
@@ -264,7 +262,7 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
 
 SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string& sql) {
   sql.clear();
-  if (!IsSqliteSource(*this)) return SQL_NO_DATA;
+  if (!profile.keepsTableText) return SQL_NO_DATA;
   std::string owner;
   std::string name;
   SplitCatalogName(table, owner, name);
@@ -313,7 +311,7 @@ SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNul
   // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
   // own catalog says what the table says (the owner and table columns NULL, matching the
   // table the query names).
-  const bool ownText = sourceKind == kDbmsMySql;
+  const bool ownText = profile.nullabilityFromOwnCatalog;
   if (ownText) {
     const std::string db = owner.empty() ? std::string("database()") : "'" + DoubleChar(Literal(owner), '\\') + "'";
     rc = ExecuteCatalogText("select NULL, NULL, NULL, column_name, case when is_nullable = 'NO' then 0 else 1 end "
@@ -336,7 +334,7 @@ SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNul
   if (brc >= 0) brc = BindRowText(h, b, 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
   if (brc >= 0) brc = BindRowShort(h, ownText ? 5 : 11, &row.NULLABLE, &row.NULLABLELength);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
+  if (profile.ownerIsCatalog) {
     b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
   }
   return rc;
@@ -368,7 +366,7 @@ SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
 }
 
 SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
-  const std::string sql = ConstraintQueryText(*this, TextOf(kUniqueKeyTexts, sourceKind), SourceCatalog::kUniqueKeys, table);
+  const std::string sql = ConstraintQueryText(*this, TextOf(kUniqueKeyTexts, profile.catalog), SourceCatalog::kUniqueKeys, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
@@ -389,7 +387,7 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
   std::string owner;
   std::string name;
   SplitWithDefaultOwner(table, owner, name);
-  if (sourceKind == kDbmsOracle) {
+  if (profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
     // Not examined: a failure shows at the first fetch.
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
@@ -421,7 +419,7 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
   if (brc >= 0) brc = BindRowText(h, b, 13, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
   // A failed Oracle execution has no result to bind; its failure shows at the first fetch.
   if (brc < 0 && rc >= 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
+  if (profile.ownerIsCatalog) {
     b.owners.push_back({row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT, &row.PKTABLE_CATLength});
     b.owners.push_back({row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT, &row.FKTABLE_CATLength});
   }
@@ -429,7 +427,7 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
 }
 
 SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {
-  const std::string sql = ConstraintQueryText(*this, TextOf(kCheckTexts, sourceKind), SourceCatalog::kChecks, table);
+  const std::string sql = ConstraintQueryText(*this, TextOf(kCheckTexts, profile.catalog), SourceCatalog::kChecks, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
@@ -454,10 +452,10 @@ SQLRETURN OdbcSource::FetchForeignKey() {
 
 SQLRETURN OdbcSource::FetchPrimaryKey() {
   SQLRETURN rc = FetchCatalogRow();
-  if (sourceKind != kDbmsAccess || primaryKeyRow_ == nullptr) return rc;
+  if (*profile.primaryKeyIndex == '\0' || primaryKeyRow_ == nullptr) return rc;
   while (rc == SQL_SUCCESS) {
     const PrimaryKeyRow& row = *primaryKeyRow_;
-    if (row.PK_NAMELength != SQL_NULL_DATA && EqualsNoCase(row.PK_NAME, kAccessPrimaryKey)) break;
+    if (row.PK_NAMELength != SQL_NULL_DATA && EqualsNoCase(row.PK_NAME, profile.primaryKeyIndex)) break;
     rc = FetchCatalogRow();
   }
   return rc;

@@ -111,7 +111,7 @@ SQLRETURN OdbcSource::QueryTableParts(const std::string& owner, const std::strin
     return rc < 0 ? rc : SQL_ERROR;
   }
   // The MySQL family presents a database as a catalog and refuses a schema argument.
-  const bool ownerIsCatalog = sourceKind == kDbmsMySql;
+  const bool ownerIsCatalog = profile.ownerIsCatalog;
   static const std::string kNone;
   const std::string& catalogArg = ownerIsCatalog ? owner : kNone;
   const std::string& schemaArg = ownerIsCatalog ? kNone : owner;
@@ -155,7 +155,7 @@ SQLRETURN OdbcSource::FetchTable() {
   TerminateField(row.owner, row.ownerLength, kCatalogNameBuffer);
   TerminateField(row.name, row.nameLength, kCatalogNameBuffer);
   TerminateField(row.type, row.typeLength, kCatalogNameBuffer);
-  if (sourceKind == kDbmsMySql && row.ownerLength == SQL_NULL_DATA) {
+  if (profile.ownerIsCatalog && row.ownerLength == SQL_NULL_DATA) {
     std::memcpy(row.owner, row.catalog, sizeof row.owner);
     row.ownerLength = row.catalogLength;
   }
@@ -164,7 +164,7 @@ SQLRETURN OdbcSource::FetchTable() {
 
 SQLRETURN OdbcSource::QueryViews(const std::string& templ, ViewRow& row) {
   viewRow_ = nullptr;
-  const ViewQuery* q = ViewQueryOf(ViewCatalogOf(*this));
+  const ViewQuery* q = ViewQueryOf(profile.catalog);
   if (q == nullptr) return SQL_NO_DATA;
   SQLRETURN rc = viewStmt.Alloc(dbc);
   if (rc != SQL_SUCCESS) {

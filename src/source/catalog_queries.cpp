@@ -8,40 +8,40 @@ namespace tavro {
 
 namespace {
 
-// Query texts by source kind: the "%s" places take the table part and the owner (twice each
+// Query texts by system catalog: the "%s" places take the table part and the owner (twice each
 // for the comments), inserted as the bodies of SQL string literals.
 struct CatalogText {
-  DbmsKind kind;
+  SystemCatalog catalog;
   const char* text;
 };
 
 constexpr CatalogText kDefaultQueries[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select colname, default from syscat.columns c where c.default is not null and c.default "
      "<> 'NULL' and tabname='%s' and tabschema='%s'"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select column_name, data_default from all_tab_columns where data_default is not null and "
      "table_name='%s' and owner='%s'"},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select column_name, column_default from information_schema.columns where column_default "
      "<> 'NULL' and table_name='%s' and table_schema='%s'"},
 };
 
 constexpr CatalogText kCommentQueries[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select nullif(tabname, tabname), remarks from syscat.tables where remarks is not null and "
      "tabname='%s' and tabschema='%s' union all select colname, remarks from syscat.columns "
      "where remarks is not null and tabname='%s' and tabschema='%s'"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select NULL, comments from all_tab_comments where comments is not null and "
      "table_name='%s' and owner='%s' union all select column_name, comments from "
      "all_col_comments where comments is not null and table_name='%s' and owner='%s'"},
 };
 
 template <size_t N>
-const char* TextFor(const CatalogText (&texts)[N], DbmsKind kind) {
+const char* TextFor(const CatalogText (&texts)[N], SystemCatalog catalog) {
   for (const CatalogText& t : texts) {
-    if (t.kind == kind) return t.text;
+    if (t.catalog == catalog) return t.text;
   }
   return nullptr;
 }
@@ -70,7 +70,7 @@ SQLRETURN OdbcSource::QueryColumnDefaults(const std::string& table, DefaultRow& 
   std::string owner;
   std::string name;
   SplitWithDefaultOwner(table, owner, name);
-  const char* text = TextFor(kDefaultQueries, sourceKind);
+  const char* text = TextFor(kDefaultQueries, profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(*this, SourceCatalog::kDefaults, owner, name);
     if (own.empty()) return SQL_NO_DATA;
@@ -85,7 +85,7 @@ SQLRETURN OdbcSource::QueryComments(const std::string& table, CommentRow& row) {
   std::string owner;
   std::string name;
   SplitWithDefaultOwner(table, owner, name);
-  const char* text = TextFor(kCommentQueries, sourceKind);
+  const char* text = TextFor(kCommentQueries, profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(*this, SourceCatalog::kComments, owner, name);
     if (own.empty()) return SQL_NO_DATA;

@@ -16,7 +16,7 @@ namespace {
 enum class Family { kNone, kPostgres, kMySql, kSqlite };
 
 Family FamilyOf(const OdbcSource& source) {
-  switch (ViewCatalogOf(source)) {
+  switch (source.profile.catalog) {
     case ViewCatalog::kPostgres: return Family::kPostgres;
     case ViewCatalog::kMySql: return Family::kMySql;
     case ViewCatalog::kSqlite: return Family::kSqlite;
@@ -274,8 +274,6 @@ bool EqualsAny(std::string_view text, std::initializer_list<const char*> names) 
 }
 
 }  // namespace
-
-bool KeepsOwnCatalogs(const OdbcSource& source) { return FamilyOf(source) != Family::kNone; }
 
 std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {

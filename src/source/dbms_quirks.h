@@ -1,6 +1,6 @@
-// What depends on the source DBMS and its driver, decided in one place: the ways a driver
-// describes, names or returns things differently from what the writers expect. The rest of
-// the system asks these functions instead of testing sourceKind or dbmsName itself.
+// What depends on the source DBMS and its driver, worked out from the source's profile: the
+// ways a driver describes, names or returns things differently from what the writers expect.
+// The rest of the system asks these functions or reads the profile's fields.
 #pragma once
 
 #include <sql.h>
@@ -8,37 +8,13 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "source/source_profile.h"
 
 namespace tavro {
 
 class OdbcSource;
 struct ColumnDesc;
 
-// True when the source is the SQLite3 driver (detected by its DBMS name; it has no kind
-// of its own).
-bool IsSqliteSource(const OdbcSource& source);
-// True for PostgreSQL (psqlODBC); it has no kind of its own either.
-bool IsPostgresSource(const OdbcSource& source);
-// True when a catalog query must name a listed table exactly as the catalog spelt it: the
-// catalog tells names apart by case and the driver folds only a name that is all upper case
-// (PostgreSQL), so an upper-cased "Order Items" names no table.
-bool CatalogNamesExact(const OdbcSource& source);
-
-// The one owner the source's catalog has, upper-cased, when its driver takes any owner of a
-// template without testing it (SQLite3: "MAIN"); "" when the driver tests the owner itself.
-std::string SingleCatalogOwner(const OdbcSource& source);
-// True when a table name read from a list file is looked up in the catalog to find the
-// object it names exactly: the source keeps names whose typed form means another name or
-// none (PostgreSQL case, blanks, quotes and reserved words; SQLite3 reserved words and
-// dots; the MySQL family). The other sources store names as the system types them.
-bool ListedNamesFromCatalog(const OdbcSource& source);
-
-// Which catalog the view definitions are read from.
-enum class ViewCatalog { kNone, kDb2, kOracle, kSqlServer, kPostgres, kMySql, kSqlite };
-ViewCatalog ViewCatalogOf(const OdbcSource& source);
-// True when the source's catalog keeps only the query of a view, so the script needs its own
-// CREATE VIEW line (Oracle, PostgreSQL, the MySQL family); the others keep the statement.
-bool ViewTextIsQueryOnly(const OdbcSource& source);
 // Makes a fetched definition text a statement body the terminator can follow: PostgreSQL
 // ends its definitions with a semicolon of their own.
 void TrimViewText(const OdbcSource& source, char* text);
@@ -46,14 +22,13 @@ void TrimViewText(const OdbcSource& source, char* text);
 // --- catalogs of the sources whose ODBC drivers do not answer these questions --------------
 // PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
 // in catalogs of their own. The texts below give the rows in the layout of the row records
-// (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
+// (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged;
+// they serve the sources whose profile keepsOwnCatalogs, whose defaults and checks go through
+// ClassifySourceDefault and PortableCheckCondition before a target gets them.
 // kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
 // (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
 // its FULLTEXT and SPATIAL indexes, a name and the kind per row.
 enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes };
-// True for the sources these texts serve; their defaults and checks go through
-// ClassifySourceDefault and PortableCheckCondition before a target gets them.
-bool KeepsOwnCatalogs(const OdbcSource& source);
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.
@@ -89,15 +64,6 @@ bool PortableCheckCondition(const OdbcSource& source, std::string& condition, Db
 // information_schema, performance_schema and sys; PostgreSQL's pg_catalog,
 // information_schema, pg_toast (and its temporary schemas pg_temp_N, pg_toast_temp_N).
 bool IsSystemSchema(const OdbcSource& source, const std::string& owner);
-
-// The MySQL family's drivers present a database as a catalog: an owner goes to the catalog
-// functions as their catalog argument, and a catalog row's NULL owner is its catalog column.
-bool OwnerIsCatalog(const OdbcSource& source);
-
-// psqlODBC reports the table's own schema as every index's qualifier (an index always lives
-// in the schema of its table): it says nothing the table name does not, so a table written
-// without schema keeps its indexes without one too.
-bool IndexQualifierIsTableOwner(const OdbcSource& source);
 
 // The index name to write for a catalog index name. SQLite3 names the indexes it makes for
 // PRIMARY KEY and UNIQUE constraints "sqlite_autoindex_<table>_<n>" (or "sqlite_autoindex_<n>"

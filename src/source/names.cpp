@@ -199,10 +199,6 @@ char ClosingQuote(DbmsKind kind) {
   return kind == kDbmsMySql ? '`' : '"';
 }
 
-bool HasOwnerPerUser(DbmsKind kind) {
-  return kind == kDbmsDb2 || kind == kDbmsOracle || kind == kDbmsSqlServer;
-}
-
 // Trims a fetched catalog field in place, as TrimRight does for a std::string.
 void TrimRightField(char* field) {
   size_t n = std::strlen(field);
@@ -244,14 +240,14 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
     owner = qualified.substr(0, dot);
     name = qualified.substr(dot + 1);
   }
-  if (sourceKind != kDbmsMySql) {
+  if (!profile.namesKeepCase) {
     owner = ToUpper(owner);
     name = ToUpper(name);
   }
 }
 
 void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
-  if (!listedName.empty() && qualified == listedTable && CatalogNamesExact(*this)) {
+  if (!listedName.empty() && qualified == listedTable && profile.catalogNamesExact) {
     owner = listedOwner;
     name = listedName;
     return;
@@ -268,7 +264,7 @@ void OdbcSource::SetListedTable(const std::string& table, const std::string& own
 void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
                                        std::string& name) const {
   SplitCatalogName(qualified, owner, name);
-  if (owner.empty() && !userName.empty() && HasOwnerPerUser(sourceKind)) owner = ToUpper(userName);
+  if (owner.empty() && !userName.empty() && profile.ownerPerUser) owner = ToUpper(userName);
 }
 
 int OdbcSource::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
@@ -278,7 +274,7 @@ int OdbcSource::MatchesQualifiedName(const std::string& qualified, char* ownerFi
   SplitQualifiedName(qualified, owner, name);
   if (ownerIndicator != SQL_NULL_DATA && ownerField != nullptr) {
     const std::string& expected =
-        !owner.empty() ? owner : (HasOwnerPerUser(sourceKind) ? userName : owner);
+        !owner.empty() ? owner : (profile.ownerPerUser ? userName : owner);
     TrimRightField(ownerField);
     // A bare name on a source without an owner per user names no owner: the catalog call
     // was made without one, so the owner of its rows is the source's default.

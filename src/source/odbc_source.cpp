@@ -21,23 +21,6 @@ void ReadInfoText(SQLHDBC dbc, SQLUSMALLINT info, std::string& out) {
 
 }  // namespace
 
-DbmsKind DetectDbmsKind(const std::string& dbmsName) {
-  static const struct {
-    const char* needle;
-    DbmsKind kind;
-  } kOrder[] = {
-      {"DB2", kDbmsDb2},          {"ORACLE", kDbmsOracle}, {"SQL SERVER", kDbmsSqlServer},
-      {"ACCESS", kDbmsAccess},    {"MYSQL", kDbmsMySql},   {"ADVANTAGE", kDbmsAdvantage},
-      // MariaDB is the MySQL family and behaves as MySQL everywhere.
-      {"MARIADB", kDbmsMySql},
-  };
-  std::string upper = ToUpper(dbmsName);
-  for (const auto& entry : kOrder) {
-    if (upper.find(entry.needle) != std::string::npos) return entry.kind;
-  }
-  return kDbmsUndefined;
-}
-
 OdbcSource::~OdbcSource() { CloseStatement(); }
 
 SQLRETURN OdbcSource::AllocEnv() {
@@ -78,15 +61,22 @@ SQLRETURN OdbcSource::Connect(const std::string& dataSource, const std::string& 
   connected_ = true;
   userName = user;
   ReadInfoText(dbc, SQL_DATABASE_NAME, databaseName);
-  ReadInfoText(dbc, SQL_DBMS_NAME, dbmsName);
+  std::string name;
+  ReadInfoText(dbc, SQL_DBMS_NAME, name);
   ReadInfoText(dbc, SQL_DBMS_VER, dbmsVersion);
-  sourceKind = DetectDbmsKind(dbmsName);
-  ReadInfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR, identifierQuote);
+  std::string quote;
+  ReadInfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote);
   SQLUSMALLINT folding = 0;
-  if (SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) {
-    identifierCase = folding;
-  }
+  if (!SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) folding = 0;
+  DescribeSource(name, quote, folding);
   return rc;
+}
+
+void OdbcSource::DescribeSource(const std::string& name, const std::string& identifierQuote,
+                                SQLUSMALLINT identifierCase) {
+  dbmsName = name;
+  profile = MakeSourceProfile(name, identifierQuote, identifierCase);
+  sourceKind = profile.kind;
 }
 
 SQLRETURN OdbcSource::Disconnect() {

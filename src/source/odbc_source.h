@@ -14,6 +14,7 @@
 #include "source/catalog_rows.h"
 #include "source/column_desc.h"
 #include "source/odbc_handle.h"
+#include "source/source_profile.h"
 
 namespace tavro {
 
@@ -183,15 +184,17 @@ class OdbcSource {
   bool floatsFormatted = false;
   // Floats formatted here get a text that reads back as the same number (FormatExactFloatText).
   bool exactFloats = false;
-  DbmsKind sourceKind = kDbmsUndefined;
+  DbmsKind sourceKind = kDbmsUndefined;  // profile.kind
   std::string databaseName;
   std::string dbmsName;
   std::string dbmsVersion;
-  // How the source quotes and folds identifiers (SQLGetInfo after connecting): the quote
-  // character ("" when not given, " " when the source has none) and SQL_IDENTIFIER_CASE
-  // (0 when not given).
-  std::string identifierQuote;
-  SQLUSMALLINT identifierCase = 0;
+  // How the source differs, filled once by DescribeSource after connecting.
+  SourceProfile profile;
+  // Fills dbmsName, sourceKind and profile from what the driver reports: the DBMS name, the
+  // identifier quote ("" when not given, " " when the source has none) and
+  // SQL_IDENTIFIER_CASE (0 when not given).
+  void DescribeSource(const std::string& name, const std::string& identifierQuote = {},
+                      SQLUSMALLINT identifierCase = 0);
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
@@ -245,12 +248,9 @@ class OdbcSource {
   bool indexRowCut_ = false;
 };
 
-// Detects the DBMS kind from the driver's DBMS name (first match wins).
-DbmsKind DetectDbmsKind(const std::string& dbmsName);
-
 // Decides for one described column whether it is a LOB (and of which kind) and the width of
 // its value as text; an Oracle NUMBER without precision gets columnSize 38 too.
-void ClassifyColumn(ColumnDesc& column, DbmsKind sourceKind, DbmsKind targetKind);
+void ClassifyColumn(ColumnDesc& column, const SourceProfile& source, DbmsKind targetKind);
 
 // Writes a float value as the system formats it ("%.7g" for SQL_REAL, else "%.15g"; a lone
 // 0 becomes 0.0) into out, terminated; returns the text's length. out must hold

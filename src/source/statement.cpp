@@ -29,9 +29,9 @@ bool IsFractionShort(const ColumnDesc& c) {
   return false;
 }
 
-bool IsLobColumn(const ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
+bool IsLobColumn(const ColumnDesc& c, const SourceProfile& source, DbmsKind targetKind) {
   if (c.columnSize >= kLobSizeThreshold) return true;
-  if (sourceKind == kDbmsDb2 && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
+  if (source.lobTypeCodes && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
   if (targetKind == kDbmsOracle && IsLongCharType(c.sqlType) && c.columnSize > kOracleLongCharLimit) {
     return true;
   }
@@ -76,9 +76,9 @@ bool DescribesUnsigned(SQLHSTMT stmt, SQLSMALLINT column, SQLSMALLINT sqlType) {
 
 }  // namespace
 
-void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
-  c.isLob = IsLobColumn(c, sourceKind, targetKind);
-  if (c.isLob && (IsBinaryType(c.sqlType) || (sourceKind == kDbmsDb2 && c.sqlType == kSqlBlob))) {
+void ClassifyColumn(ColumnDesc& c, const SourceProfile& source, DbmsKind targetKind) {
+  c.isLob = IsLobColumn(c, source, targetKind);
+  if (c.isLob && (IsBinaryType(c.sqlType) || (source.lobTypeCodes && c.sqlType == kSqlBlob))) {
     c.lobKind = 2;
   }
 
@@ -89,7 +89,7 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
   // digits too.
   if (IsFractionShort(c)) c.bufferLength = c.columnSize + static_cast<SQLULEN>(c.decimalDigits) + 1;
   // Oracle describes NUMBER without precision with size 0.
-  if (sourceKind == kDbmsOracle && IsExactNumericType(c.sqlType) && c.columnSize == 0) {
+  if (source.numberSizeZeroIs38 && IsExactNumericType(c.sqlType) && c.columnSize == 0) {
     c.columnSize = kOracleDefaultPrecision;
     c.bufferLength = kOracleDefaultPrecision;
   }
@@ -97,7 +97,7 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
   if (IsFloatType(c.sqlType)) c.bufferLength += 10;
   if (c.isLob) c.bufferLength = kLobBufferLength;
   // smalldatetime is described with size 16 but is read in the full datetime text.
-  if (sourceKind == kDbmsSqlServer && IsTimestampType(c.sqlType) &&
+  if (source.timestampsReadWhole && IsTimestampType(c.sqlType) &&
       c.columnSize < kSqlServerTimestampWidth) {
     c.bufferLength = kSqlServerTimestampWidth;
   }
@@ -164,7 +164,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
   }
 
   SQLRETURN result = SQL_SUCCESS;
-  if (!tableName.empty() && sourceKind == kDbmsMySql) result = MySqlColumnSizePass(tableName);
+  if (!tableName.empty() && profile.columnSizesFromCatalog) result = MySqlColumnSizePass(tableName);
   DecideLobAndBufferLength(targetKind);
   return result;
 }
@@ -172,7 +172,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
 void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
   for (ColumnDesc& c : columns) {
     DescribeAsSource(c);
-    ClassifyColumn(c, sourceKind, targetKind);
+    ClassifyColumn(c, profile, targetKind);
     WidenTextWidth(*this, c);
     if (c.isLob) {
       hasLob = true;

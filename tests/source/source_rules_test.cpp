@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "source/names.h"
 #include "source/odbc_source.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -108,7 +109,7 @@ TEST(ClassifyColumn, LobFlagsAndTextWidthsPerTypeSourceAndTarget) {
     col.sqlType = c.type;
     col.columnSize = c.size;
     col.decimalDigits = c.digits;
-    ClassifyColumn(col, c.source, c.target);
+    ClassifyColumn(col, test::ProfileOf(c.source), c.target);
     std::string where = "source " + std::to_string(c.source) + ", target " + std::to_string(c.target) +
                         ", type " + std::to_string(c.type) + ", size " + std::to_string(c.size) +
                         ", digits " + std::to_string(c.digits);
@@ -184,7 +185,7 @@ TEST(IsExcludedColumn, WholeItemsSeparatedByCommasAndBlanksIgnoringCase) {
 struct SourceOf {
   OdbcSource source;
   SourceOf(DbmsKind kind, const std::string& user) {
-    source.sourceKind = kind;
+    test::DescribeAs(source, kind);
     source.userName = user;
   }
 };
