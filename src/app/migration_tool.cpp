@@ -101,7 +101,11 @@ int MigrationTool::Run() {
       const auto began = std::chrono::steady_clock::now();
       const std::string name = table_.currentTable;
       run_.rowsExported = 0;
+      const size_t movedBefore = run_.movedTables.size();
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
+      if (MovesTables() && !options_.listFileName && run_.movedTables.size() == movedBefore) {
+        run_.tablesLeftOut.push_back(name);
+      }
       if (!options_.listFileName) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         outcomes_.push_back({name, result == 0 && run_.rowsWhole, run_.rowsExported, took.count()});

@@ -79,6 +79,9 @@ struct RunState {
   // the run so far, each with the table that took it: no table writes over another's files.
   std::map<std::string, std::string> takenFileNames;
   std::vector<MovedTable> movedTables;  // in the order they were exported
+  // Tables of the run that failed under the non-stop option: the command scripts of the run
+  // name them and end with status 1, as the run did.
+  std::vector<std::string> tablesLeftOut;
   std::vector<std::string> viewScripts; // view scripts written, named inside the output directory
   bool rowsWhole = true;                // the current table's rows were all written
 };

@@ -77,7 +77,8 @@ std::string TargetTableName(const LoaderContext& ctx) {
 
 // After the load of a utility that reports refused rows as warnings (the MySQL client):
 // its output is kept aside, shown and removed; the rows in the target are counted and
-// compared with the rows exported, and a warning in the output fails the load. Each
+// compared with the rows exported, and a warning in the output fails the load, as does the
+// note of a value the target changed (1265, a decimal rounded or a text cut of blanks). Each
 // failure ends the batch file with a status that is not 0.
 void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   const std::string table = CommandText(MessageTableName(ctx));
@@ -85,7 +86,7 @@ void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
   out += "set TAVRO_LOAD_STATUS=%errorlevel%\n";
   out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
-  out += "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
+  out += "findstr /C:\"Warning (Code\" /C:\"Note (Code 1265)\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n";
   out += "set TAVRO_LOAD_WARNINGS=%errorlevel%\n";
   out += "del \"%TAVRO_LOAD_OUTPUT%\"\n";
   out += "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n";
@@ -259,7 +260,7 @@ std::string ShellRowCheck(LoaderContext& ctx) {
          " \"$loaded rows in the target\" >&2\n";
   out += "    exit 3\n  fi\n";
   if (ctx.writers.loadWarningsFail) {
-    out += "  case $load_output in *'Warning (Code'*)\n";
+    out += "  case $load_output in *'Warning (Code'*|*'Note (Code 1265)'*)\n";
     out += "    echo " + ShellWord("The load of table " + table + Format(" left warnings: %ld rows exported,", rows)) +
            " \"$loaded rows in the target\" >&2\n";
     out += "    exit 3 ;;\n  esac\n";

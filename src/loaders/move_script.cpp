@@ -205,6 +205,12 @@ std::string ShellMove::Text() {
           "esac\n";
   if (connected && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
   out_ += "summary\n";
+  // A run that went on past failed tables moved less than it was asked to: say which tables
+  // are missing and end as the run did.
+  for (const std::string& table : run.run.tablesLeftOut) {
+    out_ += "echo " + ShellWord("Table " + OneLine(table) + ": not in this script, its export failed") + " >&2\n";
+  }
+  if (!run.run.tablesLeftOut.empty()) out_ += "exit 1\n";
   return out_;
 }
 
@@ -360,7 +366,11 @@ std::string BatchMove::Text() {
                                 : std::string(": no data exported\n"));
   }
   out_ += Format("echo Tables: %zu, started at %%TAVRO_STARTED%%, ended at %%TIME%%\n", tables.size());
+  for (const std::string& table : run.run.tablesLeftOut) {
+    out_ += "echo Table " + CommandText(OneLine(table)) + ": not in this command file, its export failed\n";
+  }
   if (!connect_.empty() && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
+  if (!run.run.tablesLeftOut.empty()) out_ += "exit /b 1\n";
   return out_;
 }
 

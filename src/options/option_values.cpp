@@ -108,7 +108,8 @@ void RestoreTerminalAndExit(int signal) {
 std::string AskPassword() {
   std::FILE* tty = std::fopen("/dev/tty", "w");
   std::FILE* out = tty != nullptr ? tty : stderr;
-  std::fputs("Password: ", out);
+  // The console's last line (the copyright) is not ended yet: the prompt takes a line of its own.
+  std::fputs("\nPassword: ", out);
   std::fflush(out);
   termios saved;
   bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -138,7 +139,9 @@ std::string AskPassword() {
     std::signal(SIGINT, oldInt);
     std::signal(SIGTERM, oldTerm);
   }
-  std::fputs("\n", out);
+  // The answer is not echoed: on a console of its own the next message ends the prompt's line,
+  // otherwise (the console goes to a file or pipe) the line is ended here.
+  if (isatty(STDOUT_FILENO) != 1) std::fputs("\n", out);
   std::fflush(out);
   if (tty != nullptr) std::fclose(tty);
   return password;

@@ -552,6 +552,8 @@ TEST_F(CliTest, PasswordFromEachPlaceNeverShown) {
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
   EXPECT_NE(std::string::npos, out.find("Connecting to nopw_pg...Ok")) << out;
+  // The prompt stands on a line of its own, and the run goes on one blank line below it.
+  EXPECT_NE(std::string::npos, out.find("reserved.\r\nPassword: \r\n\r\nConnecting to nopw_pg")) << out;
   EXPECT_EQ(std::string::npos, out.find(secret)) << out;
   EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find(secret));
   EXPECT_EQ(std::string::npos, ReadFile(dir_.File("tavro.log")).find("Password:"));

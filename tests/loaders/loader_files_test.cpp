@@ -161,7 +161,7 @@ std::string CheckedMysqlImport(const std::string& command, const std::string& cl
          " > \"%TAVRO_LOAD_OUTPUT%\"\n"
          "set TAVRO_LOAD_STATUS=%errorlevel%\n"
          "type \"%TAVRO_LOAD_OUTPUT%\"\n"
-         "findstr /C:\"Warning (Code\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n"
+         "findstr /C:\"Warning (Code\" /C:\"Note (Code 1265)\" \"%TAVRO_LOAD_OUTPUT%\" >nul\n"
          "set TAVRO_LOAD_WARNINGS=%errorlevel%\n"
          "del \"%TAVRO_LOAD_OUTPUT%\"\n"
          "if not \"%TAVRO_LOAD_STATUS%\"==\"0\" exit /b %TAVRO_LOAD_STATUS%\n"

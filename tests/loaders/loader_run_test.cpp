@@ -216,6 +216,8 @@ TEST_F(LoaderRunTest, TheRunsScriptsTakeTheirNameAndOnlyWholeRuns) {
       {"list only", {"/T=%", "/TARGET=MySQL", "/TABLST"}, "", 0, {"tavro.lst"}, {"tavro_move.sh", "tavro_move.cmd"}},
       {"no target", {"/T=other"}, "", 0, {"other.txt"}, {"tavro_move.sh", "tavro_move.cmd"}},
       {"a failed table", {"/T=other,nosuch", "/TARGET=MySQL"}, "", 255, {"other.sh"}, {"tavro_move.sh", "tavro_move.cmd"}},
+      {"a failed table under /NSTOP", {"/T=nosuch,other", "/TARGET=MySQL", "/NSTOP"}, "", 1,
+       {"tavro_move.sh", "tavro_move.cmd"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,6 +235,23 @@ TEST_F(LoaderRunTest, TheRunsScriptsTakeTheirNameAndOnlyWholeRuns) {
       const std::string move = ReadFile(work + "/out/tavro_move.sh");
       EXPECT_TRUE(Contains(move, "sh ./tavro_move_2.sh import")) << move;
       EXPECT_TRUE(Contains(move, "sh ./other.sh import")) << move;
+    }
+    if (std::string(c.what) == "a failed table under /NSTOP") {
+      // The scripts move what the run exported and then say what is missing: like the run,
+      // they do not end as a success.
+      const std::string fakes = work + "/fakes";
+      mkdir(fakes.c_str(), 0755);
+      WriteFile(fakes + "/mysql", "#!/bin/sh\ncase \"$*\" in *'COUNT(*)'*) echo 0 ;; esac\nexit 0\n");
+      chmod((fakes + "/mysql").c_str(), 0755);
+      KeyValues env = odbc_.env();
+      env.emplace_back("PATH", fakes + ":/usr/bin:/bin");
+      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, env);
+      EXPECT_EQ(1, move.status) << move.out;
+      EXPECT_TRUE(Contains(move.out, "Table other: importing data\n")) << move.out;
+      EXPECT_TRUE(Contains(move.out, "\nTable nosuch: not in this script, its export failed\n")) << move.out;
+      const std::string cmd = ReadFile(work + "/out/tavro_move.cmd");
+      EXPECT_TRUE(Contains(cmd, "\r\necho Table nosuch: not in this command file, its export failed\r\nexit /b 1\r\n"))
+          << cmd;
     }
   }
 }

@@ -95,6 +95,10 @@ std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
   return columns;
 }
 
+// A hang guard, not a time limit: a script that creates, loads and keys every table of a
+// schema runs dozens of client calls, which on a loaded machine take far longer than usual.
+constexpr int kScriptTimeoutSeconds = 600;
+
 class RoundTrip : public ::testing::Test {
  protected:
   RoundTrip() : odbc_(dir_.path()) {}
@@ -155,7 +159,7 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
 
       // The DDL script of the run creates the table; the task word all runs it first.
       ASSERT_TRUE(Contains(ReadFile(work + "/out/rt_values_ddl.sql"), "CREATE TABLE")) << what;
-      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env);
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_values.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, load.status) << what << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
 
@@ -196,7 +200,7 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
       RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=rt_flags", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"}),
                              odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
-      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_flags.sh", "all"}, env);
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_flags.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, load.status) << what << load.out;
       EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
       ToolResult got = MysqlQuery(db.name(), std::string("SELECT id, HEX(bin), flag + 0") +
@@ -279,13 +283,21 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
       EXPECT_TRUE(Contains(ReadFile(work + "/out/group.sh"), "\ncreate_idx() {\n  echo 'The table has no indexes'\n}\n"));
     }
     for (const std::string& script : c.scripts) {
-      RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env);
-      ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
+      RunResult load = RunProgram("/bin/sh", work + "/out", {script, "all"}, env, "", kScriptTimeoutSeconds);
       // CSV writes an empty text as one blank; the SET column the source's empty set arrives
-      // in (carried as SET) stores it empty again, with MySQL's note that it cut the blank.
+      // in (carried as SET) stores it empty again, with MySQL's warning that it cut the blank.
+      // The script cannot tell that warning from a value lost, so it stops the load after it
+      // with status 3 (the rows are in by then and are compared below).
       std::string said = load.out;
       const std::string blankCut = "Warning (Code 1265): Data truncated for column 's' at row 2\n";
-      if (std::string(c.what) == "mariadb CSV /EMPS" && Contains(said, blankCut)) said.erase(said.find(blankCut), blankCut.size());
+      if (std::string(c.what) == "mariadb CSV /EMPS" && Contains(said, blankCut)) {
+        said.erase(said.find(blankCut), blankCut.size());
+        EXPECT_EQ(3, load.status) << c.what << " " << script << load.out;
+        EXPECT_TRUE(Contains(said, "The load of table order left warnings: 3 rows exported, 3 rows in the target\n"))
+            << load.out;
+      } else {
+        ASSERT_EQ(0, load.status) << c.what << " " << script << load.out;
+      }
       EXPECT_FALSE(Contains(said, "Warning")) << c.what << load.out;
     }
     for (const auto& [query, rows] : c.checks) {
@@ -350,7 +362,7 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
                                            mode == "YES" || mode == "NO" ? "/EMPS" : "/OSN=" + db.name()}),
           odbc_.env());
       ASSERT_EQ(0, r.status) << what << r.out;
-      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, env);
+      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, env, "", kScriptTimeoutSeconds);
       ASSERT_EQ(0, move.status) << what << move.out;
       EXPECT_FALSE(Contains(move.out, "Warning")) << what << move.out;
       // The summary: rows exported and loaded per table.
@@ -383,13 +395,16 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
       const std::string cmd = ReadFile(work + "/out/tavro_move.cmd");
       const std::string base = (mode == "YES /OSN" ? db.name() + "_" : std::string()) + prefix;
       size_t at = 0;
+      std::string missing;
       for (const std::string& step : {base + "address_create.sql", "call " + base + "address.cmd import",
                                       base + "store_keys.sql", base + "address_fkeys.sql", base + "city_index.sql",
                                       prefix + "city_view.sql"}) {
         const size_t next = cmd.find(step, at);
-        EXPECT_NE(std::string::npos, next) << what << " " << step << "\n" << cmd;
+        if (next == std::string::npos) missing += " " + step;
         if (next != std::string::npos) at = next;
       }
+      // The whole file once, so that a failure stays readable.
+      EXPECT_EQ("", missing) << what << ": steps missing or out of order in tavro_move.cmd\n" << cmd;
       for (size_t i = 0; i < cmd.size(); ++i) {
         if (cmd[i] == '\n' && (i == 0 || cmd[i - 1] != '\r')) {
           ADD_FAILURE() << what << ": a line of tavro_move.cmd ends without CR LF";
@@ -445,12 +460,45 @@ TEST_F(RoundTrip, ALoadThatLosesRowsEndsWithTheTableAndItsCounts) {
     ASSERT_EQ(0, r.status) << r.out;
     RunResult last;
     for (const Step& step : c.steps) {
-      last = RunProgram("/bin/sh", work + "/out", {step.script, step.task}, env);
+      last = RunProgram("/bin/sh", work + "/out", {step.script, step.task}, env, "", kScriptTimeoutSeconds);
       if (&step != &c.steps.back()) ASSERT_EQ(0, last.status) << last.out;
       if (!step.sqlAfter.empty()) ASSERT_EQ(0, MysqlQuery(db.name(), step.sqlAfter).status);
     }
     EXPECT_EQ(3, last.status) << last.out;
     for (const std::string& want : c.wantOutput) EXPECT_TRUE(Contains(last.out, want)) << want << "\n" << last.out;
+  }
+}
+
+// A value the target rounds is reported by the client as a note, not a warning, and is a
+// value lost all the same: the load ends with 3, from the table's script and the run's.
+TEST_F(RoundTrip, ALoadThatRoundsAValueEndsWithTheTableAndItsCounts) {
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  const std::string source = dir_.File("round.db");
+  odbc_.AddSqliteDsn("round_sqlite", source);
+  {
+    OdbcSession s(odbc_, "round_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table m (id integer primary key, v double)", "insert into m values (1, 1.25)"}))
+        << s.error();
+  }
+  const KeyValues env = ClientEnv();
+  for (const std::string script : {"m.sh", "tavro_move.sh"}) {
+    SCOPED_TRACE(script);
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("round_" + script);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, {"/D=round_sqlite", "/T=m", "/TARGET=MySQL", "/DIR=out"}, odbc_.env());
+    ASSERT_EQ(0, r.status) << r.out;
+    RunResult ddl = RunProgram("/bin/sh", work + "/out", {script, script == "m.sh" ? "ddl" : "table"}, env, "",
+                               kScriptTimeoutSeconds);
+    ASSERT_EQ(0, ddl.status) << ddl.out;
+    ASSERT_EQ(0, MysqlQuery(db.name(), "ALTER TABLE m MODIFY v DECIMAL(3,1)").status);
+    RunResult load = RunProgram("/bin/sh", work + "/out", {script, "import"}, env, "", kScriptTimeoutSeconds);
+    EXPECT_EQ(3, load.status) << load.out;
+    EXPECT_TRUE(Contains(load.out, "Note (Code 1265)")) << load.out;
+    EXPECT_TRUE(Contains(load.out, "The load of table m left warnings: 1 rows exported, 1 rows in the target\n"))
+        << load.out;
   }
 }
 
