@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
-#include "source/odbc_source.h"
+#include "source/source_connection.h"
 
 namespace tavro {
 
@@ -15,7 +15,7 @@ namespace {
 
 enum class Family { kNone, kPostgres, kMySql, kSqlite };
 
-Family FamilyOf(const OdbcSource& source) {
+Family FamilyOf(const SourceConnection& source) {
   switch (source.profile.catalog) {
     case ViewCatalog::kPostgres: return Family::kPostgres;
     case ViewCatalog::kMySql: return Family::kMySql;
@@ -275,7 +275,7 @@ bool EqualsAny(std::string_view text, std::initializer_list<const char*> names) 
 
 }  // namespace
 
-std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {
   switch (FamilyOf(source)) {
     case Family::kPostgres: return PostgresQuery(kind, owner, table);
@@ -286,7 +286,7 @@ std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, con
   return {};
 }
 
-DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text) {
+DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text) {
   Family family = FamilyOf(source);
   std::string t = text;
   Trim(t);
@@ -349,7 +349,7 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target) {
   }
 }
 
-bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target) {
+bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target) {
   Family family = FamilyOf(source);
   std::string t = condition;
   if (family == Family::kPostgres) t = WithoutCasts(t);

@@ -5,7 +5,7 @@
 
 #include "core/text.h"
 #include "source/column_desc.h"
-#include "source/odbc_source.h"
+#include "source/source_connection.h"
 
 namespace tavro {
 
@@ -24,7 +24,7 @@ constexpr const char* kSqlReservedWords[] = {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool StandsBare(const OdbcSource& source, const std::string& part) {
+bool StandsBare(const SourceConnection& source, const std::string& part) {
   if (part.empty() || !(IsAsciiLetter(part[0]) || part[0] == '_')) return false;
   const SQLUSMALLINT folding = source.profile.identifierFolding;
   for (char c : part) {
@@ -39,7 +39,7 @@ bool StandsBare(const OdbcSource& source, const std::string& part) {
   return true;
 }
 
-std::string EncloseForSource(const OdbcSource& source, const std::string& part) {
+std::string EncloseForSource(const SourceConnection& source, const std::string& part) {
   const char open = source.profile.quoteOpen;
   const char close = source.profile.quoteClose;
   std::string out;
@@ -54,7 +54,7 @@ std::string EncloseForSource(const OdbcSource& source, const std::string& part) 
   return out;
 }
 
-std::string SourcePart(const OdbcSource& source, const std::string& part) {
+std::string SourcePart(const SourceConnection& source, const std::string& part) {
   return StandsBare(source, part) ? part : EncloseForSource(source, part);
 }
 
@@ -74,7 +74,7 @@ constexpr SQLULEN kTimeDurationExtra = 2;
 
 }  // namespace
 
-short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+short MySqlBitCount(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
   if (!source.profile.bitColumnsAsBytes) return 0;
   if (column.sqlType != SQL_BIT && column.sqlType != SQL_BINARY && column.sqlType != SQL_VARBINARY) return 0;
   char typeName[64] = {};
@@ -99,7 +99,7 @@ void DescribeAsSource(ColumnDesc& column) {
   }
 }
 
-void WidenTextWidth(const OdbcSource& source, ColumnDesc& column) {
+void WidenTextWidth(const SourceConnection& source, ColumnDesc& column) {
   if (column.isLob) return;
   if (source.profile.timeIsDuration && IsTimeType(column.sqlType)) column.bufferLength += kTimeDurationExtra;
   if (source.profile.typesHoldAnyValue && IsIntegerType(column.sqlType) && column.bufferLength < kWidestIntegerText) {
@@ -107,7 +107,7 @@ void WidenTextWidth(const OdbcSource& source, ColumnDesc& column) {
   }
 }
 
-std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name) {
+std::string CatalogObjectName(const SourceConnection& source, const std::string& owner, const std::string& name) {
   std::string out;
   if (!owner.empty()) {
     out.append(SourcePart(source, owner));
@@ -117,12 +117,12 @@ std::string CatalogObjectName(const OdbcSource& source, const std::string& owner
   return out;
 }
 
-std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase) {
+std::string ViewNamePart(const SourceConnection& source, const std::string& part, bool lowerCase) {
   if (!StandsBare(source, part)) return EncloseForSource(source, part);
   return lowerCase ? ToLower(part) : part;
 }
 
-bool IsSystemSchema(const OdbcSource& source, const std::string& owner) {
+bool IsSystemSchema(const SourceConnection& source, const std::string& owner) {
   const std::string name = ToLower(owner);
   for (const char* schema : source.profile.systemSchemas) {
     if (name == schema) return true;
@@ -133,7 +133,7 @@ bool IsSystemSchema(const OdbcSource& source, const std::string& owner) {
   return false;
 }
 
-void TrimViewText(const OdbcSource& source, char* text) {
+void TrimViewText(const SourceConnection& source, char* text) {
   if (!source.profile.viewTextEndsWithSemicolon) return;
   size_t n = std::strlen(text);
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\t' || text[n - 1] == '\r')) --n;
@@ -145,7 +145,7 @@ void TrimViewText(const OdbcSource& source, char* text) {
 
 namespace tavro {
 
-std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+std::string SourceIndexName(const SourceConnection& source, const std::string& tableName,
                             const std::string& indexName) {
   const std::string_view kAutoIndex = source.profile.autoIndexPrefix;
   if (kAutoIndex.empty() || !StartsWithNoCase(indexName, kAutoIndex)) return indexName;
@@ -154,7 +154,7 @@ std::string SourceIndexName(const OdbcSource& source, const std::string& tableNa
   return "ak_" + rest;
 }
 
-ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
+ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& c) {
   ValueRange r;
   r.sqlType = c.sqlType;
   r.size = c.columnSize;

@@ -12,12 +12,12 @@
 
 namespace tavro {
 
-class OdbcSource;
+class SourceConnection;
 struct ColumnDesc;
 
 // Makes a fetched definition text a statement body the terminator can follow: PostgreSQL
 // ends its definitions with a semicolon of their own.
-void TrimViewText(const OdbcSource& source, char* text);
+void TrimViewText(const SourceConnection& source, char* text);
 
 // --- catalogs of the sources whose ODBC drivers do not answer these questions --------------
 // PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
@@ -32,7 +32,7 @@ enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTy
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.
-std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table);
 
 // What a column default of such a source means for a target.
@@ -45,7 +45,7 @@ enum class DefaultClass {
 };
 // Classifies a default text of a PostgreSQL, MySQL-family or SQLite3 source; a literal is
 // rewritten in place to the form every target reads (casts and outer parentheses gone).
-DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text);
+DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text);
 // True when a default text of such a source (as the catalog query gives it) says the source
 // numbers the column itself: MySQL AUTO_INCREMENT, a PostgreSQL identity or serial (nextval).
 bool IsAutoNumberingDefault(const std::string& text);
@@ -57,37 +57,37 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
 // unchanged: column names, numbers, plain string literals, comparisons, AND/OR/NOT, IN,
 // BETWEEN, LIKE, IS [NOT] NULL, arithmetic and parentheses. The text is normalized in place
 // (PostgreSQL casts and MySQL backticks around plain names removed).
-bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
+bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target);
 
 // True when owner is one of the source DBMS's own system schemas, which a table template
 // leaves out unless it names that schema itself: the MySQL family's mysql,
 // information_schema, performance_schema and sys; PostgreSQL's pg_catalog,
 // information_schema, pg_toast (and its temporary schemas pg_temp_N, pg_toast_temp_N).
-bool IsSystemSchema(const OdbcSource& source, const std::string& owner);
+bool IsSystemSchema(const SourceConnection& source, const std::string& owner);
 
 // The index name to write for a catalog index name. SQLite3 names the indexes it makes for
 // PRIMARY KEY and UNIQUE constraints "sqlite_autoindex_<table>_<n>" (or "sqlite_autoindex_<n>"
 // for a rowid key), a prefix SQLite reserves for itself and, in the short form, a name that
 // repeats in every table: they become "ak_<table>_<n>". Other names are kept.
-std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+std::string SourceIndexName(const SourceConnection& source, const std::string& tableName,
                             const std::string& indexName);
 
 // A table the catalog named (owner may be empty), as a statement sent to this source must
 // write it to select exactly that object: each part stays bare when the bare form means the
 // same name (a plain identifier in the case the source folds to, not a reserved word), and
 // is enclosed in the source's identifier quotes otherwise.
-std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name);
+std::string CatalogObjectName(const SourceConnection& source, const std::string& owner, const std::string& name);
 
 // One part of a view's name in the CREATE VIEW line of its script: in lower case where the
 // bare lower-case form names the same view, and otherwise (mixed case the source keeps, a
 // blank, a quote, a semicolon, a reserved word) enclosed in the source's identifier quotes
 // as the catalog wrote it, so that the line creates exactly that view.
-std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase);
+std::string ViewNamePart(const SourceConnection& source, const std::string& part, bool lowerCase);
 
 // The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
 // binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
 // of result column number of stmt.
-short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
+short MySqlBitCount(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
 
 // Before a column is classified: a MySQL BIT column is a number, not a large object; BIT(1)
 // is a bit (written 0 or 1), a wider one an integer with room for its largest value.
@@ -96,7 +96,7 @@ void DescribeAsSource(ColumnDesc& column);
 // After a column is classified: text widths the driver describes narrower than the values
 // it hands out. MySQL TIME is a duration ("-838:59:59", two characters more than described);
 // SQLite3 keeps 64-bit values in every integer column ("-9223372036854775808").
-void WidenTextWidth(const OdbcSource& source, ColumnDesc& column);
+void WidenTextWidth(const SourceConnection& source, ColumnDesc& column);
 
 // What a column can hold, as far as the source's description tells it truly: the type, the
 // size and the fraction digits a target column needs so that every value the source can
@@ -112,6 +112,6 @@ struct ValueRange {
 // they hold fractions; psqlODBC gives its long types its own size setting (or 0 for bytea),
 // not a size of the column; MariaDB describes BIT(n) with n above 1 as an unsigned
 // SQL_BINARY of size n.
-ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& column);
+ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& column);
 
 }  // namespace tavro

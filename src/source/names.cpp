@@ -230,7 +230,7 @@ bool BeginsQuoted(const std::string& part, DbmsKind kind) {
 
 }  // namespace
 
-void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& owner,
+void SourceConnection::SplitQualifiedName(const std::string& qualified, std::string& owner,
                                     std::string& name) const {
   size_t dot = qualified.find('.');
   if (dot == std::string::npos) {
@@ -246,28 +246,29 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
   }
 }
 
-void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
-  if (!listedName.empty() && qualified == listedTable && profile.catalogNamesExact) {
+void CatalogReader::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && connection_.profile.catalogNamesExact) {
     owner = listedOwner;
     name = listedName;
     return;
   }
-  SplitQualifiedName(qualified, owner, name);
+  connection_.SplitQualifiedName(qualified, owner, name);
 }
 
-void OdbcSource::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+void CatalogReader::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
   listedTable = table;
   listedOwner = owner;
   listedName = name;
 }
 
-void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
-                                       std::string& name) const {
+void CatalogReader::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
+                                          std::string& name) const {
   SplitCatalogName(qualified, owner, name);
-  if (owner.empty() && !userName.empty() && profile.ownerPerUser) owner = ToUpper(userName);
+  const std::string& user = connection_.userName;
+  if (owner.empty() && !user.empty() && connection_.profile.ownerPerUser) owner = ToUpper(user);
 }
 
-int OdbcSource::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
+int SourceConnection::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
                                      SQLLEN ownerIndicator, SQLLEN nameIndicator) const {
   std::string owner;
   std::string name;

@@ -8,6 +8,7 @@ list(APPEND TAVRO_SOURCES
   src/source/float_text.cpp
   src/source/names.cpp
   src/source/odbc_source.cpp
+  src/source/source_connection.cpp
   src/source/source_profile.cpp
   src/source/sqlite_schema.cpp
   src/source/statement.cpp

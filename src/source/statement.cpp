@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
-#include "source/odbc_source.h"
+#include "source/export_cursor.h"
 
 namespace tavro {
 
@@ -103,8 +103,8 @@ void ClassifyColumn(ColumnDesc& c, const SourceProfile& source, DbmsKind targetK
   }
 }
 
-SQLRETURN OdbcSource::Execute(const std::string& sql) {
-  SQLRETURN rc = stmt.Alloc(dbc);
+SQLRETURN ExportCursor::Execute(const std::string& sql) {
+  SQLRETURN rc = stmt.Alloc(connection_.dbc());
   if (rc != SQL_SUCCESS) return rc;
   rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
   if (Succeeded(rc)) {
@@ -112,22 +112,22 @@ SQLRETURN OdbcSource::Execute(const std::string& sql) {
     return SQL_SUCCESS;
   }
   // SQL_SUCCESS_WITH_INFO too: a statement that warns is not exported.
-  CaptureDiagnostics(3, stmt.get());
+  connection_.CaptureDiagnostics(3, stmt.get());
   stmt.Drop();
   return rc;
 }
 
-SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& tableName) {
+SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& tableName) {
   SQLSMALLINT count = 0;
   SQLRETURN rc = SQLNumResultCols(stmt.get(), &count);
   if (rc != SQL_SUCCESS) {
-    CaptureDiagnostics(3, stmt.get());
+    connection_.CaptureDiagnostics(3, stmt.get());
     return rc;
   }
   columnCount = count;
   if (columnCount <= 0) {
     columnCount = 0;
-    SetErrorText("There are no columns in the result set");
+    connection_.SetErrorText("There are no columns in the result set");
     return SQL_ERROR;
   }
   ForgetBoundColumns();
@@ -147,33 +147,33 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
                         /*NullablePtr=*/&c.nullable);
     if (rc != SQL_SUCCESS) {
       // SQL_SUCCESS_WITH_INFO included: the name did not fit the name buffer.
-      CaptureDiagnostics(3, stmt.get());
+      connection_.CaptureDiagnostics(3, stmt.get());
       return rc;
     }
     name[kColumnNameLimit] = '\0';
     if (c.nameLength > kColumnNameLimit || NameMayBeCut(stmt.get(), i + 1, name)) {
       // here the driver cut the name without saying so.
-      SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
+      connection_.SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
                           "%d characters",
                           i + 1, static_cast<int>(kColumnNameLimit)));
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
-    c.bitCount = MySqlBitCount(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    c.bitCount = MySqlBitCount(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
     c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 
   SQLRETURN result = SQL_SUCCESS;
-  if (!tableName.empty() && profile.columnSizesFromCatalog) result = MySqlColumnSizePass(tableName);
+  if (!tableName.empty() && connection_.profile.columnSizesFromCatalog) result = MySqlColumnSizePass(tableName);
   DecideLobAndBufferLength(targetKind);
   return result;
 }
 
-void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
+void ExportCursor::DecideLobAndBufferLength(DbmsKind targetKind) {
   for (ColumnDesc& c : columns) {
     DescribeAsSource(c);
-    ClassifyColumn(c, profile, targetKind);
-    WidenTextWidth(*this, c);
+    ClassifyColumn(c, connection_.profile, targetKind);
+    WidenTextWidth(connection_, c);
     if (c.isLob) {
       hasLob = true;
     } else if (hasLob) {
@@ -182,23 +182,24 @@ void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
   }
 }
 
-SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+SQLRETURN ExportCursor::MySqlColumnSizePass(const std::string& tableName) {
+  StmtHandle columnsStmt;
+  SQLRETURN rc = columnsStmt.Alloc(connection_.dbc());
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string table;
-  SplitQualifiedName(tableName, owner, table);
+  connection_.SplitQualifiedName(tableName, owner, table);
 
   // The MySQL family's drivers know a database as a catalog, not a schema.
-  rc = SQLColumns(catalogStmt.get(),
+  rc = SQLColumns(columnsStmt.get(),
                   /*CatalogName=*/owner.empty() ? nullptr : (SQLCHAR*)owner.c_str(),
                   /*NameLength1=*/owner.empty() ? 0 : SQL_NTS,
                   /*SchemaName=*/nullptr, /*NameLength2=*/0,
                   /*TableName=*/(SQLCHAR*)table.c_str(), /*NameLength3=*/SQL_NTS,
                   /*ColumnName=*/nullptr, /*NameLength4=*/0);
   if (rc < 0) {
-    CaptureDiagnostics(3, catalogStmt.get());
-    catalogStmt.Drop();
+    connection_.CaptureDiagnostics(3, columnsStmt.get());
+    columnsStmt.Drop();
     return rc;
   }
 
@@ -207,19 +208,19 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
   // 64 bits: a longtext's size (2^32 - 1) does not fit a signed 32-bit value.
   SQLBIGINT columnSize = 0;
   SQLLEN columnSizeLength = 0;
-  rc = SQLBindCol(catalogStmt.get(), 4, SQL_C_CHAR, columnName, sizeof columnName, &columnNameLength);
+  rc = SQLBindCol(columnsStmt.get(), 4, SQL_C_CHAR, columnName, sizeof columnName, &columnNameLength);
   if (rc == SQL_SUCCESS) {
-    rc = SQLBindCol(catalogStmt.get(), 7, SQL_C_SBIGINT, &columnSize, sizeof columnSize,
+    rc = SQLBindCol(columnsStmt.get(), 7, SQL_C_SBIGINT, &columnSize, sizeof columnSize,
                     &columnSizeLength);
   }
   if (rc != SQL_SUCCESS) {
-    CaptureDiagnostics(3, catalogStmt.get());
-    catalogStmt.Drop();
+    connection_.CaptureDiagnostics(3, columnsStmt.get());
+    columnsStmt.Drop();
     return rc;
   }
 
   for (;;) {
-    rc = SQLFetch(catalogStmt.get());
+    rc = SQLFetch(columnsStmt.get());
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     if (columnNameLength != SQL_NULL_DATA && columnSizeLength != SQL_NULL_DATA && columnSize >= 0) {
       ColumnDesc* c = FindColumn(columnName);
@@ -228,30 +229,30 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
     // here rc is SQL_SUCCESS_WITH_INFO: the row is applied and ends the pass.
     if (rc != SQL_SUCCESS) break;
   }
-  if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) CaptureDiagnostics(3, catalogStmt.get());
-  catalogStmt.Drop();
+  if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) connection_.CaptureDiagnostics(3, columnsStmt.get());
+  columnsStmt.Drop();
   return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
 }
 
-void OdbcSource::CloseStatement() {
+void ExportCursor::CloseStatement() {
   if (stmtOpen) stmt.Drop();
 }
 
-void OdbcSource::ReleaseColumns() {
+void ExportCursor::ReleaseColumns() {
   // The buffers go below; a statement still held must not write into them.
   if (stmt) SQLFreeStmt(stmt.get(), SQL_UNBIND);
   if (stmtOpen) stmtOpen = false;
   ForgetBoundColumns();
   columns.clear();
   columns.shrink_to_fit();
-  errorText.clear();
+  connection_.errorText.clear();
   columnCount = 0;
   hasLob = false;
   lobBeforeNonLob = false;
   floatsFormatted = false;
 }
 
-ColumnDesc* OdbcSource::FindColumn(const std::string& name) {
+ColumnDesc* ExportCursor::FindColumn(const std::string& name) {
   for (ColumnDesc& c : columns) {
     if (c.name == name) return &c;
   }

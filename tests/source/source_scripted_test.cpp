@@ -103,7 +103,7 @@ TEST(ScriptedSource, RefusedConnectionKeepsTheDriversMessage) {
   EXPECT_LT(s.connectResult, 0);
   EXPECT_NE(std::string::npos, s.source.ErrorText().find("ORA-01017: invalid username/password; logon denied"))
       << s.source.ErrorText();
-  EXPECT_EQ(nullptr, s.source.dbc);
+  EXPECT_EQ(nullptr, s.source.dbc());
 }
 
 TEST(ScriptedSource, OracleNumberWithoutPrecisionAndLongCharactersPerTarget) {

@@ -1,0 +1,74 @@
+// The connection to the source database: the ODBC environment and connection handles (each
+// with one owner), what the driver reports about the source after connecting (its profile),
+// the source's rules for splitting and matching table names, and the text of the last
+// failure. The export cursor and the catalog reader work on it.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "core/kinds.h"
+#include "source/odbc_handle.h"
+#include "source/source_profile.h"
+
+namespace tavro {
+
+// Limit of errorText and of a driver message taken into it.
+constexpr size_t kErrorTextLimit = 416;
+constexpr SQLSMALLINT kDiagMessageBuffer = 316;
+
+// Which ODBC results count as success for a step.
+inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS; }
+inline bool SucceededWithInfo(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+class SourceConnection {
+ public:
+  SourceConnection() = default;
+  SourceConnection(const SourceConnection&) = delete;
+  SourceConnection& operator=(const SourceConnection&) = delete;
+
+  SQLRETURN AllocEnv() { return env_.Alloc(); }
+  SQLRETURN FreeEnv() { return env_.Free(); }
+  // Connects and describes the source (DescribeSource); negative on failure (errorText set).
+  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password);
+  // SQLDisconnect; frees the connection when that succeeds. Its statements must be gone.
+  SQLRETURN Disconnect();
+  SQLHDBC dbc() const { return dbc_.get(); }
+
+  // Fills dbmsName, sourceKind and profile from what the driver reports: the DBMS name, the
+  // identifier quote ("" when not given, " " when the source has none) and
+  // SQL_IDENTIFIER_CASE (0 when not given).
+  void DescribeSource(const std::string& name, const std::string& identifierQuote = {},
+                      SQLUSMALLINT identifierCase = 0);
+
+  // --- names ----------------------------------------------------------------------------
+  // Splits at the first dot; both parts upper-cased unless the source keeps names' case.
+  void SplitQualifiedName(const std::string& qualified, std::string& owner, std::string& name) const;
+  // 0 when the catalog row names the same table; trims the fields in place.
+  int MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
+                           SQLLEN ownerIndicator, SQLLEN nameIndicator) const;
+
+  // --- diagnostics ----------------------------------------------------------------------
+  // Handle kind 1 environment, 2 connection, 3 statement.
+  void CaptureDiagnostics(int handleKind, SQLHANDLE handle);
+  void SetErrorText(const std::string& text);
+  const std::string& ErrorText() const { return errorText; }
+  void PrefixErrorText(const std::string& prefix);
+
+  std::string errorText;
+  std::string userName;
+  DbmsKind sourceKind = kDbmsUndefined;  // profile.kind
+  std::string databaseName;
+  std::string dbmsName;
+  std::string dbmsVersion;
+  // How the source differs, filled once by DescribeSource after connecting.
+  SourceProfile profile;
+
+ private:
+  EnvHandle env_;
+  ConnHandle dbc_;
+};
+
+}  // namespace tavro
