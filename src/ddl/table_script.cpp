@@ -217,6 +217,7 @@ void ReadColumnDefaults(RunContext& ctx) {
     ColumnDesc* column =
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
     if (column == nullptr) continue;
+    // The current-date expressions are a table written per source kind (kDateDefaults).
     const bool currentTime = IsDateDefault(text, source.profile.kind);
     TranslateDefault(text, source.profile.kind, ctx.options.target);
     if (currentTime && ctx.options.target == kDbmsMySql) text = MySqlCurrentTime(ctx, *column, false);

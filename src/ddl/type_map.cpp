@@ -191,7 +191,7 @@ TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
   in.t = c.sqlType;
   in.n = c.columnSize;
   in.s = c.decimalDigits;
-  in.sourceKind = context.source.profile.kind;
+  in.sourceKind = context.source.profile.kind;  // the key of the rules written per source kind (From)
   in.clobConversionType = &context.clobConversionType;
   return in;
 }
