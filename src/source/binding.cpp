@@ -1,4 +1,5 @@
-// Column binding, row fetching with the system's float formatting, and chunked LOB reads.
+// The export cursor's column binding, row fetching with the system's float formatting, and
+// chunked LOB reads.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// The source as its callers hold it: the parts go in the order a connection allows.
 #include "source/odbc_source.h"
 
 namespace tavro {

@@ -1,3 +1,5 @@
+// The connection: connecting, describing the source once, disconnecting, and the driver's
+// diagnostics taken into the last failure's text.
 #include "source/source_connection.h"
 
 namespace tavro {

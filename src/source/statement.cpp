@@ -1,5 +1,6 @@
-// The export statement: execution, the description of its result columns (LOB detection and
-// text widths), the MySQL column-size pass, and the release of statement and columns.
+// The export cursor's statement: execution, the description of its result columns (LOB
+// detection and text widths), the catalog column-size pass, and the release of statement and
+// columns.
 #include <cstring>
 
 #include "core/text.h"
