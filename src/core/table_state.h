@@ -69,6 +69,7 @@ struct RunState {
   std::time_t startTime = 0;      // set when a row export starts
   std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
   long rowsExported = 0;          // rows written for the current table
+  long nonFiniteNulls = 0;        // infinities and NaN of the current table written as NULL
   bool failureSeen = false;       // a table failed while the non-stop option was set
   bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting

@@ -189,6 +189,8 @@ std::string Apply(const TypeRule (&rules)[N], const TypeInput& in, const char* d
 TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
   TypeInput in;
   in.t = c.sqlType;
+  // SQLite3 keeps 64-bit values in every INTEGER column: each target gets its 64-bit type.
+  if (c.sqlType == SQL_INTEGER && DescribeValueRange(context.source, c).sqlType == SQL_BIGINT) in.t = SQL_BIGINT;
   in.n = c.columnSize;
   in.s = c.decimalDigits;
   in.sourceKind = context.source.profile.kind;  // the key of the rules written per source kind (From)
@@ -199,6 +201,7 @@ TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
 // ---------------------------------------------------------------- the tables
 
 constexpr SQLSMALLINT kLongVarchar = SQL_LONGVARCHAR;
+constexpr unsigned long long kOracleVarchar2Limit = 4000;
 constexpr SQLSMALLINT kWLongVarchar = SQL_WLONGVARCHAR;
 
 const TypeRule kDb2Rules[] = {
@@ -333,25 +336,66 @@ const TypeRule kMysqlRules[] = {
 constexpr const char* kVarcharDefault = "VARCHAR(1024)";
 constexpr const char* kVarchar2Default = "VARCHAR2(1024)";
 
+// A numeric declared without precision holds any number of digits on either side of the
+// point. Its target type is the target's widest decimal with the most fraction digits its
+// exported values have (the driver's 6 when no row was exported), or, where the values have
+// more digits than that decimal holds, a character type that keeps them.
+struct DecimalLimits {
+  unsigned long long precision;  // digits in all
+  unsigned long long scale;      // digits after the point
+};
+
+constexpr unsigned long long kDescribedScale = 6;
+// Sign, point and digits of a value as text.
+constexpr unsigned long long kNumberTextExtra = 2;
+
+std::string UnboundedNumericType(DbmsKind target, const ColumnDesc& c) {
+  DecimalLimits limits{};
+  switch (target) {
+    case kDbmsMySql: limits = {65, 30}; break;
+    case kDbmsDb2: limits = {31, 31}; break;
+    case kDbmsOracle: limits = {38, 127}; break;
+    default: limits = {38, 38}; break;  // SQL Server, Sybase
+  }
+  const unsigned long long scale = c.digitsCounted ? c.scaleDigits : kDescribedScale;
+  const unsigned long long integer = c.digitsCounted ? c.integerDigits : 0;
+  const bool fits = scale <= limits.scale && integer + scale <= limits.precision;
+  if (target == kDbmsOracle) {
+    // NUMBER without precision keeps 38 significant digits wherever the point is.
+    if (fits) return "NUMBER";
+    return FillNumbers(integer + scale + kNumberTextExtra <= kOracleVarchar2Limit ? "VARCHAR2(%d)" : "CLOB",
+                       {AsNumber(integer + scale + kNumberTextExtra)});
+  }
+  if (fits) return FillNumbers("DECIMAL(%d,%d)", {AsNumber(limits.precision), AsNumber(scale)});
+  const unsigned long long characters = integer + scale + kNumberTextExtra;
+  if (target == kDbmsMySql && characters > kMysqlVarcharLimit) return MySqlBySize("TEXT", characters);
+  return FillNumbers("VARCHAR(%d)", {AsNumber(characters)});
+}
+
 }  // namespace
 
 std::string MapDb2Type(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsDb2, column);
   return Apply(kDb2Rules, InputOf(column, context), kVarcharDefault);
 }
 
 std::string MapOracleType(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsOracle, column);
   return Apply(kOracleRules, InputOf(column, context), kVarchar2Default);
 }
 
 std::string MapMssqlType(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsSqlServer, column);
   return Apply(kMssqlRules, InputOf(column, context), kVarcharDefault);
 }
 
 std::string MapSybaseType(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsSybase, column);
   return Apply(kSybaseRules, InputOf(column, context), kVarcharDefault);
 }
 
 std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsMySql, column);
   const ValueRange range = DescribeValueRange(context.source, column);
   TypeInput in = InputOf(column, context);
   in.t = range.sqlType;

@@ -19,6 +19,7 @@
 #include "export/mysql_values.h"
 #include "loaders/loaders.h"
 #include "options/settings.h"
+#include "source/dbms_quirks.h"
 #include "source/field_layout.h"
 #include "source/names.h"
 
@@ -53,7 +54,7 @@ enum class ValuePath { kAny, kDigits, kCsvText };
 
 // How one column's values are written, decided once before the first row.
 struct ColumnPlan {
-  const ColumnDesc* column = nullptr;
+  ColumnDesc* column = nullptr;
   ValuePath path = ValuePath::kAny;
   int index = 0;            // from 0, as the source numbers LOB columns
   bool lob = false;
@@ -69,7 +70,21 @@ struct ColumnPlan {
   bool last = false;        // the column at lastColumn
   bool lobText = false;     // a character LOB written inline: read whole, then the value rules
   bool quoteOnPoint = false;  // CSV float whose decimal point is the delimiter: quoted when it has one
+  uint8_t blankMask = kLineBreakByte | kTabByte;  // byte classes written as a blank
+  bool finiteCheck = false;   // a number type: an infinity or NaN is refused or written as NULL
+  bool countDigits = false;   // a numeric without precision: its digits are counted for the DDL
+  bool mysqlText = false;     // MySQL-target CSV text: the word NULL and blank-only texts kept apart
 };
+
+// The word a MySQL LOAD DATA with an enclosure reads as NULL when it stands bare.
+bool IsNullWord(const char* src, size_t n) { return n == 4 && std::memcmp(src, "NULL", 4) == 0; }
+
+bool AllBlanks(const char* src, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (src[i] != ' ') return false;
+  }
+  return n != 0;
+}
 
 // Characters of a value for its FIX field: UTF-8 sequences count one each; a value that is
 // not valid UTF-8 counts its bytes. Plain ASCII counts its bytes at once.
@@ -112,6 +127,9 @@ bool IsNumberType(SQLSMALLINT t) {
       return false;
   }
 }
+
+// Number types whose values can be an infinity or NaN (floats, and PostgreSQL's numeric).
+bool IsNumericValueType(SQLSMALLINT t) { return IsFloatType(t) || t == SQL_NUMERIC || t == SQL_DECIMAL; }
 
 // Types whose text is digits, signs, points, blanks and date or time separators: outside FIX
 // and INS they are copied as they come unless a value holds a line break.
@@ -167,14 +185,16 @@ class DataFileWriter {
 
  private:
   // Results of writing a value: the failed step has reported itself.
-  enum Status { kOk = 0, kWriteFailed = -1, kLobFailed = -2 };
+  enum Status { kOk = 0, kWriteFailed = -1, kLobFailed = -2, kValueRefused = -3 };
 
   std::string DataFilePath() const;
   void PlanColumns();
   void AddMysqlClasses();
   void PlanMysqlEscapes(ColumnPlan& plan) const;
+  void PlanMysqlText(ColumnPlan& plan) const;
   Status WriteRow();
   Status WriteValue(const ColumnPlan& plan);
+  Status CheckNumber(const ColumnPlan& plan);
   Status WriteAnyValue(const ColumnPlan& plan);
   Status WriteDigits(const ColumnPlan& plan);
   Status WriteCsvText(const ColumnPlan& plan);
@@ -196,6 +216,8 @@ class DataFileWriter {
   bool ins_ = false;
   bool fix_ = false;
   bool mysqlTab_ = false;  // MySQL-target TAB: escaped fields, NULL as \N
+  bool mysqlCsv_ = false;  // MySQL-target CSV: line breaks and trailing blanks of texts kept
+  long rowNumber_ = 0;     // of the result, for a refused value's message
   char delimiter_ = ',';
   uint8_t classes_[256] = {};
   uint8_t csvQuoteMask_ = 0;  // classes that make a CSV value need quotes
@@ -217,7 +239,7 @@ std::string DataFileWriter::DataFilePath() const {
 
 void DataFileWriter::PlanColumns() {
   const RunOptions& options = ctx_.options;
-  const OdbcSource& source = ctx_.source;
+  OdbcSource& source = ctx_.source;
   bool csv = options.outFormat == kFormatCsv;
   bool replaceBreaks = options.target != kDbmsSqlServer;
   bool shortTimestamps = ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
@@ -242,10 +264,12 @@ void DataFileWriter::PlanColumns() {
   csvQuoteMask_ = kDelimiterByte | kDoubleQuoteByte;
   // A line break becomes a blank: with a blank delimiter it must not split the value.
   if (delimiter_ == ' ' && replaceBreaks) csvQuoteMask_ |= kLineBreakByte;
+  // The MySQL target's CSV keeps a text's line breaks inside its quotes.
+  if (mysqlCsv_) csvQuoteMask_ |= kLineBreakByte;
 
   plans_.clear();
   for (int i = 0; i < ctx_.table.lastColumn && i < source.columnCount; ++i) {
-    const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
+    ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     ColumnPlan plan;
     plan.column = &column;
@@ -268,12 +292,17 @@ void DataFileWriter::PlanColumns() {
           plan.mask |= kDelimiterByte | kDoubleQuoteByte;
           plan.doubleMask = kDoubleQuoteByte;
         }
+        PlanMysqlText(plan);
         PlanMysqlEscapes(plan);
       }
       plans_.push_back(plan);
       continue;
     }
-    plan.trimBlanks = !fix_ && IsCharType(type);
+    // The MySQL target keeps a VARCHAR's trailing blanks in CSV and TAB; a CHAR's are padding.
+    const bool fixedChar = type == SQL_CHAR || type == SQL_WCHAR;
+    plan.trimBlanks = !fix_ && IsCharType(type) && (fixedChar || !(mysqlCsv_ || mysqlTab_));
+    plan.finiteCheck = IsNumericValueType(type);
+    plan.countDigits = column.unboundedNumeric;
     plan.shortTimestamp = shortTimestamps && IsTimestampType(type);
     plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
     // A line break becomes a blank in a value of any type: a source without strict types
@@ -295,6 +324,7 @@ void DataFileWriter::PlanColumns() {
     if (point) plan.mask |= kPointByte;
     // A decimal point equal to the delimiter would split the value into two fields.
     if (point && csv && options.decimalPoint == delimiter_) plan.quoteOnPoint = true;
+    if (plan.csvText) PlanMysqlText(plan);
     if (plan.csvText) {
       plan.path = ValuePath::kCsvText;
     } else if (!ins_ && !fix_ && HoldsPlainDigits(type) && !plan.shortTimestamp && !point) {
@@ -319,11 +349,24 @@ void DataFileWriter::AddMysqlClasses() {
   if (mysqlTab_) {
     classes_[static_cast<uint8_t>('\\')] |= kEscapeByte;
     classes_[static_cast<uint8_t>('\t')] |= kEscapeByte;
+    classes_[static_cast<uint8_t>('\r')] |= kEscapeByte;
+    classes_[static_cast<uint8_t>('\n')] |= kEscapeByte;
   }
+}
+
+// A MySQL-target CSV text: its line breaks stay (the value is quoted), and its LOAD DATA
+// file tells an empty text (one blank in quotes) from a blank-only one (an extra blank).
+void DataFileWriter::PlanMysqlText(ColumnPlan& plan) const {
+  if (!mysqlCsv_ || !plan.csvText) return;
+  plan.mysqlText = true;
+  plan.blankMask = 0;
 }
 
 void DataFileWriter::PlanMysqlEscapes(ColumnPlan& plan) const {
   if (!mysqlTab_) return;
+  // Line breaks are escaped (\r, \n) rather than written as blanks.
+  plan.mask &= static_cast<uint8_t>(~kLineBreakByte);
+  plan.blankMask = kTabByte;
   plan.mask |= kEscapeByte;
   plan.doubleMask |= kEscapeByte;
   plan.path = ValuePath::kAny;
@@ -399,11 +442,13 @@ char* DataFileWriter::CopyTransformed(const char* src, size_t n, char* d, const 
     char c = src[i];
     uint8_t k = classes_[static_cast<uint8_t>(c)] & plan.mask;
     if (k != 0) {
-      if (k & (kLineBreakByte | kTabByte)) {
+      if (k & plan.blankMask) {
         c = ' ';
       } else if (k & kEscapeByte) {
         *d++ = '\\';
         if (c == '\t') c = 't';
+        if (c == '\r') c = 'r';
+        if (c == '\n') c = 'n';
       } else if (k & kPointByte) {
         c = point;
       } else if (k & plan.doubleMask) {
@@ -432,7 +477,59 @@ char* DataFileWriter::WriteRowEnd(char* d) {
   return d + sizeof kRowEnd - 1;
 }
 
+// Before a number is written: an infinity or NaN, which no target's number types hold, fails
+// the table, or with [data] nonfinite=null becomes NULL and is counted; the digits of a numeric
+// without precision are counted for its target type.
+DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
+  ColumnDesc& column = *plan.column;
+  if (column.indicator == SQL_NULL_DATA) return kOk;
+  const char* src = column.buffer.data();
+  const size_t n = ValueLength(column);
+  if (plan.finiteCheck && IsNonFiniteText(src, n)) {
+    if (ctx_.options.nonFiniteAsNull) {
+      column.indicator = SQL_NULL_DATA;
+      ++ctx_.run.nonFiniteNulls;
+      return kOk;
+    }
+    Console& console = ctx_.console;
+    console.Progress("Failed");
+    console.ReportError(Format("Column %s of row %ld holds %.*s, which the target cannot store (with [data] "
+                               "nonfinite=null it is written as NULL)",
+                               column.name.c_str(), rowNumber_, static_cast<int>(n), src));
+    return kValueRefused;
+  }
+  if (plan.countDigits && fix_ && n > plan.fieldWidth) {
+    // Its field has the described width: a longer value would move the fields after it.
+    Console& console = ctx_.console;
+    console.Progress("Failed");
+    console.ReportError(Format("Column %s of row %ld holds a number of %zu characters, wider than its FIX field of "
+                               "%zu: use another format",
+                               column.name.c_str(), rowNumber_, n, plan.fieldWidth));
+    return kValueRefused;
+  }
+  if (plan.countDigits) {
+    size_t integer = 0;
+    size_t scale = 0;
+    bool point = false;
+    for (size_t i = 0; i < n && src[i] != 'e' && src[i] != 'E'; ++i) {
+      if (src[i] == '.') {
+        point = true;
+      } else if (src[i] >= '0' && src[i] <= '9') {
+        ++(point ? scale : integer);
+      }
+    }
+    column.digitsCounted = true;
+    if (integer > column.integerDigits) column.integerDigits = integer;
+    if (scale > column.scaleDigits) column.scaleDigits = scale;
+  }
+  return kOk;
+}
+
 DataFileWriter::Status DataFileWriter::WriteValue(const ColumnPlan& plan) {
+  if (plan.finiteCheck || plan.countDigits) {
+    Status status = CheckNumber(plan);
+    if (status != kOk) return status;
+  }
   switch (plan.path) {
     case ValuePath::kDigits: return WriteDigits(plan);
     case ValuePath::kCsvText: return WriteCsvText(plan);
@@ -488,6 +585,7 @@ DataFileWriter::Status DataFileWriter::WriteCsvText(const ColumnPlan& plan) {
       while (n > 0 && src[n - 1] == ' ') --n;
     }
     if (n == 0) return WriteAnyValue(plan);
+    if (plan.mysqlText && (IsNullWord(src, n) || src[n - 1] == ' ')) return WriteAnyValue(plan);
     found = ScanCsvText(src, n) & plan.mask;
     if ((found & ~kDelimiterByte) != 0) return WriteAnyValue(plan);
   }
@@ -571,7 +669,13 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   char quote = isNull ? 0 : plan.quote;
   if (plan.quoteOnPoint && (found & kPointByte)) quote = '"';
   const char* literal = nullptr;
-  if (plan.csvText) {
+  // A MySQL-target text of blanks only gets one blank more, which its LOAD DATA file takes
+  // off again: one blank in quotes stands for the empty text.
+  const bool extraBlank = plan.mysqlText && !isNull && AllBlanks(src, n);
+  if (extraBlank) {
+    quote = '"';
+    fieldWidth = n + 3;
+  } else if (plan.csvText) {
     // For the MySQL target an empty LOB is one blank in quotes, as other empty texts are: its
     // LOAD DATA file reads an empty field as NULL.
     if (isNull || (plan.lobText && n == 0 && ctx_.options.target != kDbmsMySql)) {
@@ -579,7 +683,7 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
     } else if (n == 0) {
       literal = kEmptyCsvValue;
       fieldWidth = sizeof kEmptyCsvValue - 1;
-    } else if (found & csvQuoteMask_) {
+    } else if ((found & csvQuoteMask_) || (plan.mysqlText && IsNullWord(src, n))) {
       quote = '"';
       fieldWidth = n + doubled + 2;
     } else {
@@ -590,7 +694,7 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   // The exact size of what this value writes: a value whose doubled quotes or reference
   // outgrow the room kept for its width still goes whole, after the pending bytes; one
   // larger than the whole buffer is formed apart and written directly.
-  size_t body = literal != nullptr ? sizeof kEmptyCsvValue - 1 : n + doubled;
+  size_t body = literal != nullptr ? sizeof kEmptyCsvValue - 1 : n + doubled + (extraBlank ? 1 : 0);
   // FIX fields are counted in characters, so a value of multibyte characters keeps the
   // fields after it in place; an inline LOB is followed by its whole (empty) reference field.
   size_t padding = 0;
@@ -607,10 +711,11 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   char* d = start;
 
   if (quote != 0) *d++ = quote;
+  if (extraBlank) *d++ = ' ';
   if (literal != nullptr) {
     std::memcpy(d, literal, body);
     d += body;
-  } else if ((found & (kLineBreakByte | kTabByte | kPointByte | plan.doubleMask)) == 0) {
+  } else if ((found & (plan.blankMask | kPointByte | plan.doubleMask)) == 0) {
     // Nothing to replace or double (a delimiter only makes the quotes).
     if (n != 0) std::memcpy(d, src, n);
     d += n;
@@ -669,7 +774,7 @@ int DataFileWriter::FetchFailed() {
 
 // A value could not be written: the file keeps the whole rows before the failed one.
 int DataFileWriter::EndedAfterFailure(Status status) {
-  if (status == kLobFailed) (void)file_.Write(rows_.data.get(), rowStart_);
+  if (status == kLobFailed || status == kValueRefused) (void)file_.Write(rows_.data.get(), rowStart_);
   CloseQuietly();
   ctx_.run.runTimestamp = std::time(nullptr);
   return -1;
@@ -683,9 +788,11 @@ int DataFileWriter::Run() {
   console.Progress("\nExporting rows...");
   // A table that fails before its first row reports no rows, not the previous table's.
   run.rowsExported = 0;
+  run.nonFiniteNulls = 0;
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
   mysqlTab_ = MysqlEscapedTab(options);
+  mysqlCsv_ = options.target == kDbmsMySql && options.outFormat == kFormatCsv;
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
   // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
@@ -722,6 +829,7 @@ int DataFileWriter::Run() {
   pending_ = 0;
   rowStart_ = 0;
   run.rowsExported = 0;
+  run.nonFiniteNulls = 0;
   long skipped = 0;
   commitPending_ = false;
   run.startTime = std::time(nullptr);
@@ -737,6 +845,7 @@ int DataFileWriter::Run() {
       continue;
     }
     if (options.rowCount != -1 && run.rowsExported == options.rowCount) break;
+    rowNumber_ = skipped + run.rowsExported + 1;
     Status status = WriteRow();
     if (status != kOk) return EndedAfterFailure(status);
     ++run.rowsExported;
@@ -770,6 +879,10 @@ int DataFileWriter::Run() {
   run.runTimestamp = std::time(nullptr);
   console.message = Format("Ok (%ld rows exported)", run.rowsExported);
   console.Progress(console.message);
+  if (run.nonFiniteNulls != 0) {
+    console.message = Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", run.nonFiniteNulls);
+    console.Progress(console.message);
+  }
   return 0;
 }
 

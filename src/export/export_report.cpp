@@ -53,8 +53,11 @@ void WriteExportReport(RunContext& ctx) {
                            names.extension, CtimeText(ctx.run.runTimestamp).c_str());
   console.LogText(console.message);
 
-  console.message = Format("\nStatistics:\n%ld rows exported.\nExporting began on %s", ctx.run.rowsExported,
-                           CtimeText(ctx.run.startTime).c_str());
+  console.message = Format("\nStatistics:\n%ld rows exported.\n", ctx.run.rowsExported);
+  if (ctx.run.nonFiniteNulls != 0) {
+    console.message += Format("%ld infinite or NaN values written as NULL.\n", ctx.run.nonFiniteNulls);
+  }
+  console.message += Format("Exporting began on %s", CtimeText(ctx.run.startTime).c_str());
   console.message += Format("Exporting ended on %s\n", CtimeText(ctx.run.runTimestamp).c_str());
   console.LogText(console.message);
 }

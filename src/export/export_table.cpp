@@ -244,6 +244,57 @@ std::string BuildLobLastSelect(const RunContext& ctx) {
   return sql;
 }
 
+namespace {
+
+// A source whose driver hands out some values with fewer digits than the source holds
+// (SQLite3 reals) is asked again for the same columns, those values through the source's
+// exact-value expression; the description stays the one of the statement as executed. A
+// statement of the user is read as a subquery, by its column names, when they are distinct.
+int ReadExactValues(RunContext& ctx, const std::string& executed) {
+  OdbcSource& source = ctx.source;
+  bool any = false;
+  for (const ColumnDesc& column : source.columns) any |= NeedsExactValueText(source, column);
+  if (!any) return 0;
+  std::string from;
+  if (!ctx.table.currentTable.empty()) {
+    from = SourceTableName(ctx);
+  } else {
+    std::string statement = executed;
+    while (!statement.empty() && (IsBlank(statement.back()) || statement.back() == ';')) statement.pop_back();
+    for (size_t i = 0; i < source.columns.size(); ++i) {
+      const std::string& name = source.columns[i].name;
+      if (name.empty()) return 0;
+      for (size_t k = 0; k < i; ++k) {
+        if (EqualsNoCase(name, source.columns[k].name)) return 0;
+      }
+    }
+    // On lines of its own: a comment at its end ends there.
+    from = "(\n" + statement + "\n)";
+  }
+  std::string sql = "select ";
+  for (const ColumnDesc& column : source.columns) {
+    const std::string name = SourceColumnName(source, column.name);
+    if (&column != &source.columns.front()) sql += ", ";
+    sql += NeedsExactValueText(source, column) ? ExactValueExpression(source, name) + " AS " + name : name;
+  }
+  sql += " from " + from;
+  source.CloseStatement();
+  if (source.Execute(sql) != SQL_SUCCESS) {
+    // The driver's digits, as before, rather than no rows.
+    if (source.Execute(executed) != SQL_SUCCESS) {
+      ctx.console.Progress("Failed");
+      ctx.console.ReportError(source.ErrorText());
+      return -1;
+    }
+    source.SetErrorText(std::string());
+    return 0;
+  }
+  for (ColumnDesc& column : source.columns) column.exactText = NeedsExactValueText(source, column);
+  return 0;
+}
+
+}  // namespace
+
 int ExecuteQuery(RunContext& ctx) {
   OdbcSource& source = ctx.source;
   const std::string& table = ctx.table.currentTable;
@@ -273,7 +324,9 @@ int ExecuteQuery(RunContext& ctx) {
                                      lobLast.c_str()));
       return -1;
     }
+    sql = lobLast;
   }
+  if (ReadExactValues(ctx, sql) != 0) return -1;
   ctx.console.Progress("Ok");
   return 0;
 }

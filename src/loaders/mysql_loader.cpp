@@ -98,7 +98,14 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
     } else {
       const std::string variable = Format("@f%d", i + 1);
       const std::string value = FieldValue(options, column, variable);
-      if (csv) {
+      const bool text = IsCharType(column.sqlType) || IsLongCharType(column.sqlType) ||
+                        (column.isLob && column.lobKind == 1);
+      if (csv && text) {
+        // An empty CSV field is NULL; one blank in quotes is the empty text, and a text of
+        // blanks only carries one blank more.
+        set = name + " = IF(LENGTH(" + variable + ") = 0, NULL, IF(LENGTH(TRIM(" + variable + ")) = 0, SUBSTRING(" +
+              variable + ", 2), " + value + "))";
+      } else if (csv) {
         // An empty CSV field is NULL: an empty text is written as one blank in quotes.
         set = name + " = IF(LENGTH(" + variable + ") = 0, NULL, " + value + ")";
       } else if (value != variable) {

@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kTargets[] = {"DB2", "ORA", "Oracle", "MSSQL", "Sybase", "MySQL"};
 constexpr const char* kFormats[] = {"CSV", "FIX", "TAB", "AUTO", "INS"};
+constexpr const char* kNonFinite[] = {"fail", "null"};
 constexpr const char* kCharAccepts = "one character, or 0x followed by one or two hexadecimal digits";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -72,11 +73,13 @@ struct ValueRule {
 
 bool TargetOk(const std::string& v) { return IsWord(v, kTargets); }
 bool FormatOk(const std::string& v) { return IsWord(v, kFormats); }
+bool NonFiniteOk(const std::string& v) { return IsWord(v, kNonFinite); }
 bool StartRowOk(const std::string& v) { return IsCount(v, 1); }
 bool CountOk(const std::string& v) { return IsCount(v, 0); }
 
 std::string TargetText() { return "one of " + WordList(kTargets) + " (in any case)"; }
 std::string FormatText() { return "one of " + WordList(kFormats) + " (in any case)"; }
+std::string NonFiniteText() { return WordList(kNonFinite) + " (in any case)"; }
 std::string StartRowText() { return "a whole number, 1 or more"; }
 std::string CountText() { return "a whole number, 0 or more"; }
 std::string CharText() { return kCharAccepts; }
@@ -91,6 +94,7 @@ const ValueRule kRules[] = {
     {"/STDEL", "ddl", "statement_delimiter", kTextKeyBuffer, IsCharText, CharText},
     {"/R", "common", "prefetchrows", kShortKeyBuffer, CountOk, CountText},
     {nullptr, "ddl", "insert_commit_count", kShortKeyBuffer, CountOk, CountText},
+    {nullptr, "data", "nonfinite", kShortKeyBuffer, NonFiniteOk, NonFiniteText},
 };
 
 // Restores the terminal when the password prompt is interrupted, then ends as the signal would.

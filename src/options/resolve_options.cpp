@@ -217,6 +217,13 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   }
   o.odbcFloatConversion = settings.ReadYesNoAuto("data", "odbc_float_conversion") != 1;
   {
+    // An infinity or NaN, which no target's number types hold: the table fails (the
+    // default), or with "null" the value is written as NULL and counted.
+    // default), or with "null" the value is written as NULL and counted. Another value is
+    // refused with the others (CheckOptionValues).
+    o.nonFiniteAsNull = EqualsNoCase(settings.Read("data", "nonfinite", kShortKeyBuffer), "null");
+  }
+  {
     std::string text = settings.Read("data", "clob_conversion_type");
     if (!text.empty()) o.clobConversionType = ToUpper(text);
   }

@@ -43,6 +43,7 @@ struct RunOptions {
   DbmsKind target = kDbmsUndefined;           // /TARGET, [common] target
   std::string targetName;                     // display name of the target
   bool odbcFloatConversion = true;            // [data] odbc_float_conversion
+  bool nonFiniteAsNull = false;               // [data] nonfinite: null (else fail)
   std::string clobConversionType;             // [data] clob_conversion_type, upper-cased
   bool lobsInFile = false;                    // /LOBIN, [data] lobs_infile, SQL Server/Sybase target
   bool placeLobsToEnd = true;                 // [data] place_lobs_to_end

@@ -2,8 +2,10 @@
 // chunked LOB reads.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/export_cursor.h"
 #include "source/float_text.h"
 
@@ -22,12 +24,25 @@ constexpr size_t kWidestIntegerText = 20;
 // third hour digit more than the size it is described with.
 constexpr size_t kTimeDurationExtra = 2;
 
+// The longest text of a double, in SQLite's long form ("-1.79769313486231562234e+308") or
+// the system's.
+constexpr size_t kExactTextRoom = 40;
+
+// A numeric without precision (PostgreSQL) holds more digits than its described 28: room for
+// a thousand; a longer value fails the fetch rather than arriving cut.
+constexpr size_t kUnboundedNumericRoom = 1024;
+
 // Bytes a value bound as text may take. The text width (bufferLength) stays what the writers
 // lay out; the room only keeps values the driver describes too narrowly from failing the
 // fetch: four bytes per character for character data, any 64-bit integer (SQLite3 describes
-// every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), and durations.
+// every INTEGER as SQL_INTEGER of size 10 and keeps 64-bit values in it), durations, exact
+// texts of doubles and long numerics.
 size_t TextRoom(const ColumnDesc& c) {
-  if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) return c.bufferLength * kMaxBytesPerChar;
+  if (c.unboundedNumeric) return std::max<size_t>(c.bufferLength, kUnboundedNumericRoom);
+  if (IsCharType(c.sqlType) || IsLongCharType(c.sqlType)) {
+    return std::max<size_t>(c.bufferLength * kMaxBytesPerChar, c.exactText ? kExactTextRoom : 0);
+  }
+  if (c.exactText) return std::max<size_t>(c.bufferLength, kExactTextRoom);
   if (IsIntegerType(c.sqlType)) return std::max<size_t>(c.bufferLength, kWidestIntegerText);
   if (IsTimeType(c.sqlType)) return c.bufferLength + kTimeDurationExtra;
   return c.bufferLength;
@@ -71,6 +86,7 @@ void ExportCursor::ForgetBoundColumns() {
   bitColumns_.clear();
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
+  exactTextColumns_.clear();
 }
 
 SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convertFloats) {
@@ -98,6 +114,18 @@ SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convert
                       /*BufferLength=*/sizeof c.bitBytes,
                       /*StrLen_or_IndPtr=*/&c.indicator);
       bitColumns_.push_back(static_cast<size_t>(i));
+    } else if (c.exactText) {
+      // Text that holds every digit of the value; Fetch makes it the number's text.
+      c.buffer.assign(TextRoom(c) + 1, '\0');
+      rc = SQLBindCol(stmt.get(),
+                      /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
+                      /*TargetType=*/SQL_C_CHAR,
+                      /*TargetValuePtr=*/c.buffer.data(),
+                      /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
+                      /*StrLen_or_IndPtr=*/&c.indicator);
+      if (convertFloats && IsFloatType(c.sqlType)) c.floatFormat = c.sqlType == SQL_REAL ? "%.7g" : "%.15g";
+      boundTextColumns_.push_back(static_cast<size_t>(i));
+      exactTextColumns_.push_back(static_cast<size_t>(i));
     } else if (convertFloats && IsFloatType(c.sqlType)) {
       c.buffer.assign(std::max<size_t>(c.bufferLength * 2 + 1, kFloatTextMin), '\0');
       rc = SQLBindCol(stmt.get(),
@@ -125,6 +153,25 @@ SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convert
     }
   }
   return SQL_SUCCESS;
+}
+
+// A value read as exact text: a float the system formats becomes its text (one that reads
+// back as the same number); any other keeps its digits, in the shortest text that has them.
+// A text that is no number (SQLite3 keeps any text in any column) stays as it is.
+void ExportCursor::ExactValueText(ColumnDesc& c) {
+  if (c.indicator == SQL_NULL_DATA || c.indicator < 0) return;
+  char* text = c.buffer.data();
+  const size_t n = static_cast<size_t>(c.indicator);
+  if (!c.floatFormat.empty() && n > 0) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text + n) {
+      c.doubleValue = value;
+      c.indicator = static_cast<SQLLEN>(FormatExactFloatText(value, c.sqlType, text, c.buffer.size()));
+      return;
+    }
+  }
+  c.indicator = static_cast<SQLLEN>(ShortenExactText(text, n, c.buffer.size()));
 }
 
 SQLRETURN ExportCursor::Fetch() {
@@ -164,6 +211,7 @@ SQLRETURN ExportCursor::Fetch() {
         return SQL_SUCCESS_WITH_INFO;
       }
     }
+    for (size_t i : exactTextColumns_) ExactValueText(columns[i]);
   }
   return rc;
 }

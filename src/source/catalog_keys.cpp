@@ -208,7 +208,7 @@ SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   const OwnerArgs args = OwnerArguments(connection_, owner);
   rc = SQLStatistics(indexStmt.get(),
                      /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
@@ -241,7 +241,7 @@ SQLRETURN CatalogReader::QueryPrimaryKey(const std::string& table, PrimaryKeyRow
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   const bool access = *connection_.profile.primaryKeyIndex != '\0';
   if (access) {
     // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
@@ -279,7 +279,7 @@ SQLRETURN CatalogReader::ReadSqliteTableText(const std::string& table, std::stri
   if (!connection_.profile.keepsTableText) return SQL_NO_DATA;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   // SQLite3 compares table names without regard to case.
   const std::string schema = owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".";
   const std::string text = "select sql from " + schema +
@@ -321,7 +321,7 @@ SQLRETURN CatalogReader::QueryColumnNullability(const std::string& table, Column
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
   // own catalog says what the table says (the owner and table columns NULL, matching the
   // table the query names).
@@ -357,11 +357,11 @@ namespace {
 
 // The text of a constraint query: the specified one of the source kind, or the source's own
 // catalog text; "" when the source has neither.
-std::string ConstraintQueryText(const CatalogReader& reader, const SourceConnection& source, const CatalogText* text,
-                                SourceCatalog kind, const std::string& table) {
+std::string ConstraintQueryText(const SourceConnection& source, const CatalogText* text, SourceCatalog kind,
+                                const std::string& table) {
   std::string owner;
   std::string name;
-  reader.SplitCatalogName(table, owner, name);
+  source.SplitCatalogName(table, owner, name);
   return text != nullptr ? CatalogSql(*text, owner, name) : SourceCatalogQuery(source, kind, owner, name);
 }
 
@@ -380,7 +380,7 @@ SQLRETURN CatalogReader::RunCatalogText(const std::string& sql, bool& executed) 
 
 SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
   const CatalogText* text = TextOf(kUniqueKeyTexts, connection_.profile.catalog);
-  const std::string sql = ConstraintQueryText(*this, connection_, text, SourceCatalog::kUniqueKeys, table);
+  const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kUniqueKeys, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
@@ -401,7 +401,7 @@ SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRo
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
+  connection_.SplitWithDefaultOwner(table, owner, name);
   if (connection_.profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
     // Not examined: a failure shows at the first fetch.
@@ -444,7 +444,7 @@ SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRo
 
 SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRow& row) {
   const CatalogText* text = TextOf(kCheckTexts, connection_.profile.catalog);
-  const std::string sql = ConstraintQueryText(*this, connection_, text, SourceCatalog::kChecks, table);
+  const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kChecks, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);

@@ -51,7 +51,7 @@ const char* TextFor(const CatalogText (&texts)[N], SystemCatalog catalog) {
 SQLRETURN CatalogReader::QueryOwnColumnTypes(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kColumnTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
@@ -60,7 +60,7 @@ SQLRETURN CatalogReader::QueryOwnColumnTypes(const std::string& table, DefaultRo
 SQLRETURN CatalogReader::QueryOwnIndexTypes(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kIndexTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
@@ -69,7 +69,7 @@ SQLRETURN CatalogReader::QueryOwnIndexTypes(const std::string& table, DefaultRow
 SQLRETURN CatalogReader::QueryColumnDefaults(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
+  connection_.SplitWithDefaultOwner(table, owner, name);
   const char* text = TextFor(kDefaultQueries, connection_.profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kDefaults, owner, name);
@@ -84,7 +84,7 @@ SQLRETURN CatalogReader::QueryColumnDefaults(const std::string& table, DefaultRo
 SQLRETURN CatalogReader::QueryComments(const std::string& table, CommentRow& row) {
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
+  connection_.SplitWithDefaultOwner(table, owner, name);
   const char* text = TextFor(kCommentQueries, connection_.profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kComments, owner, name);

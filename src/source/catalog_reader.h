@@ -77,25 +77,10 @@ class CatalogReader {
   // Drops every catalog statement (before the connection goes).
   void DropStatements();
 
-  // --- names of the listed table ------------------------------------------------------
-  // A table name for a catalog query: as SplitQualifiedName, but the table the catalog listed
-  // (SetListedTable) is asked for in the parts the catalog spelt where the source's catalog
-  // tells names apart by case.
-  void SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const;
-  // The table the next catalog queries are about, as the table list has it and in the
-  // catalog's own parts; an empty name for a table the user named.
-  void SetListedTable(const std::string& table, const std::string& owner, const std::string& name);
-  // As SplitCatalogName; a missing owner becomes the user (upper-cased) for DB2, Oracle
-  // and SQL Server sources.
-  void SplitWithDefaultOwner(const std::string& qualified, std::string& owner, std::string& name) const;
-
   StmtHandle tableListStmt;  // table listing by template
   StmtHandle viewStmt;       // view-definition query
   StmtHandle indexStmt;      // index catalog query
   StmtHandle catalogStmt;    // keys, constraints, defaults, comments; MySQL column sizes
-  std::string listedTable;   // SetListedTable
-  std::string listedOwner;
-  std::string listedName;
 
  private:
   // One column of a catalog row record: a text field with the buffer length it is bound

@@ -48,6 +48,15 @@ struct ColumnDesc {
   std::string floatFormat;       // "%.15g" or "%.7g" for such a column
   short bitCount = 0;            // a MySQL BIT(n) column: n; read as bytes, written as its number
   unsigned char bitBytes[8] = {};  // bound value of such a column (big-endian, up to 64 bits)
+  // Read through the source's exact-value expression (ExactValueExpression): bound as text,
+  // and a long exact text is written as the shortest one that reads back the same.
+  bool exactText = false;
+  // A numeric declared without precision and scale (PostgreSQL): the target type is chosen
+  // from the digits its exported values have, counted here by the data file writer.
+  bool unboundedNumeric = false;
+  bool digitsCounted = false;    // at least one value was counted
+  size_t integerDigits = 0;      // the most digits before the point of a value
+  size_t scaleDigits = 0;        // the most digits after the point of a value
 
   // The fetched value: bound text, read by its length indicator.
   const char* data() const { return buffer.data(); }

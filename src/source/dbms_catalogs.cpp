@@ -432,4 +432,16 @@ bool PortableCheckCondition(const SourceConnection& source, std::string& conditi
   return true;
 }
 
+std::string UnboundedNumericQuery(const SourceConnection& source, const std::string& owner, const std::string& table) {
+  if (!source.profile.numericsWithoutPrecision) return {};
+  return "select a.attname from pg_catalog.pg_attribute a where a.attrelid = " + PostgresRelation(owner, table) +
+         " and a.attnum > 0 and not a.attisdropped and a.atttypid = 'pg_catalog.numeric'::regtype and "
+         "a.atttypmod = -1";
+}
+
+std::string DeclaredTypeQuery(const SourceConnection& source, const std::string& table) {
+  if (!source.profile.decimalsDescribedAsText) return {};
+  return "select name, type from pragma_table_info(" + Literal(Family::kSqlite, table) + ")";
+}
+
 }  // namespace tavro

@@ -1,5 +1,7 @@
 #include "source/dbms_quirks.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <sqlext.h>
 
@@ -176,6 +178,84 @@ ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& 
     r.isUnsigned = false;
   }
   return r;
+}
+
+bool NeedsExactValueText(const SourceConnection& source, const ColumnDesc& column) {
+  if (!source.profile.realsLoseDigits || column.isLob || column.bitCount > 0) return false;
+  // Character columns too: the driver describes an expression of a statement, and a column
+  // declared without a type, as VARCHAR, and both can hold reals.
+  return IsFloatType(column.sqlType) || column.sqlType == SQL_DECIMAL || column.sqlType == SQL_NUMERIC ||
+         IsCharType(column.sqlType);
+}
+
+std::string ExactValueExpression(const SourceConnection& source, const std::string& column) {
+  if (!source.profile.realsLoseDigits) return column;
+  return "CASE WHEN typeof(" + column + ") = 'real' THEN quote(" + column + ") ELSE " + column + " END";
+}
+
+size_t ShortenExactText(char* text, size_t length, size_t room) {
+  // SQLite's long form of a REAL: one digit, the point, 20 digits and an exponent
+  // ("%!.20e"). Only that form is rewritten: a text the column holds as text keeps its digits.
+  constexpr size_t kLongFormDigits = 20;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (length < i + 3 + kLongFormDigits || room == 0) return length;
+  if (!(text[i] >= '0' && text[i] <= '9') || text[i + 1] != '.') return length;
+  for (size_t k = 0; k < kLongFormDigits; ++k) {
+    const char c = text[i + 2 + k];
+    if (c < '0' || c > '9') return length;
+  }
+  if (text[i + 2 + kLongFormDigits] != 'e') return length;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end != text + length) return length;
+  std::to_chars_result r = std::to_chars(text, text + room - 1, value);
+  if (r.ec != std::errc()) return length;
+  *r.ptr = '\0';
+  return static_cast<size_t>(r.ptr - text);
+}
+
+bool ParseDeclaredDecimal(const std::string& declared, SQLULEN& precision, SQLSMALLINT& scale) {
+  const std::string upper = ToUpper(declared);
+  size_t open = upper.find('(');
+  if (open == std::string::npos) return false;
+  std::string base = upper.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base != "DECIMAL" && base != "NUMERIC" && base != "DEC") return false;
+  const char* p = upper.c_str() + open + 1;
+  auto skipBlanks = [&p] {
+    while (*p == ' ') ++p;
+  };
+  auto number = [&p](unsigned long& out) {
+    const char* start = p;
+    out = 0;
+    while (*p >= '0' && *p <= '9' && p - start < 4) out = out * 10 + static_cast<unsigned long>(*p++ - '0');
+    return p != start && !(*p >= '0' && *p <= '9');
+  };
+  unsigned long p1 = 0;
+  unsigned long s1 = 0;
+  skipBlanks();
+  if (!number(p1) || p1 == 0) return false;
+  skipBlanks();
+  if (*p == ',') {
+    ++p;
+    skipBlanks();
+    if (!number(s1) || s1 > p1) return false;
+    skipBlanks();
+  }
+  if (*p != ')') return false;
+  precision = p1;
+  scale = static_cast<SQLSMALLINT>(s1);
+  return true;
+}
+
+bool IsNonFiniteText(const char* text, size_t length) {
+  size_t i = 0;
+  if (i < length && (text[i] == '-' || text[i] == '+')) ++i;
+  if (i >= length) return false;
+  const char c = static_cast<char>(text[i] | 0x20);
+  if (c != 'i' && c != 'n') return false;
+  std::string_view rest(text + i, length - i);
+  return EqualsNoCase(rest, "inf") || EqualsNoCase(rest, "infinity") || EqualsNoCase(rest, "nan");
 }
 
 }  // namespace tavro

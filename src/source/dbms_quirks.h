@@ -114,4 +114,36 @@ struct ValueRange {
 // SQL_BINARY of size n.
 ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& column);
 
+// --- values the driver hands out with fewer digits than the source holds ---------------
+// SQLite3's driver hands out a REAL as the 15-digit text SQLite makes of it, so a double that
+// needs 16 or 17 digits arrives changed (0.30000000000000004 as 0.3, the largest double as
+// infinity), as text and as SQL_C_DOUBLE alike. True for the columns whose values can be such
+// reals: float types, declared numerics (SQLite3 keeps a decimal as a REAL), and the columns
+// it describes as VARCHAR: expressions of a statement and columns declared without a type.
+bool NeedsExactValueText(const SourceConnection& source, const ColumnDesc& column);
+// The select-list expression for such a column (its name as the statement writes it): a REAL
+// as SQLite's quote() gives it, the 15-digit text where that reads back as the same double
+// and 20 digits otherwise; other values (NULL, integers, texts) as they are.
+std::string ExactValueExpression(const SourceConnection& source, const std::string& column);
+// The exact text of a value read through that expression, in place: SQLite's 20-digit form
+// of a REAL becomes the shortest text that reads back as the same double; every other text
+// is kept. Returns the new length.
+size_t ShortenExactText(char* text, size_t length, size_t room);
+
+// The declared type of a SQLite3 column ("decimal(8,2)"), which its driver describes as
+// VARCHAR of the precision: the numeric type, precision and scale it declares. False for a
+// declaration without precision or of another type.
+bool ParseDeclaredDecimal(const std::string& declared, SQLULEN& precision, SQLSMALLINT& scale);
+// The catalog query that names a table's numeric columns declared without precision
+// (PostgreSQL, which describes them as numeric(28,6)); "" for other sources. Its rows hold
+// the column name.
+std::string UnboundedNumericQuery(const SourceConnection& source, const std::string& owner, const std::string& table);
+// The query that gives a SQLite3 table's columns with their declared types (name, type); ""
+// for other sources.
+std::string DeclaredTypeQuery(const SourceConnection& source, const std::string& table);
+
+// True when a value's text is an infinity or NaN ("inf", "-Infinity", "NaN", any case), which
+// no target's number types hold.
+bool IsNonFiniteText(const char* text, size_t length);
+
 }  // namespace tavro

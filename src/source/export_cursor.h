@@ -59,7 +59,11 @@ class ExportCursor {
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
+  // What the description loses and the catalog keeps: a SQLite3 decimal's precision and
+  // scale, a PostgreSQL numeric without precision.
+  void DeclaredTypePass(const std::string& tableName);
   void DecideLobAndBufferLength(DbmsKind targetKind);
+  void ExactValueText(ColumnDesc& column);
   // Forgets the per-row work lists of the last binding.
   void ForgetBoundColumns();
   SourceConnection& connection_;
@@ -68,6 +72,7 @@ class ExportCursor {
   std::vector<size_t> boundTextColumns_;
   std::vector<size_t> formattedFloatColumns_;
   std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
+  std::vector<size_t> exactTextColumns_;  // read through the exact-value expression
 };
 
 // Decides for one described column whether it is a LOB (and of which kind) and the width of

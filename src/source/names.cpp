@@ -246,26 +246,25 @@ void SourceConnection::SplitQualifiedName(const std::string& qualified, std::str
   }
 }
 
-void CatalogReader::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
-  if (!listedName.empty() && qualified == listedTable && connection_.profile.catalogNamesExact) {
+void SourceConnection::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && profile.catalogNamesExact) {
     owner = listedOwner;
     name = listedName;
     return;
   }
-  connection_.SplitQualifiedName(qualified, owner, name);
+  SplitQualifiedName(qualified, owner, name);
 }
 
-void CatalogReader::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+void SourceConnection::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
   listedTable = table;
   listedOwner = owner;
   listedName = name;
 }
 
-void CatalogReader::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
-                                          std::string& name) const {
+void SourceConnection::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
+                                             std::string& name) const {
   SplitCatalogName(qualified, owner, name);
-  const std::string& user = connection_.userName;
-  if (owner.empty() && !user.empty() && connection_.profile.ownerPerUser) owner = ToUpper(user);
+  if (owner.empty() && !userName.empty() && profile.ownerPerUser) owner = ToUpper(userName);
 }
 
 int SourceConnection::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,

@@ -1,7 +1,7 @@
 // The connection to the source database: the ODBC environment and connection handles (each
 // with one owner), what the driver reports about the source after connecting (its profile),
-// the source's rules for splitting and matching table names, and the text of the last
-// failure. The export cursor and the catalog reader work on it.
+// the source's rules for splitting and matching table names (and the table the catalog
+// listed, which the next queries are about), and the text of the last failure. The export cursor and the catalog reader work on it.
 #pragma once
 
 #include <sql.h>
@@ -46,6 +46,17 @@ class SourceConnection {
   // --- names ----------------------------------------------------------------------------
   // Splits at the first dot; both parts upper-cased unless the source keeps names' case.
   void SplitQualifiedName(const std::string& qualified, std::string& owner, std::string& name) const;
+  // A table name for a catalog query: as SplitQualifiedName, but the table the catalog listed
+  // (SetListedTable) is asked for in the parts the catalog spelt where the source's catalog
+  // tells names apart by case.
+  void SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const;
+  // The table the next catalog queries are about, as the table list has it and in the
+  // catalog's own parts; an empty name for a table the user named.
+  void SetListedTable(const std::string& table, const std::string& owner, const std::string& name);
+  // As SplitCatalogName; a missing owner becomes the user (upper-cased) for DB2, Oracle
+  // and SQL Server sources.
+  void SplitWithDefaultOwner(const std::string& qualified, std::string& owner, std::string& name) const;
+
   // 0 when the catalog row names the same table; trims the fields in place.
   int MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
                            SQLLEN ownerIndicator, SQLLEN nameIndicator) const;
@@ -65,6 +76,9 @@ class SourceConnection {
   std::string dbmsVersion;
   // How the source differs, filled once by DescribeSource after connecting.
   SourceProfile profile;
+  std::string listedTable;  // SetListedTable
+  std::string listedOwner;
+  std::string listedName;
 
  private:
   EnvHandle env_;

@@ -120,6 +120,9 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.timeIsDuration = mysql;
   p.typesHoldAnyValue = sqlite;
   p.longTypesOfAnySize = postgres;
+  p.numericsWithoutPrecision = postgres;
+  p.decimalsDescribedAsText = sqlite;
+  p.realsLoseDigits = sqlite;
   p.shortTimestamps = p.kind == kDbmsDb2         ? ShortTimestampSetting::kDb2
                       : p.kind == kDbmsSqlServer ? ShortTimestampSetting::kSqlServer
                                                  : ShortTimestampSetting::kNone;

@@ -119,6 +119,14 @@ struct SourceProfile {
   bool typesHoldAnyValue = false;
   // Long types are described with a setting of the driver, not a size (PostgreSQL).
   bool longTypesOfAnySize = false;
+  // A numeric without precision is described as numeric(28,6); its catalog tells (PostgreSQL).
+  bool numericsWithoutPrecision = false;
+  // A declared decimal is described as VARCHAR of its precision; the catalog keeps the
+  // declared type (SQLite3).
+  bool decimalsDescribedAsText = false;
+  // A REAL is handed out with 15 digits: such columns are read through an exact-value
+  // expression (SQLite3).
+  bool realsLoseDigits = false;
   ShortTimestampSetting shortTimestamps = ShortTimestampSetting::kNone;
 };
 

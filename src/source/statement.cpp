@@ -166,6 +166,7 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
 
   SQLRETURN result = SQL_SUCCESS;
   if (!tableName.empty() && connection_.profile.columnSizesFromCatalog) result = MySqlColumnSizePass(tableName);
+  if (!tableName.empty()) DeclaredTypePass(tableName);
   DecideLobAndBufferLength(targetKind);
   return result;
 }
@@ -233,6 +234,56 @@ SQLRETURN ExportCursor::MySqlColumnSizePass(const std::string& tableName) {
   if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) connection_.CaptureDiagnostics(3, columnsStmt.get());
   columnsStmt.Drop();
   return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
+}
+
+namespace {
+
+// The text of column number of the current row of stmt; false for NULL or a failure.
+bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
+  char text[kColumnNameLimit * 4 + 1] = {};
+  SQLLEN length = 0;
+  SQLRETURN rc = SQLGetData(stmt, number, SQL_C_CHAR, text, sizeof text, &length);
+  if (rc != SQL_SUCCESS || length == SQL_NULL_DATA) return false;
+  out = text;
+  return true;
+}
+
+}  // namespace
+
+// What the driver's description loses and the catalog keeps: the precision and scale of a
+// SQLite3 decimal (described as VARCHAR of its precision) and a PostgreSQL numeric without
+// precision (described as numeric(28,6)). Missing catalog answers change nothing.
+void ExportCursor::DeclaredTypePass(const std::string& tableName) {
+  std::string owner;
+  std::string table;
+  connection_.SplitCatalogName(tableName, owner, table);
+  const std::string declared = DeclaredTypeQuery(connection_, table);
+  const std::string unbounded = UnboundedNumericQuery(connection_, owner, table);
+  const std::string& sql = declared.empty() ? unbounded : declared;
+  if (sql.empty()) return;
+  StmtHandle catalogStmt;
+  if (catalogStmt.Alloc(connection_.dbc()) != SQL_SUCCESS) return;
+  if (SQLExecDirect(catalogStmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS) == SQL_SUCCESS) {
+    std::string name;
+    std::string type;
+    while (SQLFetch(catalogStmt.get()) == SQL_SUCCESS) {
+      if (!ReadText(catalogStmt.get(), 1, name)) continue;
+      ColumnDesc* c = FindColumn(name);
+      if (c == nullptr) continue;
+      if (!unbounded.empty()) {
+        if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
+      } else if (IsCharType(c->sqlType) && ReadText(catalogStmt.get(), 2, type)) {
+        SQLULEN precision = 0;
+        SQLSMALLINT scale = 0;
+        if (ParseDeclaredDecimal(type, precision, scale)) {
+          c->sqlType = SQL_DECIMAL;
+          c->columnSize = precision;
+          c->decimalDigits = scale;
+        }
+      }
+    }
+  }
+  catalogStmt.Drop();
 }
 
 void ExportCursor::CloseStatement() {

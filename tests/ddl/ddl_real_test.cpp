@@ -60,10 +60,10 @@ struct MysqlCase {
 const std::map<std::string, MysqlCase>& MysqlCases() {
   static const std::map<std::string, MysqlCase> cases = {
       {kSqliteDsn,
-       {"  id BIGINT NOT NULL,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount VARCHAR(10),\n"
+       {"  id BIGINT NOT NULL,\n  big BIGINT,\n  name VARCHAR(20),\n  code VARCHAR(4),\n  amount DECIMAL(10,2),\n"
         "  ratio DOUBLE,\n  born DATETIME(6),\n  day DATE,\n  `order` BIGINT,\n  `Unit Price` VARCHAR(10),\n"
         "  memo LONGTEXT,\n  pic LONGBLOB\n);\n\n",
-        "id\tbigint(20)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tvarchar(4)\namount\tvarchar(10)\n"
+        "id\tbigint(20)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tvarchar(4)\namount\tdecimal(10,2)\n"
         "ratio\tdouble\nborn\tdatetime(6)\nday\tdate\norder\tbigint(20)\nUnit Price\tvarchar(10)\n"
         "memo\tlongtext\npic\tlongblob\n",
         "INSERT INTO ddl_types VALUES (1, 9000000000000000000, 'plain', 'ab', '12.5', 0.1, "
@@ -168,6 +168,51 @@ TEST_F(DdlRealTest, PostgresTypesForTheOtherTargets) {
   const RealSource pg = RealSources()[1];
   for (const Case& c : cases) {
     EXPECT_EQ(TabScript(c.name, c.body), WithoutTimestamps(ReadFile(Script(pg, c.target)))) << c.target;
+  }
+}
+
+// Declared numerics and SQLite3's 64-bit INTEGER get types that hold their values, on each
+// real source and target: SQLite3's decimal(8,2) keeps its precision and scale (its driver
+// describes it as VARCHAR(8)), and PostgreSQL's numeric without precision takes the scale of
+// its exported values (21) in the target's widest decimal, or a text type where none holds
+// its 35 integer digits and 21 fraction digits. The scripts parse in their dialects.
+TEST_F(DdlRealTest, DeclaredNumericsAndSqliteIntegersGetTypesThatHoldThem) {
+  REQUIRE_REAL_SOURCES();
+  struct Case {
+    std::string dsn, target, dialect;
+    std::vector<std::string> lines;  // column lines of CREATE TABLE rt_exact
+  };
+  const std::vector<Case> cases = {
+      {kSqliteDsn, "ORA", "oracle", {"  id NUMBER(19)", "  dbl NUMBER,\n", "  dec NUMBER(8,2)\n"}},
+      {kSqliteDsn, "DB2", "db2", {"  id BIGINT", "  dbl DOUBLE,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "MSSQL", "tsql", {"  id DECIMAL(19,0)", "  dbl FLOAT,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "SYBASE", "tsql", {"  id DECIMAL(19,0)", "  dbl FLOAT,\n", "  dec DECIMAL(8,2)\n"}},
+      {kSqliteDsn, "MYSQL", "", {"  id BIGINT", "  dbl DOUBLE,\n", "  `dec` DECIMAL(8,2)\n"}},
+      {kPgDsn, "ORA", "oracle", {"  num VARCHAR2(58)\n"}},
+      {kPgDsn, "DB2", "db2", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "MSSQL", "tsql", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "SYBASE", "tsql", {"  num VARCHAR(58)\n"}},
+      {kPgDsn, "MYSQL", "", {"  num DECIMAL(65,21)\n"}},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      if (c.dsn != source.dsn) continue;
+      const std::string what = c.dsn + " " + c.target;
+      const std::string out = "exact_" + c.dsn + "_" + c.target;
+      RunResult r = RunTavro(dir_.path(), Join(ConnectArgs(source), {"/T=rt_exact", "/TARGET=" + c.target, "/DIR=" + out}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      const std::string script = ReadFile(dir_.File(out + "/rt_exact_tab.sql"));
+      for (const std::string& line : c.lines) EXPECT_TRUE(Contains(script, "\n" + line)) << what << " " << line << script;
+      if (c.dialect.empty()) {
+        MariaScratchDatabase db;
+        ToolResult created = RunMysqlScript(db.name(), script);
+        EXPECT_EQ(0, created.status) << what << created.output;
+      } else {
+        ToolResult parsed = ParseWithSqlfluff(c.dialect, {dir_.File(out + "/rt_exact_tab.sql")});
+        EXPECT_EQ(0, parsed.status) << what << parsed.output;
+      }
+    }
   }
 }
 

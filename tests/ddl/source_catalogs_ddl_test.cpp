@@ -98,8 +98,8 @@ TEST_F(SourceCatalogsDdl, SqliteForOracle) {
   EXPECT_EQ(Header("-- Table creation script for the table cat_items for Oracle database") +
                 "-- Default of column id not carried: AUTOINCREMENT\n\n"
                 "-- Default of column other not carried: lower('X')\n\n"
-                "CREATE TABLE cat_items\n(\n  id NUMBER(10) NOT NULL,\n  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n"
-                "  qty NUMBER(10) DEFAULT 42,\n  price NUMBER DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
+                "CREATE TABLE cat_items\n(\n  id NUMBER(19) NOT NULL,\n  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n"
+                "  qty NUMBER(19) DEFAULT 42,\n  price NUMBER DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
                 "  day DATE DEFAULT SYSDATE,\n  note CLOB DEFAULT 'it''s',\n  other CLOB\n);\n\nEXIT;\n\n",
             Script(out + "cat_items_tab.sql"));
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table cat_items for Oracle") +

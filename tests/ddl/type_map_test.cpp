@@ -265,6 +265,70 @@ TEST(MapMysqlType, TypesThatHoldEveryValueTheSourceSends) {
   });
 }
 
+// SQLite3 keeps 64-bit values in every INTEGER column: each target gets a type that holds
+// every one of them. Other sources' INTEGER keeps its 32-bit type.
+TEST(MapColumnType, SqliteIntegerTakesEachTargetsSixtyFourBitType) {
+  Check({
+      {DB2, U, SQL_INTEGER, 10, 0, "BIGINT", "", "SQLite"},
+      {ORA, U, SQL_INTEGER, 10, 0, "NUMBER(19)", "", "SQLite"},
+      {MSS, U, SQL_INTEGER, 10, 0, "DECIMAL(19,0)", "", "SQLite"},
+      {SYB, U, SQL_INTEGER, 10, 0, "DECIMAL(19,0)", "", "SQLite"},
+      {MY, U, SQL_INTEGER, 10, 0, "BIGINT", "", "SQLite"},
+      {DB2, U, SQL_INTEGER, 10, 0, "INTEGER", "", "PostgreSQL"},
+      {ORA, U, SQL_INTEGER, 10, 0, "NUMBER(10)", "", "PostgreSQL"},
+      {MSS, U, SQL_INTEGER, 10, 0, "INT", "", "PostgreSQL"},
+      {SYB, U, SQL_SMALLINT, 5, 0, "SMALLINT", "", "SQLite"},
+  });
+}
+
+// A numeric declared without precision: the widest decimal of the target with the most
+// fraction digits its exported values have, the driver's 6 when none were exported, and a
+// text type that holds the digits where no decimal of the target does.
+TEST(MapColumnType, UnboundedNumericHoldsTheDigitsOfItsValues) {
+  struct Unbounded {
+    DbmsKind target;
+    bool counted;
+    size_t integer, scale;
+    const char* want;
+  };
+  const Unbounded cases[] = {
+      {MY, false, 0, 0, "DECIMAL(65,6)"},
+      {MY, true, 30, 15, "DECIMAL(65,15)"},
+      {MY, true, 35, 30, "DECIMAL(65,30)"},
+      {MY, true, 36, 30, "VARCHAR(68)"},
+      {MY, true, 1, 31, "VARCHAR(34)"},
+      {MY, true, 20000, 0, "TEXT"},
+      {MY, true, 3, 0, "DECIMAL(65,0)"},
+      {DB2, false, 0, 0, "DECIMAL(31,6)"},
+      {DB2, true, 20, 11, "DECIMAL(31,11)"},
+      {DB2, true, 20, 12, "VARCHAR(34)"},
+      {MSS, true, 30, 8, "DECIMAL(38,8)"},
+      {MSS, true, 30, 9, "VARCHAR(41)"},
+      {SYB, false, 0, 0, "DECIMAL(38,6)"},
+      {ORA, false, 0, 0, "NUMBER"},
+      {ORA, true, 30, 8, "NUMBER"},
+      {ORA, true, 30, 15, "VARCHAR2(47)"},
+      {ORA, true, 4000, 1, "CLOB"},
+  };
+  OdbcSource source;
+  source.dbmsName = "PostgreSQL";
+  const std::string clob;
+  for (const Unbounded& c : cases) {
+    ColumnDesc column;
+    column.sqlType = SQL_NUMERIC;
+    column.columnSize = 28;
+    column.decimalDigits = 6;
+    column.unboundedNumeric = true;
+    column.digitsCounted = c.counted;
+    column.integerDigits = c.integer;
+    column.scaleDigits = c.scale;
+    EXPECT_EQ(c.want, MapColumnType(c.target, column, TypeMapContext{source, clob}))
+        << "target " << c.target << " digits " << c.integer << "." << c.scale;
+  }
+  // A numeric with its precision keeps it.
+  Check({{MY, U, SQL_NUMERIC, 28, 6, "DECIMAL(28,6)", "", "PostgreSQL"}});
+}
+
 TEST(MapTableTypes, MysqlRowsTooLongMoveTheLongestColumnsOutOfTheRow) {
   OdbcSource source;
   const std::string clob;

@@ -717,10 +717,13 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
                           " (`ID`, `NAME`, `NOTE`, `BORN`, `AT`, `TS`, `CODE`)\n";
   const std::string csv = head + " FIELDS TERMINATED BY ','\n OPTIONALLY ENCLOSED BY '\"'\n ESCAPED BY ''\n"
                           " LINES TERMINATED BY '\\r\\n'\n (@f1, @f2, @f3, @f4, @f5, @f6, @f7)\n"
-                          " SET `ID` = IF(LENGTH(@f1) = 0, NULL, @f1),\n     `NAME` = IF(LENGTH(@f2) = 0, NULL, @f2),\n"
-                          "     `NOTE` = IF(LENGTH(@f3) = 0, NULL, @f3),\n     `BORN` = IF(LENGTH(@f4) = 0, NULL, @f4),\n"
+                          " SET `ID` = IF(LENGTH(@f1) = 0, NULL, @f1),\n"
+                          // A text: one blank in quotes is the empty text, a blank-only one has a blank more.
+                          "     `NAME` = IF(LENGTH(@f2) = 0, NULL, IF(LENGTH(TRIM(@f2)) = 0, SUBSTRING(@f2, 2), @f2)),\n"
+                          "     `NOTE` = IF(LENGTH(@f3) = 0, NULL, IF(LENGTH(TRIM(@f3)) = 0, SUBSTRING(@f3, 2), @f3)),\n"
+                          "     `BORN` = IF(LENGTH(@f4) = 0, NULL, @f4),\n"
                           "     `AT` = IF(LENGTH(@f5) = 0, NULL, @f5),\n     `TS` = IF(LENGTH(@f6) = 0, NULL, @f6),\n"
-                          "     `CODE` = IF(LENGTH(@f7) = 0, NULL, @f7)\n";
+                          "     `CODE` = IF(LENGTH(@f7) = 0, NULL, IF(LENGTH(TRIM(@f7)) = 0, SUBSTRING(@f7, 2), @f7))\n";
   const std::string fix = head + " FIELDS TERMINATED BY '\\r\\n' ENCLOSED BY '' ESCAPED BY ''\n"
                           " LINES TERMINATED BY '\\r\\n'\n (@row)\n"
                           " SET `ID` = NULLIF(TRIM(TRAILING ' ' FROM SUBSTRING(@row, 1, 11)), BINARY ''),\n"

@@ -217,6 +217,8 @@ TEST_F(ResolveOptionsTest, ValuesTheRunCannotUseAreRefused) {
       {{}, "[data]\ncolumn_delimiter=;;\n", "Setting [data] column_delimiter=;; in tavro.ini is not valid: the value must be " + chars},
       {{}, "[common]\nprefetchrows=-1\n", "Setting [common] prefetchrows=-1 in tavro.ini is not valid: the value must be a whole number, 0 or more."},
       {{}, "[ddl]\ninsert_commit_count=ten\n", "Setting [ddl] insert_commit_count=ten in tavro.ini is not valid: the value must be a whole number, 0 or more."},
+      {{}, "[data]\nnonfinite=zero\n", "Setting [data] nonfinite=zero in tavro.ini is not valid: the value must be fail or null (in any case)."},
+      {{}, "[data]\nnonfinite=NULL\n", ""},
       // The option wins, so the key it overrides is never used and not checked.
       {{"/TARGET=ORA"}, "[common]\ntarget=Orac\n", ""},
       {{"/CNROWS=0", "/SROW=1", "/CDEL=0x09", "/DECPT=,", "/R=1"}, "[ddl]\ninsert_commit_count=0\n", ""},

@@ -1,9 +1,10 @@
 // The MySQL target end to end: a table of tricky values on each real source is exported with
 // /TARGET=MySQL in every format, its shell script runs with the task word all against a fresh
 // database of the test MariaDB server (reached through a private HOME with its own .my.cnf),
-// and every value is compared with the source's. The only differences allowed are the value
-// rules of the data files: line breaks become blanks, trailing blanks of texts are dropped,
-// an empty text is one blank in CSV, and in FIX an empty text and NULL are one blank field.
+// and every value is compared with the source's. In TAB and CSV every text arrives exactly;
+// the only differences allowed are the value rules of FIX and INS: line breaks become
+// blanks, trailing blanks of texts are dropped, and in FIX an empty text and NULL are one
+// blank field.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -46,13 +47,21 @@ const std::string kLong = [] {
   return s + "z";
 }();
 
-// The texts as they arrive: line breaks are blanks, trailing blanks are gone.
+// The texts as the source holds them, which TAB and CSV carry exactly.
+const std::vector<const char*> kSourceTexts = {"back\\slash \\N end\\", nullptr, "", "tab\there, \"q\";'s\nline",
+                                               "  lead \xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97  "};
+const std::vector<const char*> kSourceNotes = {nullptr, nullptr, "", "tab\tline\r\nend \\N \"q\", 's'",
+                                               "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
+// The texts as they arrive in FIX and INS: line breaks are blanks, trailing blanks are gone.
 const std::vector<const char*> kTexts = {"back\\slash \\N end\\", nullptr, "", "tab\there, \"q\";'s line",
                                          "  lead \xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
 const std::vector<const char*> kNotes = {nullptr, nullptr, "", "tab\tline  end \\N \"q\", 's'",
                                          "\xC3\xA4\xC3\xB6\xC3\xBC\xE2\x82\xAC \xE6\xBC\xA2\xE5\xAD\x97"};
 
-std::vector<std::string> Texts(const std::vector<const char*>& texts, const std::string& format) {
+std::vector<std::string> Texts(const std::vector<const char*>& arriving, const std::vector<const char*>& source,
+                               const std::string& format) {
+  const bool exact = format == "TAB" || format == "CSV";
+  const std::vector<const char*>& texts = exact ? source : arriving;
   std::vector<std::string> out;
   for (size_t i = 0; i < texts.size(); ++i) {
     if (texts[i] == nullptr && i != 0) {
@@ -60,7 +69,6 @@ std::vector<std::string> Texts(const std::vector<const char*>& texts, const std:
       continue;
     }
     std::string value = texts[i] == nullptr ? kLong : texts[i];
-    if (value.empty() && format == "CSV") value = " ";
     out.push_back(value.empty() && format == "FIX" ? "NULL" : TextLiteral(value));
   }
   return out;
@@ -69,17 +77,14 @@ std::vector<std::string> Texts(const std::vector<const char*>& texts, const std:
 std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
   std::vector<Column> columns = {
       {"id", "INT", {"1", "2", "3", "4", "5"}},
-      {"txt", "VARCHAR(100)", Texts(kTexts, format), true},
+      {"txt", "VARCHAR(100)", Texts(kTexts, kSourceTexts, format), true},
       {"big", "BIGINT", {"9223372036854775807", "NULL", "-9223372036854775808", "0", "1"}},
   };
   if (dsn == kMariaDsn) columns.push_back({"ubig", "BIGINT UNSIGNED", {"18446744073709551615", "NULL", "0", "1", "2"}});
   if (dsn != kSqliteDsn) {
     columns.push_back({"num", "DECIMAL(20,6)", {"12345678901234.123456", "NULL", "-0.000001", "0", "99999999999999.999999"}});
   }
-  // SQLite3's driver reads the largest double as infinity and long texts of doubles inexactly.
-  columns.push_back({"dbl", "DOUBLE",
-                     {dsn == kSqliteDsn ? "-1.5e300" : "-1.7976931348623157e308", "NULL", "0.1", "1e-300",
-                      "4.9e-324"}});
+  columns.push_back({"dbl", "DOUBLE", {"-1.7976931348623157e308", "NULL", "0.1", "1e-300", "4.9e-324"}});
   columns.push_back({"d", "DATE", {"'1901-02-03'", "NULL", "'2099-12-31'", "'1970-01-01'", "'1000-01-01'"}});
   columns.push_back({"ts", "DATETIME(6)",
                      {"'1960-05-06 07:08:09.123456'", "NULL", "'2040-01-02 03:04:05.5'", "'2000-02-29 23:59:59.999999'",
@@ -88,7 +93,7 @@ std::vector<Column> Columns(const std::string& dsn, const std::string& format) {
     columns.push_back({"tm", "TIME(6)", {"'-838:59:59'", "NULL", "'123:04:05.5'", "'00:00:00'", "'838:59:59.999999'"}});
   }
   // INSERT statements carry no LOBs; a FIX row holds one LOB, the last field.
-  if (format != "INS") columns.push_back({"note", "LONGTEXT", Texts(kNotes, format), true});
+  if (format != "INS") columns.push_back({"note", "LONGTEXT", Texts(kNotes, kSourceNotes, format), true});
   if (dsn != kSqliteDsn && format != "INS" && format != "FIX") {
     columns.push_back({"bin", "LONGBLOB", {"X'00FF00'", "NULL", "X''", "X'5C0A0D09'", "X'22'"}});
   }
@@ -182,6 +187,167 @@ TEST_F(RoundTrip, EveryValueArrivesInMysqlFromEverySourceAndFormat) {
 }
 
 
+// The values a loader reads back only when they are written with care, on every real source
+// and format: a text that is the word NULL, an empty and a blank-only text, a line break
+// and trailing blanks (exact in TAB and CSV; FIX and INS keep their value rules), doubles
+// that need all 17 digits (the SQLite3 driver's own text has 15), SQLite3's declared
+// decimal(8,2) and PostgreSQL's numeric without precision.
+TEST_F(RoundTrip, WordNullBlanksAndSeventeenDigitDoublesArriveExactly) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  const std::vector<std::string> texts = {TextLiteral("NULL"), TextLiteral("   "), TextLiteral(" "),
+                                          TextLiteral("a\r\nb  "), TextLiteral(""), TextLiteral("x\\y\t\"z\""),
+                                          "NULL"};
+  const std::vector<std::string> doubles = {"0.30000000000000004", "2.2250738585072014e-308",
+                                            "-1.7976931348623157e308", "1.7976931348623157e308",
+                                            "4.9e-324", "1.0000000000000002", "NULL"};
+  for (const RealSource& source : RealSources()) {
+    std::vector<Column> columns = {{"dbl", "", doubles}};
+    if (source.dsn == kSqliteDsn) {
+      columns.push_back({"`dec`", "", {"123456.78", "-999999.99", "0.01", "12.5", "1", "NULL", "NULL"}});
+    }
+    if (source.dsn == kPgDsn) {
+      columns.push_back({"num", "",
+                         {"123456789012345678901234567890.123456789012345", "-0.000000000000000000001", "1", "0.5",
+                          "-99999999999999999999999999999999999", "NULL", "NULL"}});
+    }
+    for (const std::string format : {"TAB", "CSV", "FIX", "INS"}) {
+      const std::string what = source.dsn + " " + format;
+      const bool exactTexts = format == "TAB" || format == "CSV";
+      MariaScratchDatabase db;
+      const std::string work = dir_.File(source.dsn + "_exact_" + format);
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+      std::vector<std::string> args = Join(ConnectArgs(source), {"/T=rt_exact", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"});
+      RunResult r = RunTavro(work, args, odbc_.env());
+      if (format == "FIX" && source.dsn == kPgDsn) {
+        // A FIX field keeps its described width (30 for the numeric): a longer number fails
+        // the table rather than move the fields after it; without the column the rest loads.
+        EXPECT_EQ(255, r.status) << what << r.out;
+        EXPECT_TRUE(Contains(r.out, "\nError: Column num of row 1 holds a number of 46 characters, wider than its FIX "
+                                    "field of 30: use another format\n"))
+            << what << r.out;
+        args.push_back("/EXC=num");
+        r = RunTavro(work, args, odbc_.env());
+      }
+      ASSERT_EQ(0, r.status) << what << r.out;
+      RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_exact.sh", "all"}, env);
+      ASSERT_EQ(0, load.status) << what << load.out;
+      EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+
+      std::vector<Column> checked = columns;
+      if (format == "FIX" && source.dsn == kPgDsn) checked.pop_back();
+      if (exactTexts) checked.push_back({"BINARY txt", "", texts});
+      std::string query = "SELECT id, CONCAT_WS(' ', ''";
+      for (const Column& c : checked) {
+        query += ",\n IF(" + std::string(c.name) + " <=> CASE id";
+        for (size_t row = 0; row < c.values.size(); ++row) {
+          query += " WHEN " + std::to_string(row + 1) + " THEN " + c.values[row];
+        }
+        query += " END, NULL, '" + std::string(c.name) + "')";
+      }
+      query += ") FROM rt_exact ORDER BY id";
+      ToolResult got = MysqlQuery(db.name(), query);
+      ASSERT_EQ(0, got.status) << what << got.output;
+      EXPECT_EQ("1\t\n2\t\n3\t\n4\t\n5\t\n6\t\n7\t\n", got.output) << what;
+    }
+  }
+
+  // The other targets' data files hold the SQLite3 doubles' digits too, in every format.
+  const RealSource sqlite = RealSources()[0];
+  ASSERT_EQ(kSqliteDsn, sqlite.dsn);
+  for (const std::string target : {"ORA", "DB2", "MSSQL", "SYBASE"}) {
+    for (const std::string format : {"CSV", "TAB", "FIX", "INS"}) {
+      const std::string what = target + " " + format;
+      const std::string work = dir_.File("exact_" + target + "_" + format);
+      mkdir(work.c_str(), 0777);
+      RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/T=rt_exact", "/TARGET=" + target, "/OF=" + format, "/DIR=out"}),
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << what << r.out;
+      const std::string data = ReadFile(work + "/out/rt_exact." + (format == "INS" ? "sql" : "txt"));
+      for (const char* digits : {"0.30000000000000004", "2.2250738585072014e-308", "-1.7976931348623157e+308",
+                                 "1.7976931348623157e+308", "1.0000000000000002", "123456.78"}) {
+        EXPECT_TRUE(Contains(data, digits)) << what << " " << digits << "\n" << data;
+      }
+    }
+  }
+  // An expression of a statement, which the driver describes as VARCHAR, keeps its digits too.
+  const std::string work = dir_.File("exact_expression");
+  mkdir(work.c_str(), 0777);
+  RunResult r = RunTavro(work, Join(ConnectArgs(sqlite), {"/S=select id, dbl * 1 as x from rt_exact -- times one",
+                                                          "/OFN=expr", "/DIR=out"}),
+                         odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(CrLfRows({"1,0.30000000000000004", "2,2.2250738585072014e-308", "3,-1.7976931348623157e+308",
+                      "4,1.7976931348623157e+308", "5,4.94065645841247e-324", "6,1.0000000000000002", "7,"}),
+            ReadFile(work + "/out/expr.txt"));
+}
+
+// Infinities and NaN, which no target's number types hold, are never written raw nor changed
+// silently: by default the table fails naming the column and the row; with [data]
+// nonfinite=null they are written as NULL, counted on the console and in the report, and
+// the rows load.
+TEST_F(RoundTrip, InfinitiesAndNanFailTheTableOrBecomeCountedNulls) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  struct Case {
+    std::string dsn;
+    long nulls;
+    std::string rows;  // read back from MariaDB
+  };
+  const std::vector<Case> cases = {
+      {kSqliteDsn, 2, "1\t1.5\n2\tNULL\n3\tNULL\n"},
+      // The numeric without precision takes the scale of its values.
+      {kPgDsn, 4, "1\t1.5\t2.5\n2\tNULL\t1.0\n3\tNULL\tNULL\n4\tNULL\t3.0\n"},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      if (c.dsn != source.dsn) continue;
+      for (const std::string target : {"MySQL", "ORA"}) {
+        for (const std::string format : {"TAB", "CSV", "INS"}) {
+          const std::string what = source.dsn + " " + target + " " + format;
+          const std::string work = dir_.File(source.dsn + "_nonfinite_" + target + format);
+          mkdir(work.c_str(), 0777);
+          const std::vector<std::string> args =
+              Join(ConnectArgs(source), {"/T=rt_nonfinite", "/TARGET=" + target, "/OF=" + format, "/DIR=out"});
+          RunResult failed = RunTavro(work, args, odbc_.env());
+          EXPECT_EQ(255, failed.status) << what << failed.out;
+          EXPECT_TRUE(Contains(failed.out, "\nExporting rows...Failed\n\nError: Column f of row 2 holds ")) << what << failed.out;
+          EXPECT_TRUE(Contains(failed.out, ", which the target cannot store (with [data] nonfinite=null it is written "
+                                           "as NULL)\n"))
+              << what << failed.out;
+
+          MariaScratchDatabase db;
+          WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n[data]\nnonfinite=null\n");
+          RunResult r = RunTavro(work, args, odbc_.env());
+          ASSERT_EQ(0, r.status) << what << r.out;
+          const std::string counted = std::to_string(c.nulls) + " infinite or NaN values written as NULL";
+          EXPECT_TRUE(Contains(r.out, "rows exported)\n" + counted + " ([data] nonfinite=null)\n")) << what << r.out;
+          EXPECT_TRUE(Contains(ReadFile(work + "/out/tavro.log"), " rows exported.\n" + counted + ".\n")) << what;
+          if (target != "MySQL") continue;
+          RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_nonfinite.sh", "all"}, env);
+          ASSERT_EQ(0, load.status) << what << load.out;
+          EXPECT_FALSE(Contains(load.out, "Warning")) << what << load.out;
+          const std::string select = source.dsn == kPgDsn ? "SELECT id, f, n" : "SELECT id, f";
+          EXPECT_EQ(c.rows, MysqlQuery(db.name(), select + " FROM rt_nonfinite ORDER BY id").output) << what;
+        }
+      }
+    }
+  }
+  // Another value of the setting is refused before anything is exported.
+  const std::string work = dir_.File("nonfinite_bad");
+  mkdir(work.c_str(), 0777);
+  WriteFile(work + "/tavro.ini", "[data]\nnonfinite=zero\n");
+  RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[0]), {"/T=rt_nonfinite", "/DIR=out"}), odbc_.env());
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Error: Setting [data] nonfinite=zero in tavro.ini is not valid: the value must be fail or null (in "
+                              "any case).\n")) << r.out;
+}
+
 // Bits, booleans and short binary values, read back as numbers and hex. In FIX an empty
 // binary value and NULL are one blank field, which loads as NULL.
 TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
@@ -249,16 +415,13 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
   const std::string groupColumns = "SELECT id, `desc` FROM `group` ORDER BY id";
   const std::string groupRows = MysqlQuery("rt_kw_src", groupColumns).output;
   ASSERT_EQ("NULL\tNULL\n1\tone\n", groupRows);
-  // In CSV an empty text arrives as one blank.
-  std::string orderRowsCsv = orderRows;
-  const size_t emptyText = orderRowsCsv.find("\tx y\t\t");
-  ASSERT_NE(std::string::npos, emptyText);
-  orderRowsCsv.insert(emptyText + 5, " ");
+  // The row with an empty text: it arrives empty in CSV too.
+  ASSERT_TRUE(Contains(orderRows, "\tx y\t\t"));
   std::vector<Case> cases = {
       {"mariadb /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=TAB"}, {"group.sh", "order.sh"},
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"mariadb CSV /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=CSV"}, {"group.sh", "order.sh"},
-       {{orderColumns, orderRowsCsv}, {groupColumns, groupRows}}},
+       {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
        {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
          "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},

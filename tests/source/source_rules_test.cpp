@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/odbc_source.h"
 #include "support/source_kinds.h"
@@ -147,6 +148,64 @@ TEST(FormatFloatText, PrecisionByTypeAndALoneZeroGetsADecimal) {
     size_t n = FormatFloatText(c.value, c.type, out, sizeof out);
     EXPECT_EQ(std::string(c.want), std::string(out, n)) << "value " << c.value << " type " << c.type;
     EXPECT_EQ('\0', out[n]);
+  }
+}
+
+// SQLite3's long exact text of a double (quote() gives 20 digits where 15 do not read back)
+// becomes the shortest text that reads back the same; every other text stays as it is.
+TEST(ShortenExactText, LongExactTextsBecomeTheShortestOneThatReadsBackTheSame) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3.00000000000000044408e-01", "0.30000000000000004"},
+      {"-1.79769313486231562234e+308", "-1.7976931348623157e+308"},
+      {"2.22507385850720138345e-308", "2.2250738585072014e-308"},
+      {"1.00000000000000022204e+00", "1.0000000000000002"},
+      {"0.1", "0.1"},
+      {"1.0e+22", "1.0e+22"},
+      {"4.94065645841247e-324", "4.94065645841247e-324"},
+      {"Inf", "Inf"},
+      // Texts the column holds as texts keep their digits.
+      {"123456789012345678901234", "123456789012345678901234"},
+      {"1.2345678901234567890123", "1.2345678901234567890123"},
+      {"3.00000000000000044408e-01x", "3.00000000000000044408e-01x"},
+  };
+  for (const auto& [in, want] : cases) {
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%s", in);
+    size_t n = ShortenExactText(text, std::char_traits<char>::length(in), sizeof text);
+    EXPECT_EQ(std::string(want), std::string(text, n)) << in;
+  }
+}
+
+TEST(ParseDeclaredDecimal, PrecisionAndScaleOfADeclaredDecimal) {
+  struct Case {
+    const char* declared;
+    bool ok;
+    SQLULEN precision;
+    SQLSMALLINT scale;
+  };
+  const Case cases[] = {
+      {"decimal(8,2)", true, 8, 2},   {"NUMERIC(10)", true, 10, 0},  {"DECIMAL ( 12 , 4 )", true, 12, 4},
+      {"dec(5,5)", true, 5, 5},       {"decimal", false, 0, 0},      {"varchar(8)", false, 0, 0},
+      {"decimal(2,3)", false, 0, 0},  {"decimal(0)", false, 0, 0},   {"decimal(8,2", false, 0, 0},
+      {"decimal(99999)", false, 0, 0}, {"decimal(-1)", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SQLULEN precision = 0;
+    SQLSMALLINT scale = 0;
+    EXPECT_EQ(c.ok, ParseDeclaredDecimal(c.declared, precision, scale)) << c.declared;
+    if (c.ok) {
+      EXPECT_EQ(c.precision, precision) << c.declared;
+      EXPECT_EQ(c.scale, scale) << c.declared;
+    }
+  }
+}
+
+TEST(IsNonFiniteText, InfinitiesAndNanInTheirSpellingsOnly) {
+  for (const char* text : {"inf", "-inf", "Inf", "-Inf", "+INF", "Infinity", "-Infinity", "NaN", "nan", "-nan"}) {
+    EXPECT_TRUE(IsNonFiniteText(text, std::char_traits<char>::length(text))) << text;
+  }
+  for (const char* text : {"", "-", "1.5", "-1e308", "in", "info", "Nano", "i", "N", "0"}) {
+    EXPECT_FALSE(IsNonFiniteText(text, std::char_traits<char>::length(text))) << text;
   }
 }
 
