@@ -81,6 +81,7 @@ MigrationTool::~MigrationTool() { (void)console_.CloseLog(); }
 
 int MigrationTool::Run() {
   if (ResolveOptions(cmdLine_, settings_, options_, console_) != 0) return -1;
+  if (CheckUtilitySettings(ctx_) != 0) return -1;
   table_.outFilesName = options_.outFilesName;
   if (ConnectSource() != 0) return -1;
 
@@ -136,6 +137,9 @@ int MigrationTool::Run() {
     console_.Print(SummaryText(outcomes_, options_, moveScripts));
   }
 
+  // A log that could never be created (a folder in its place) has been reported: the run
+  // has no log and does not end as a success.
+  if (!console_.logOpen() && console_.CloseLog() != 0) return -1;
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
   if (result == 0 && run_.failureSeen) return 1;
   if (console_.logOpen()) {
@@ -145,7 +149,7 @@ int MigrationTool::Run() {
       return -1;
     }
     // One separator in the path shown: "/" throughout when either part is written with it.
-    console_.Print(Format("Log saved in %s\n", ShownPath(options_.outDir + options_.logName).c_str()));
+    console_.Print(Format("Log saved in %s\n", ShownPath(options_.LogPath()).c_str()));
   }
   // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
   if (result == 0 && run_.nothingMatched) return 1;
@@ -160,9 +164,19 @@ int MigrationTool::ConnectSource() {
   console_.message = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
   console_.Progress(console_.message);
   (void)source_.AllocEnv();
-  if (source_.Connect(options_.dataSource, options_.userName, options_.password) < 0) {
+  const auto start = std::chrono::steady_clock::now();
+  if (source_.Connect(options_.dataSource, options_.userName, options_.password, options_.loginTimeout,
+                      options_.queryTimeout) < 0) {
     console_.Progress("Failed");
-    console_.ReportError(source_.ErrorText());
+    std::string error = source_.ErrorText();
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    if (options_.loginTimeout > 0 && waited.count() >= options_.loginTimeout) {
+      // The driver's text may not say that it gave up waiting.
+      error += Format("\nThe data source did not answer within the login timeout of %ld seconds "
+                      "([common] login_timeout in %s).",
+                      options_.loginTimeout, kSettingsFileName);
+    }
+    console_.ReportError(error);
     return -1;
   }
   console_.Progress("Ok");

@@ -30,6 +30,9 @@ struct TableState {
   bool fromCatalog = false;      // cleared
   std::string catalogOwner;      // cleared
   std::string catalogName;       // cleared
+  // Why the catalog's name of this table cannot be used (longer than the name buffer, so
+  // read cut); the table fails with it. Empty for every other table; cleared.
+  std::string nameCut;
   std::string sourceOwner;       // owner part of the output name text, upper-cased; cleared
   std::string outSchema;         // owner written to the target; NOT cleared between tables
   std::string outTable;          // output table name without owner

@@ -71,12 +71,53 @@ std::string& ReplaceChar(std::string& text, char from, char to) {
   return text;
 }
 
+size_t LineBreakAt(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if ((c < 0x20 && c != '\t') || c == 0x7f) return 1;
+  // NEL is C2 85; LINE SEPARATOR and PARAGRAPH SEPARATOR are E2 80 A8 and E2 80 A9.
+  if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return 2;
+  if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+    const unsigned char last = static_cast<unsigned char>(text[i + 2]);
+    if (last == 0xa8 || last == 0xa9) return 3;
+  }
+  return 0;
+}
+
 std::string OneLine(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '\r' || c == '\n') c = ' ';
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = LineBreakAt(text, i);
+    if (n == 0) {
+      out.push_back(text[i++]);
+    } else {
+      out.push_back(' ');
+      i += n;
+    }
   }
   return out;
+}
+
+bool LineBreakInsideQuotes(std::string_view text) {
+  char quote = '\0';
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote == '\0' && (c == '\'' || c == '"' || c == '`')) {
+      quote = c;
+    } else if (c == quote) {
+      quote = '\0';
+    } else if (quote != '\0' && LineBreakAt(text, i) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BreaksLine(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (LineBreakAt(text, i) != 0) return true;
+  }
+  return false;
 }
 
 std::string DoubleChar(std::string_view source, char ch) {

@@ -26,9 +26,19 @@ std::string& TrimRight(std::string& text);
 std::string& ReplaceChar(std::string& text, char from, char to);
 // Copies source writing every occurrence of ch twice.
 std::string DoubleChar(std::string_view source, char ch);
-// The text with each line break (CR or LF) as a blank: a name from a catalog placed in a
-// comment or message line of a generated script stays on that line.
+// The one rule for every text from a catalog (or a setting) that goes into a generated
+// script or command file: each character that could start a new line for one of the tools
+// that read those files (CR, LF, every other control character but the tab, and the Unicode
+// line breaks NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR) becomes a blank, so the text
+// stays on the line it was put on.
 std::string OneLine(std::string_view text);
+// True when OneLine would change the text.
+bool BreaksLine(std::string_view text);
+// Length of the character at text[i] that OneLine turns into a blank; 0 for any other.
+size_t LineBreakAt(std::string_view text, size_t i);
+// True when such a character stands inside a quoted part of SQL text ('...', "..." or
+// `...`), where no blank can take its place without changing a name or a value.
+bool LineBreakInsideQuotes(std::string_view text);
 
 // The C library's ctime text: 24 characters and a line feed, local time.
 std::string CtimeText(std::time_t when);

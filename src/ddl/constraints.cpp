@@ -589,7 +589,8 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
     }
     if (source.CatalogRowCut()) {
       text += LeftOutNote("Check constraint");
-    } else if (source.profile.keepsOwnCatalogs && !PortableCheckCondition(source, condition, ctx.options.target)) {
+    } else if (!FlattenCondition(condition) ||
+               (source.profile.keepsOwnCatalogs && !PortableCheckCondition(source, condition, ctx.options.target))) {
       // A condition in the source's own dialect would break the script: it is named instead.
       text += NotCarriedNote("Check constraint", row.CONSTRAINT_NAMELength == SQL_NULL_DATA ? "" : row.CONSTRAINT_NAME,
                              condition);

@@ -35,10 +35,21 @@ std::string ExitLine(const RunOptions& options) {
 
 std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text) {
   std::string line = "-- " + kind;
-  if (!name.empty()) line += " " + name;
+  if (!name.empty()) line += " " + OneLine(name);
   line += " not carried: ";
-  for (char c : text) line.push_back(c == '\r' || c == '\n' || c == '\t' ? ' ' : c);
-  return line + "\n\n";
+  std::string flat(text);
+  ReplaceChar(flat, '\t', ' ');
+  line += OneLine(flat);
+  line += "\n\n";
+  return line;
+}
+
+bool FlattenCondition(std::string& text) {
+  if (!BreaksLine(text)) return true;
+  // On one line a "--" comment would take in the rest of the condition.
+  if (LineBreakInsideQuotes(text) || text.find("--") != std::string::npos) return false;
+  text = OneLine(text);
+  return true;
 }
 
 namespace {

@@ -28,6 +28,11 @@ std::string ExitLine(const RunOptions& options);
 // the text on one line, and a blank line after it.
 std::string NotCarriedNote(const std::string& kind, const std::string& name, const std::string& text);
 
+// A condition from the catalog on one script line: line breaks outside quotes become blanks.
+// False (text unchanged) when a line break stands inside a literal or a quoted name, where a
+// blank would change what it means, or when the text holds a "--" comment.
+bool FlattenCondition(std::string& text);
+
 // True when the catalog's column name is a column of the exported table (the same name, or
 // else the same name in another case, and not excluded), or when the table's columns are not
 // known. An index or key on anything else (an expression, an excluded column) cannot be made.

@@ -65,11 +65,9 @@ bool WasCut(SQLLEN length, SQLLEN bufferLength) {
 
 // A default expression goes into the column line as it is, so it must not end the statement
 // or the line early: its quotes must pair up, and outside them it may hold no comment and no
-// terminator. Line breaks outside quotes become blanks.
+// terminator. Line breaks (and the tab) outside quotes become blanks; a literal that holds a
+// line break cannot stand on one line, and the default is left out.
 bool MakeSafeDefault(std::string& text, const std::string& terminator) {
-  // A terminator on a line of its own (Sybase "GO") would end the batch at such a line even
-  // inside a string literal: there a literal may hold no line break.
-  const bool terminatorIsLine = !terminator.empty() && terminator[0] == '\n';
   const char terminatorChar = terminator.size() == 1 ? terminator[0] : ';';
   bool quoted = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -78,15 +76,20 @@ bool MakeSafeDefault(std::string& text, const std::string& terminator) {
       quoted = !quoted;
       continue;
     }
+    const size_t lineBreak = LineBreakAt(text, i);
     if (quoted) {
-      if (terminatorIsLine && (c == '\n' || c == '\r')) return false;
+      if (lineBreak != 0) return false;
       continue;
     }
     char next = i + 1 < text.size() ? text[i + 1] : '\0';
     if ((c == '-' && next == '-') || (c == '/' && next == '*') || c == terminatorChar || c == ';') {
       return false;
     }
-    if (c == '\n' || c == '\r' || c == '\t') text[i] = ' ';
+    if (lineBreak != 0) {
+      text.replace(i, lineBreak, " ");
+    } else if (c == '\t') {
+      text[i] = ' ';
+    }
   }
   return !quoted;
 }
@@ -221,7 +224,12 @@ void ReadColumnDefaults(RunContext& ctx) {
     const bool currentTime = IsDateDefault(text, source.profile.kind);
     TranslateDefault(text, source.profile.kind, ctx.options.target);
     if (currentTime && ctx.options.target == kDbmsMySql) text = MySqlCurrentTime(ctx, *column, false);
-    if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
+    if (text.empty()) continue;
+    if (!MakeSafeDefault(text, ctx.options.statementTerminator)) {
+      // A literal with a line break: named above the statement, on one line.
+      if (LineBreakInsideQuotes(text)) column->uncarriedDefault = text;
+      continue;
+    }
     if (currentTime && ctx.options.target == kDbmsMySql) {
       column->defaultText = text;
       column->defaultLength = static_cast<SQLLEN>(text.size());
@@ -386,13 +394,7 @@ void ReadComments(RunContext& ctx) {
 
 // A comment as the body of one SQL string literal on one line: quotes doubled, line breaks
 // as blanks (SQL*Plus would end the statement at an empty line inside it).
-std::string CommentLiteral(const std::string& comment) {
-  std::string text = DoubleChar(comment, '\'');
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
+std::string CommentLiteral(const std::string& comment) { return DoubleChar(OneLine(comment), '\''); }
 
 // ---------------------------------------------------------------- the statements
 

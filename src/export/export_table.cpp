@@ -1,6 +1,7 @@
 #include "export/export_table.h"
 
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -20,10 +21,20 @@ namespace {
 // Executes and describes one statement; reports a failure on the progress line.
 int RunStatement(RunContext& ctx, const std::string& sql) {
   OdbcSource& source = ctx.source;
+  const auto start = std::chrono::steady_clock::now();
   if (source.Execute(sql) != SQL_SUCCESS ||
       source.DescribeColumns(ctx.options.target, ctx.table.currentTable) != SQL_SUCCESS) {
     ctx.console.Progress("Failed");
-    ctx.console.ReportError(source.ErrorText());
+    std::string error = source.ErrorText();
+    const long timeout = ctx.options.queryTimeout;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    // The driver's text may not say that it gave up waiting.
+    if (timeout > 0 && waited.count() >= timeout) {
+      error += Format("\nThe data source did not answer within the query timeout of %ld seconds "
+                      "([common] query_timeout in tavro.ini).",
+                      timeout);
+    }
+    ctx.console.ReportError(error);
     return -1;
   }
   return 0;
@@ -46,7 +57,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::string SourceColumnName(const OdbcSource& source, const std::string& name) {
   // The rules of the source's kind as a target say which names need quotes.
   const DbmsKind kind = source.profile.kind;
-  std::string quoted = QuoteIdentifier(name, kind);
+  std::string quoted = QuoteSourceIdentifier(name, kind);
   if (quoted == name) return CatalogObjectName(source, std::string(), name);
   if (source.profile.columnQuote == '`') {
     std::string out = "`";
@@ -308,6 +319,11 @@ int ExecuteQuery(RunContext& ctx) {
   }
   text += "...";
   ctx.console.Progress(text);
+  if (!ctx.table.nameCut.empty()) {
+    ctx.console.Progress("Failed");
+    ctx.console.ReportError(ctx.table.nameCut);
+    return -1;
+  }
 
   if (RunStatement(ctx, sql) != 0) return -1;
   if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {
@@ -373,7 +389,8 @@ void ResolveOutputNames(RunContext& ctx) {
 void DataFileBaseName(TableState& table) {
   if (!table.outFilesName.empty()) return;
   std::string base = table.outSchema.empty() ? table.outTable : table.outSchema + "_" + table.outTable;
-  base = ToLower(base);
+  // A line break in a name would split the command lines that name the files.
+  base = ToLower(OneLine(base));
   ReplaceChar(base, ' ', '_');
   // The names come from the source: they must not lead out of the output directory.
   table.outFilesName = SafeNamePart(base);
@@ -428,7 +445,7 @@ int ExportTable(RunContext& ctx) {
   rows = RowBuffer();
 
   int result = GenerateDDL(ctx);
-  WriteLoaderFiles(ctx);
+  if (WriteLoaderFiles(ctx) != 0) result = -1;
   if (result == 0 && rowsWhole) NoteMovedTable(ctx);
   WriteExportReport(ctx);
   source.ReleaseColumns();

@@ -28,10 +28,13 @@ std::string TablePrefix(const LoaderContext& ctx, const char* section) {
   return prefix;
 }
 
-// " -U user", " -P pwd" and the like, each only when its setting is not empty.
+// " -U user", " -P pwd" and the like, each only when its setting is not empty. A value that
+// begins with "-" is written joined to its option ("-U-x"), so the utility never reads it as
+// an option of its own.
 std::string SettingOption(const LoaderContext& ctx, const char* section, const char* key, const char* option) {
   const std::string value = ctx.settings().Read(section, key);
   if (value.empty()) return {};
+  if (value[0] == '-') return " " + ctx.Arg(option + value);
   return std::string(" ") + option + " " + ctx.Arg(value);
 }
 
@@ -112,7 +115,7 @@ std::string FormatFileText(const LoaderContext& ctx) {
     const std::string& end = i + 1 == last ? std::string("\"\\r\\n\"") : terminator;
     rows += Format("%-7dSQLCHAR      0       %-7lu%-10s%-7d", fields, HostDataLength(run, column, shortTimestamps),
                    end.c_str(), fields);
-    rows += column.name;
+    rows += OneLine(column.name);
     rows += "\n";
   }
   return Format("6.0\n%d\n", fields) + rows;

@@ -25,13 +25,15 @@ const LoaderWriters* LoaderWritersFor(DbmsKind target) {
   }
 }
 
-std::string CommandText(std::string_view text) {
+std::string CommandText(std::string_view raw) {
+  // Whatever the text holds, it stays on its line of the batch file.
+  const std::string flat = OneLine(raw);
+  const std::string_view text = flat;
   std::string out;
   out.reserve(text.size());
   bool quoted = false;  // inside a double-quoted part, where only "%" and '"' are special
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '\r' || c == '\n') c = ' ';
     if (c == '%') {
       out += "%%";
     } else if (c == '"') {
@@ -119,6 +121,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (file.Create(path) != 0) {
     int err = errno;
     console.ReportOsError(createContext, err, path);
+    ctx.fileFailed = true;
     return -1;
   }
   int rc = file.Write(WithCrLf(text));
@@ -126,6 +129,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   if (rc != 0) {
     int err = errno;
     console.ReportOsError(writeContext, err, path);
+    ctx.fileFailed = true;
     return -1;
   }
   return 0;

@@ -26,6 +26,7 @@ struct LoaderContext {
   // Side files are written once per table, by the first command file that names them.
   bool writeSideFiles = true;
   bool sideFilesTried = false;  // set once a command file's load step was written
+  mutable bool fileFailed = false;  // a side file could not be created or written (reported)
 
   const Settings& settings() const { return run.settings; }
   const RunOptions& options() const { return run.options; }

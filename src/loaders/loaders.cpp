@@ -182,7 +182,7 @@ bool CarriesPassword(const LoaderContext& ctx) {
   return !ctx.settings().Read(ctx.writers.section, "pwd").empty();
 }
 
-void WriteBatchFile(LoaderContext& ctx, bool privateFile);
+int WriteBatchFile(LoaderContext& ctx, bool privateFile);
 
 // ---------------------------------------------------------------- the Linux shell script
 
@@ -320,7 +320,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
   }
   out += "EOF\n}\n\n";
 
-  out += "echo " + ShellWord("Migrating the table " + ctx.run.table.OutputTableName(false) + " into " +
+  out += "echo " + ShellWord("Migrating the table " + OneLine(ctx.run.table.OutputTableName(false)) + " into " +
                              options.targetName) + "\n\n";
   bool connected = false;
   if (ctx.writers.writeConnect != nullptr) {
@@ -378,51 +378,77 @@ std::string ShellScriptText(LoaderContext& ctx) {
 
 // Writes outDir + base.sh, executable by its owner (and, without a password, readable by
 // others as the umask allows).
-void WriteShellScript(LoaderContext& ctx, bool privateFile) {
+int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
   const std::string path = ctx.options().outDir + ctx.base() + ".sh";
   OutputFile file;
   if (file.Create(path, privateFile) != 0) {
     int err = errno;
     console.ReportOsError("Creating shell script", err, path);
-    return;
+    return -1;
   }
   int rc = file.Write(ShellScriptText(ctx));
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     int err = errno;
     console.ReportOsError("Writing shell script", err, path);
-    return;
+    return -1;
   }
   if (MakeExecutable(path) != 0) {
     int err = errno;
     console.ReportOsError("Making the shell script executable", err, path);
   }
+  return 0;
 }
 
 }  // namespace
+
+int CheckUtilitySettings(RunContext& ctx) {
+  struct Refused {
+    DbmsKind target;
+    const char* section;
+    const char* key;
+    const char* utility;
+  };
+  static const Refused kRefused[] = {
+      {kDbmsOracle, "oracle", "user", "SQL*Plus"},
+      {kDbmsSqlServer, "mssql", "database", "BCP"},
+      {kDbmsSybase, "sybase", "database", "BCP"},
+  };
+  for (const Refused& r : kRefused) {
+    if (r.target != ctx.options.target) continue;
+    const std::string value = ctx.settings.Read(r.section, r.key);
+    if (value.empty() || value[0] != '-') continue;
+    ctx.console.ReportError(Format("The setting [%s] %s begins with \"-\", which %s would read as an option: "
+                                   "no command file is written with it",
+                                   r.section, r.key, r.utility));
+    return -1;
+  }
+  return 0;
+}
 
 std::string DataFileName(const RunOptions& options, const TableState& table) {
   if (options.outTextFile && !options.outTextFile->empty()) return *options.outTextFile;
   return table.outFilesName + (options.outFormat == kFormatIns ? ".sql" : ".txt");
 }
 
-void WriteLoaderFiles(RunContext& run) {
+int WriteLoaderFiles(RunContext& run) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = LoaderWritersFor(options.target);
-  if (writers == nullptr) return;
+  if (writers == nullptr) return 0;
   LoaderContext ctx{run, *writers, DataFileName(options, run.table)};
 
   const bool privateFile = CarriesPassword(ctx);
-  WriteBatchFile(ctx, privateFile);
+  int rc = WriteBatchFile(ctx, privateFile);
   LoaderContext shell{run, *writers, ctx.dataFile, CommandShell::kPosix, !ctx.sideFilesTried};
-  WriteShellScript(shell, privateFile);
+  if (WriteShellScript(shell, privateFile) != 0) rc = -1;
+  return rc != 0 || ctx.fileFailed || shell.fileFailed ? -1 : 0;
 }
 
 namespace {
 
 // The Windows command file outDir + base.cmd. Its load step writes the side files.
-void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
+int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   RunContext& run = ctx.run;
   const RunOptions& options = run.options;
   const LoaderWriters* writers = &ctx.writers;
@@ -431,7 +457,7 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   if (file.Create(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportOsError("Creating command file", err, path);
-    return;
+    return -1;
   }
   ctx.sideFilesTried = true;
 
@@ -455,7 +481,9 @@ void WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   if (rc != 0) {
     int err = errno;
     run.console.ReportOsError("Writing command file", err, path);
+    return -1;
   }
+  return 0;
 }
 
 }  // namespace

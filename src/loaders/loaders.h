@@ -1,5 +1,5 @@
 // The loader command file of a table (base.cmd) and, through the target's writers, the
-// side file its load step reads. Runs after the DDL scripts; never changes a table's result.
+// side file its load step reads. Runs after the DDL scripts.
 #pragma once
 
 #include <string>
@@ -10,9 +10,16 @@
 
 namespace tavro {
 
-// Writes outDir + base.cmd and the target's side file; nothing without a target. Failures
-// are reported and leave the table's result as it was.
-void WriteLoaderFiles(RunContext& ctx);
+// Writes outDir + base.cmd, base.sh and the target's side file; nothing without a target.
+// Returns 0, or -1 after reporting when one of them could not be created or written: a
+// table without the files that load it has not been exported whole.
+int WriteLoaderFiles(RunContext& ctx);
+
+// Refuses, before the run connects, a setting that a command line of the target's utilities
+// would take as an option and that no form of that utility can carry as a value: a SQL*Plus
+// login ([oracle] user) or a BCP database ([mssql] / [sybase] database) that begins with
+// "-". Returns 0, or -1 after reporting which setting it is.
+[[nodiscard]] int CheckUtilitySettings(RunContext& ctx);
 
 // Writes outDir + moveScriptName + ".sh" and ".cmd", the command scripts that move every
 // table of the run noted in movedTables (and the view scripts written): nothing without a

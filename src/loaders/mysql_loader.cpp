@@ -29,11 +29,18 @@ std::string Client(const LoaderContext& ctx, bool load) {
   return text;
 }
 
+// The database as a word of the client's command line: a database that begins with "-"
+// goes as --database=..., so the client never reads it as an option of its own.
+std::string DatabaseArg(const LoaderContext& ctx, const std::string& database) {
+  if (!database.empty() && database[0] == '-') return ctx.Arg("--database=" + database);
+  return ctx.Arg(database);
+}
+
 // " database < file"; in the batch file an empty database leaves its blank in place.
 std::string Input(const LoaderContext& ctx, const std::string& file) {
   const std::string database = ctx.settings().Read(kSection, "database");
   std::string text;
-  if (!ctx.posix() || !database.empty()) text.append(" ").append(ctx.Arg(database));
+  if (!ctx.posix() || !database.empty()) text.append(" ").append(DatabaseArg(ctx, database));
   return text.append(" < ").append(ctx.PathArg(file));
 }
 
@@ -82,7 +89,7 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
-    const std::string name = Backticked(column.name);
+    const std::string name = Backticked(OneLine(column.name));
     FixPosition position = NextFixPosition(start, FixFieldWidth(column, shortTimestamps));
     std::string set;
     if (fix) {
@@ -176,7 +183,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
 bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
   out += Client(ctx, false) + " --batch --skip-column-names";
   const std::string database = ctx.settings().Read(kSection, "database");
-  if (!database.empty()) out.append(" ").append(ctx.Arg(database));
+  if (!database.empty()) out.append(" ").append(DatabaseArg(ctx, database));
   const std::string query = "SELECT COUNT(*) FROM " + table;
   out += " -e ";
   out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";

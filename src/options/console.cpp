@@ -39,7 +39,7 @@ void Console::LogText(const std::string& text) {
         Print(Format("\n\nError: %s\n", OsErrorText(context, err).c_str()));
       }
     }
-    std::string path = options_.outDir + options_.logName;
+    std::string path = options_.LogPath();
     if (log_.Create(path) != 0) {
       // Told once; later texts try again quietly.
       int err = errno;
@@ -87,7 +87,7 @@ int Console::CloseLog() {
 }
 
 std::string Console::LogFailureText() {
-  std::string context = Format("Writing the log file %s%s", options_.outDir.c_str(), options_.logName.c_str());
+  std::string context = Format("Writing the log file %s", options_.LogPath().c_str());
   return OsErrorText(context, logWriteError_);
 }
 

@@ -14,7 +14,7 @@ namespace tavro {
 
 class Console {
  public:
-  // The options name the log (outDir + logName) and fill its header; they must outlive this.
+  // The options name the log (LogPath) and fill its header; they must outlive this.
   explicit Console(const RunOptions& options);
   virtual ~Console();
   Console(const Console&) = delete;

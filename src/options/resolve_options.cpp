@@ -116,6 +116,15 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     console.ReportError(cmdLine.error());
     return -1;
   }
+  {
+    // A settings file that is there but cannot be read would silently give defaults.
+    std::string reason;
+    int err = 0;
+    if (settings.CheckReadable(reason, err) != 0) {
+      console.ReportError(err != 0 ? console.OsErrorText(reason, err) : reason);
+      return -1;
+    }
+  }
 
   if (const std::string* d = cmdLine.Value("/D")) {
     o.dataSource = *d;
@@ -209,6 +218,19 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
   {
     std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);
     if (!text.empty()) ParseLong(text, o.prefetchRows);
+  }
+  for (auto [key, field] : {std::pair<const char*, long*>{"login_timeout", &o.loginTimeout},
+                            std::pair<const char*, long*>{"query_timeout", &o.queryTimeout}}) {
+    // Seconds the source may take to answer; a value that is not a number is no setting.
+    const std::string text = settings.Read("common", key, kShortKeyBuffer);
+    if (text.empty()) continue;
+    long seconds = -1;
+    if (!ParseLong(text, seconds) || seconds < 0 || text.find_first_not_of(" 0123456789") != std::string::npos) {
+      console.ReportError(Format("Invalid value of the setting [common] %s: %s (seconds, 0 for none)", key,
+                                 text.c_str()));
+      return -1;
+    }
+    *field = seconds;
   }
   o.useConstraintNames = settings.ReadYesNoAuto("ddl", "use_constraint_names") == 0;
   {

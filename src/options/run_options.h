@@ -54,10 +54,18 @@ struct RunOptions {
   long rowCount = -1;                         // /CNROWS; -1 all rows
   long insertCommitCount = 0;                 // [ddl] insert_commit_count
   std::string logName = "tavro.log";          // /LOG
+  long loginTimeout = 30;                     // [common] login_timeout, seconds; 0 waits without end
+  long queryTimeout = 600;                    // [common] query_timeout, seconds; 0 waits without end
   // Base name of the command scripts of the run (.sh and .cmd) that move every exported
   // table: /MOVE, [common] move_script; default "tavro_move".
   std::string moveScriptName = "tavro_move";
   std::string settingsPath;                   // current directory + "\tavro.ini"
+
+  // The log file: logName as given when it is an absolute path, else in the output directory.
+  std::string LogPath() const {
+    const bool absolute = !logName.empty() && (logName[0] == '/' || logName[0] == '\\');
+    return absolute ? logName : outDir + logName;
+  }
 };
 
 }  // namespace tavro

@@ -1,7 +1,11 @@
 #include "options/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -21,20 +25,81 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-// Reads at most limit bytes of the file; false when it cannot be read.
+// Reads at most limit bytes of the file; false when it cannot be read or is no regular file
+// (a FIFO is never waited on).
 bool ReadSettingsFile(const std::string& filePath, size_t limit, std::string& text) {
-  std::FILE* f = std::fopen(filePath.c_str(), "rb");
-  if (f == nullptr) return false;
+  int fd = open(filePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
   char chunk[65536];
-  size_t n;
-  while (text.size() < limit && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  bool ok = true;
+  while (text.size() < limit) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
   if (text.size() > limit) text.resize(limit);
   return ok;
 }
 
+// A byte that no settings file written as text holds: control characters other than the
+// blanks and line ends (and the end-of-file mark some editors leave).
+bool IsBinaryByte(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1a) || c == 0x7f;
+}
+
 }  // namespace
+
+int Settings::CheckReadable(std::string& reason, int& err) const {
+  err = 0;
+  // Non-blocking, so that a FIFO in its place never waits for a writer.
+  int fd = open(filePath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    err = errno;
+    if (err == ENOENT || err == ENOTDIR) return 0;
+    reason = Format("Reading settings file %s", filePath_.c_str());
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool directory = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    close(fd);
+    err = directory ? EISDIR : 0;
+    reason = directory ? Format("Reading settings file %s", filePath_.c_str())
+                       : Format("Settings file %s is not a regular file", filePath_.c_str());
+    return -1;
+  }
+  char chunk[65536];
+  size_t total = 0;
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      close(fd);
+      reason = Format("Reading settings file %s", filePath_.c_str());
+      return -1;
+    }
+    if (n == 0 || total >= kSettingsFileLimit) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (IsBinaryByte(static_cast<unsigned char>(chunk[i]))) {
+        close(fd);
+        reason = Format("Settings file %s is not a text file", filePath_.c_str());
+        return -1;
+      }
+    }
+    total += static_cast<size_t>(n);
+  }
+  close(fd);
+  return 0;
+}
 
 Settings::Settings(std::string path) : path_(std::move(path)), filePath_(MapPath(path_)) {}
 

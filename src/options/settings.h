@@ -29,6 +29,13 @@ class Settings {
   // The section's "bin" directory with a trailing "\", or empty.
   std::string ReadBinDir(const std::string& section) const;
   const std::string& path() const { return path_; }
+  // The file as this file system names it.
+  const std::string& filePath() const { return filePath_; }
+  // Whether the run can take its settings from the file: 0 when the file was read as text or
+  // does not exist; -1 when it exists but cannot be read (err: the OS error), is no regular
+  // file (a directory, a FIFO: err EISDIR or 0, never waiting on it), or holds bytes no text
+  // file holds (err 0). reason then says which.
+  int CheckReadable(std::string& reason, int& err) const;
 
  private:
   struct Entry {

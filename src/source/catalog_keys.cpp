@@ -204,7 +204,7 @@ SQLRETURN CatalogReader::ExecuteCatalogText(const std::string& sql) {
 
 SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = indexStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(indexStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
@@ -237,7 +237,7 @@ SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
 
 SQLRETURN CatalogReader::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
@@ -370,7 +370,7 @@ std::string ConstraintQueryText(const SourceConnection& source, const CatalogTex
 SQLRETURN CatalogReader::RunCatalogText(const std::string& sql, bool& executed) {
   executed = false;
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
@@ -397,7 +397,7 @@ SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow&
 
 SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;

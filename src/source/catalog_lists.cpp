@@ -72,7 +72,7 @@ SQLRETURN CatalogReader::QueryTables(const std::string& templ, TableCatalogRow& 
 SQLRETURN CatalogReader::QueryTableParts(const std::string& owner, const std::string& name, TableCatalogRow& row) {
   tableRecord_ = nullptr;
   tableRow_.Clear();
-  SQLRETURN rc = tableListStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(tableListStmt);
   if (rc != SQL_SUCCESS) {
     connection_.CaptureDiagnostics(2, connection_.dbc());
     return rc < 0 ? rc : SQL_ERROR;
@@ -121,7 +121,7 @@ SQLRETURN CatalogReader::QueryViews(const std::string& templ, ViewRow& row) {
   viewRow_.Clear();
   const ViewQuery* q = ViewQueryOf(connection_.profile.catalog);
   if (q == nullptr) return SQL_NO_DATA;
-  SQLRETURN rc = viewStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(viewStmt);
   if (rc != SQL_SUCCESS) {
     connection_.CaptureDiagnostics(2, connection_.dbc());
     return rc < 0 ? rc : SQL_ERROR;

@@ -30,7 +30,7 @@ class CatalogReader {
   SQLRETURN QueryTables(const std::string& templ, TableCatalogRow& row);
   // As QueryTables, with the owner and name patterns passed exactly as given.
   SQLRETURN QueryTableParts(const std::string& owner, const std::string& name, TableCatalogRow& row);
-  // 0 or 1 a row (texts terminated, cut at 127 characters; a MySQL row without schema
+  // 0 or 1 a row (texts terminated, cut where they do not fit; a MySQL row without schema
   // gets its catalog as owner), 100 the end, negative a failure (errorText set); the
   // statement is dropped at the end or on failure.
   SQLRETURN FetchTable();

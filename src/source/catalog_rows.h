@@ -10,28 +10,30 @@
 
 namespace tavro {
 
-// Buffer lengths the records bind with (the terminator included).
-constexpr SQLLEN kCatalogNameBuffer = 128;
+// Buffer lengths the records bind with (the terminator included). A name holds up to 1024
+// bytes, above the limit of every source the system knows (63 to 256 bytes): a longer name is
+// seen as cut by its length and never used as if it were whole.
+constexpr SQLLEN kCatalogNameBuffer = 1025;
 constexpr SQLLEN kCatalogTextBuffer = 3999;
 
-// Bound row of the table catalog query; each text bound with buffer length 128.
+// Bound row of the table catalog query; each text bound with buffer length kCatalogNameBuffer.
 struct TableCatalogRow {
-  char owner[129] = {};
-  char name[129] = {};
-  char type[130] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
+  char type[kCatalogNameBuffer + 2] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;
   SQLLEN typeLength = 0;
   // TABLE_CAT: the owner of a MySQL-family row, whose drivers report no schema.
-  char catalog[129] = {};
+  char catalog[kCatalogNameBuffer + 1] = {};
   SQLLEN catalogLength = 0;
 };
 
 // Bound row of the view query; the text is bound with buffer length 3999.
 constexpr SQLLEN kViewTextBuffer = 3999;
 struct ViewRow {
-  char owner[129] = {};
-  char name[129] = {};
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
   char text[4002] = {};
   SQLLEN ownerLength = 0;
   SQLLEN nameLength = 0;

@@ -18,8 +18,10 @@ constexpr SQLSMALLINT kSqlClob = -99;
 constexpr size_t kLobChunkSize = 65536;
 // Text width given to every LOB column (the reference written for it in the data file).
 constexpr SQLULEN kLobBufferLength = 130;
-// Room for a described column name; a longer one makes the description fail.
+// Room for a described column name; a longer one makes the description fail. The room grows
+// to the source's own limit where the driver names a larger one, up to kColumnNameMaximum.
 constexpr SQLSMALLINT kColumnNameLimit = 128;
+constexpr SQLSMALLINT kColumnNameMaximum = 1024;
 
 struct ColumnDesc {
   std::string name;              // column name as the driver reports it

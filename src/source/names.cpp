@@ -356,7 +356,9 @@ bool WhollyQuoted(const std::string& name, DbmsKind kind) {
 
 }  // namespace
 
-std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
+namespace {
+
+std::string QuoteAs(const std::string& name, DbmsKind kind) {
   if (BeginsQuoted(name, kind) && WhollyQuoted(name, kind)) return name;
   bool needsQuotes = name.find(' ') != std::string::npos || IsReservedWord(name, kind) ||
                      (kind == kDbmsMySql && MySqlNeedsQuotes(name, false));
@@ -364,18 +366,26 @@ std::string QuoteIdentifier(const std::string& name, DbmsKind kind) {
   return Enclosed(name, kind);
 }
 
+}  // namespace
+
+std::string QuoteIdentifier(const std::string& name, DbmsKind kind) { return QuoteAs(OneLine(name), kind); }
+
+std::string QuoteSourceIdentifier(const std::string& name, DbmsKind kind) { return QuoteAs(name, kind); }
+
 namespace {
 
 // guardSyntax: a name written into a target's script (catalog names, output names), which
 // must stay one name of that target whatever characters it holds; without it, a name typed
 // by the user and sent to the source, which keeps the SQL meaning it has there.
-std::string QuoteQualified(const OdbcSource& source, const std::string& qualified, DbmsKind kind, bool guardSyntax) {
+std::string QuoteQualified(const OdbcSource& source, const std::string& text, DbmsKind kind, bool guardSyntax) {
+  // A name for a script stays on its line there.
+  const std::string qualified = guardSyntax ? OneLine(text) : text;
   const bool syntax = guardSyntax && HasSyntaxCharacter(qualified);
   const bool mysqlQuotes = guardSyntax && kind == kDbmsMySql && MySqlNeedsQuotes(qualified, true);
   if (qualified.find(' ') == std::string::npos && !syntax && !mysqlQuotes) {
     // A name without owner is one identifier: a reserved word of the target would break
     // every statement that names it bare. After a period the target reads a name anyway.
-    if (guardSyntax && qualified.find('.') == std::string::npos) return QuoteIdentifier(qualified, kind);
+    if (guardSyntax && qualified.find('.') == std::string::npos) return QuoteAs(qualified, kind);
     return qualified;
   }
   std::string owner;

@@ -19,10 +19,13 @@ bool IsReservedWord(const std::string& name, DbmsKind kind);
 // word, or a character that could end a statement or open a string or comment: ";", ")", a
 // quote, "--", a line break, ...): in brackets for SQL Server, backticks for MySQL, double
 // quotes otherwise. A name that is already one whole quoted identifier stays as it is.
+// For a target's script: the name goes through OneLine first, so it stays on its line.
 std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
+// As QuoteIdentifier, for a statement sent to the source: the name keeps every character.
+std::string QuoteSourceIdentifier(const std::string& name, DbmsKind kind);
 // A possibly qualified table name for a target script; quoted part by part when it holds a
 // blank or one of the characters that QuoteIdentifier quotes for. Splitting follows the
-// source's rules.
+// source's rules. The name goes through OneLine first.
 std::string QuoteQualifiedName(const OdbcSource& source, const std::string& qualified, DbmsKind kind);
 // The one name of an output table in the target's scripts: CREATE TABLE, every foreign key
 // and index that refers to it, the INSERT statements and the loader files all write it

@@ -2,6 +2,10 @@
 // diagnostics taken into the last failure's text.
 #include "source/source_connection.h"
 
+#include <algorithm>
+
+#include "core/text.h"
+
 namespace tavro {
 
 namespace {
@@ -17,29 +21,97 @@ void ReadInfoText(SQLHDBC dbc, SQLUSMALLINT info, std::string& out) {
   }
 }
 
+// The driver name the driver manager gives for a data source ("" when it has none).
+std::string DataSourceDriver(SQLHENV env, const std::string& dataSource) {
+  SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+  SQLCHAR driver[512];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT driverLength = 0;
+  SQLUSMALLINT direction = SQL_FETCH_FIRST;
+  while (SucceededWithInfo(SQLDataSources(env, direction, name, sizeof name, &nameLength, driver, sizeof driver,
+                                          &driverLength))) {
+    direction = SQL_FETCH_NEXT;
+    if (EqualsNoCase(reinterpret_cast<const char*>(name), dataSource)) {
+      std::string found(reinterpret_cast<const char*>(driver));
+      // The rest of the list is not needed: the enumeration starts again next time.
+      return found;
+    }
+  }
+  return {};
+}
+
+// True for the MySQL family's drivers, which bound their connecting and reading only by the
+// timeouts of the data source's own keys (the connection attributes leave them waiting).
+bool IsMySqlFamilyDriver(const std::string& driver) {
+  const std::string upper = ToUpper(driver);
+  for (const char* word : {"MARIADB", "MYSQL", "MAODBC", "MYODBC"}) {
+    if (upper.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A value of a connection string: in braces when it holds a character of the syntax, a
+// closing brace inside written twice.
+std::string ConnectionValue(const std::string& value) {
+  if (value.find_first_of(";{}= ") == std::string::npos && !value.empty()) return value;
+  std::string out = "{";
+  for (char c : value) {
+    out += c;
+    if (c == '}') out += c;
+  }
+  return out + "}";
+}
+
 }  // namespace
 
 SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::string& user,
-                                    const std::string& password) {
+                                    const std::string& password, long loginTimeout, long queryTimeout) {
   SQLRETURN rc = dbc_.Alloc(env_.get());
   if (rc != SQL_SUCCESS) return rc;
-  // An empty user or password is passed as none, so the driver takes the one its data
-  // source holds (odbc.ini UID/PWD); some drivers take an empty text as a given password.
-  auto argOrNone = [](const std::string& text) {
-    return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
-  };
-  rc = SQLConnect(dbc_.get(),
-                  /*ServerName=*/(SQLCHAR*)dataSource.c_str(), SQL_NTS,
-                  /*UserName=*/argOrNone(user), SQL_NTS,
-                  /*Authentication=*/argOrNone(password), SQL_NTS);
+  const SQLHDBC dbc = dbc_.get();
+  // A server that accepts and never answers must not hold the run: the driver gives up after
+  // the login timeout, and a request on the connection after the query timeout. A driver
+  // that keeps neither is not refused for it.
+  if (loginTimeout > 0) {
+    (void)SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeout)), 0);
+  }
+  if (queryTimeout > 0) {
+    (void)SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
+  }
+  this->queryTimeout = queryTimeout;
+  // Before connecting there is no profile yet: the driver the data source names tells.
+  if ((loginTimeout > 0 || queryTimeout > 0) && IsMySqlFamilyDriver(DataSourceDriver(env_.get(), dataSource))) {
+    // The data source with its own keys, and the timeouts added as keys of the connection.
+    std::string text = "DSN=" + ConnectionValue(dataSource);
+    if (!user.empty()) text += ";UID=" + ConnectionValue(user);
+    if (!password.empty()) text += ";PWD=" + ConnectionValue(password);
+    if (loginTimeout > 0) text += Format(";CONN_TIMEOUT=%ld", loginTimeout);
+    if (queryTimeout > 0) text += Format(";READ_TIMEOUT=%ld;WRITE_TIMEOUT=%ld", queryTimeout, queryTimeout);
+    SQLSMALLINT outLength = 0;
+    rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0, &outLength,
+                          SQL_DRIVER_NOPROMPT);
+    // The text holds the password: it goes as soon as it is used.
+    std::fill(text.begin(), text.end(), '\0');
+  } else {
+    // An empty user or password is passed as none, so the driver takes the one its data
+    // source holds (odbc.ini UID/PWD); some drivers take an empty text as a given password.
+    auto argOrNone = [](const std::string& text) {
+      return text.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str()));
+    };
+    rc = SQLConnect(dbc,
+                    /*ServerName=*/(SQLCHAR*)dataSource.c_str(), SQL_NTS,
+                    /*UserName=*/argOrNone(user), SQL_NTS,
+                    /*Authentication=*/argOrNone(password), SQL_NTS);
+  }
   if (rc < 0) {
-    CaptureDiagnostics(2, dbc_.get());
+    CaptureDiagnostics(2, dbc);
     dbc_.Free();
     return rc;
   }
   dbc_.MarkConnected();
   userName = user;
-  const SQLHDBC dbc = dbc_.get();
   ReadInfoText(dbc, SQL_DATABASE_NAME, databaseName);
   std::string name;
   ReadInfoText(dbc, SQL_DBMS_NAME, name);
@@ -49,6 +121,22 @@ SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::st
   SQLUSMALLINT folding = 0;
   if (!SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) folding = 0;
   DescribeSource(name, quote, folding);
+  // A name the source allows is read whole: MariaDB's 64 characters take up to 256 bytes.
+  SQLUSMALLINT nameLimit = 0;
+  columnNameLimit = kColumnNameLimit;
+  if (SucceededWithInfo(SQLGetInfo(dbc, SQL_MAX_COLUMN_NAME_LEN, &nameLimit, sizeof nameLimit, nullptr)) &&
+      nameLimit > kColumnNameLimit) {
+    columnNameLimit = static_cast<SQLSMALLINT>(nameLimit < kColumnNameMaximum ? nameLimit : kColumnNameMaximum);
+  }
+  return rc;
+}
+
+SQLRETURN SourceConnection::AllocStatement(StmtHandle& handle) {
+  SQLRETURN rc = handle.Alloc(dbc_.get());
+  if (rc == SQL_SUCCESS && queryTimeout > 0) {
+    (void)SQLSetStmtAttr(handle.get(), SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
+  }
   return rc;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "source/column_desc.h"
 #include "source/odbc_handle.h"
 #include "source/source_profile.h"
 
@@ -32,7 +33,12 @@ class SourceConnection {
   SQLRETURN AllocEnv() { return env_.Alloc(); }
   SQLRETURN FreeEnv() { return env_.Free(); }
   // Connects and describes the source (DescribeSource); negative on failure (errorText set).
-  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password);
+  // loginTimeout bounds the connecting, queryTimeout each statement and catalog call on the
+  // connection (seconds, 0 for none), as far as the driver keeps to them.
+  SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password,
+                    long loginTimeout = 0, long queryTimeout = 0);
+  // Allocates a statement of this connection into handle, with the query timeout.
+  [[nodiscard]] SQLRETURN AllocStatement(StmtHandle& handle);
   // SQLDisconnect; frees the connection when that succeeds. Its statements must be gone.
   SQLRETURN Disconnect();
   SQLHDBC dbc() const { return dbc_.get(); }
@@ -76,6 +82,10 @@ class SourceConnection {
   std::string dbmsVersion;
   // How the source differs, filled once by DescribeSource after connecting.
   SourceProfile profile;
+  // Bytes a described column name may hold: kColumnNameLimit, or the source's own longer
+  // limit (SQL_MAX_COLUMN_NAME_LEN) up to kColumnNameMaximum.
+  SQLSMALLINT columnNameLimit = kColumnNameLimit;
+  long queryTimeout = 0;  // seconds each statement may take (SQL_ATTR_QUERY_TIMEOUT); 0 none
   std::string listedTable;  // SetListedTable
   std::string listedOwner;
   std::string listedName;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/catalog_rows.h"
 #include "source/dbms_quirks.h"
 #include "source/export_cursor.h"
 
@@ -41,22 +42,22 @@ bool IsLobColumn(const ColumnDesc& c, const SourceProfile& source, DbmsKind targ
 
 // A name that fills the name buffer may have been cut silently (the SQLite3 driver does
 // so): ask again with room to spare and see whether it is longer.
-bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name) {
-  if (std::strlen(name) < static_cast<size_t>(kColumnNameLimit)) return false;
-  char longer[4 * kColumnNameLimit] = {};
+bool NameMayBeCut(SQLHSTMT stmt, SQLSMALLINT column, const char* name, SQLSMALLINT limit) {
+  if (std::strlen(name) < static_cast<size_t>(limit)) return false;
+  std::string longer(4 * static_cast<size_t>(limit), '\0');
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQLDescribeCol(stmt,
                                 /*ColumnNumber=*/static_cast<SQLUSMALLINT>(column),
-                                /*ColumnName=*/reinterpret_cast<SQLCHAR*>(longer),
-                                /*BufferLength=*/sizeof longer,
+                                /*ColumnName=*/reinterpret_cast<SQLCHAR*>(longer.data()),
+                                /*BufferLength=*/static_cast<SQLSMALLINT>(longer.size()),
                                 /*NameLengthPtr=*/&length,
                                 /*DataTypePtr=*/nullptr,
                                 /*ColumnSizePtr=*/nullptr,
                                 /*DecimalDigitsPtr=*/nullptr,
                                 /*NullablePtr=*/nullptr);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
-  longer[sizeof longer - 1] = '\0';
-  return length > kColumnNameLimit || std::strlen(longer) > static_cast<size_t>(kColumnNameLimit);
+  longer.back() = '\0';
+  return length > limit || std::strlen(longer.c_str()) > static_cast<size_t>(limit);
 }
 
 // The driver's unsigned flag of a numeric or binary column (character and other columns
@@ -105,7 +106,7 @@ void ClassifyColumn(ColumnDesc& c, const SourceProfile& source, DbmsKind targetK
 }
 
 SQLRETURN ExportCursor::Execute(const std::string& sql) {
-  SQLRETURN rc = stmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(stmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
   if (Succeeded(rc)) {
@@ -136,11 +137,13 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
 
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
-    char name[kColumnNameLimit + 1] = {};
+    const SQLSMALLINT limit = connection_.columnNameLimit;
+    std::string buffer(static_cast<size_t>(limit) + 1, '\0');
+    char* name = buffer.data();
     rc = SQLDescribeCol(stmt.get(),
                         /*ColumnNumber=*/static_cast<SQLUSMALLINT>(i + 1),
                         /*ColumnName=*/reinterpret_cast<SQLCHAR*>(name),
-                        /*BufferLength=*/sizeof name,
+                        /*BufferLength=*/static_cast<SQLSMALLINT>(limit + 1),
                         /*NameLengthPtr=*/&c.nameLength,
                         /*DataTypePtr=*/&c.sqlType,
                         /*ColumnSizePtr=*/&c.columnSize,
@@ -151,12 +154,12 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
       connection_.CaptureDiagnostics(3, stmt.get());
       return rc;
     }
-    name[kColumnNameLimit] = '\0';
-    if (c.nameLength > kColumnNameLimit || NameMayBeCut(stmt.get(), i + 1, name)) {
+    name[limit] = '\0';
+    if (c.nameLength > limit || NameMayBeCut(stmt.get(), i + 1, name, limit)) {
       // here the driver cut the name without saying so.
       connection_.SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
                           "%d characters",
-                          i + 1, static_cast<int>(kColumnNameLimit)));
+                          i + 1, static_cast<int>(limit)));
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
@@ -186,7 +189,7 @@ void ExportCursor::DecideLobAndBufferLength(DbmsKind targetKind) {
 
 SQLRETURN ExportCursor::MySqlColumnSizePass(const std::string& tableName) {
   StmtHandle columnsStmt;
-  SQLRETURN rc = columnsStmt.Alloc(connection_.dbc());
+  SQLRETURN rc = connection_.AllocStatement(columnsStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string table;
@@ -205,7 +208,7 @@ SQLRETURN ExportCursor::MySqlColumnSizePass(const std::string& tableName) {
     return rc;
   }
 
-  char columnName[kColumnNameLimit + 1] = {};
+  char columnName[kCatalogNameBuffer] = {};
   SQLLEN columnNameLength = 0;
   // 64 bits: a longtext's size (2^32 - 1) does not fit a signed 32-bit value.
   SQLBIGINT columnSize = 0;

@@ -36,6 +36,11 @@ std::string ListFileHeader(const RunContext& ctx) {
   return header;
 }
 
+// True when the driver cut a catalog field to its buffer (or could not say how long it was).
+bool FieldWasCut(SQLLEN length) {
+  return length != SQL_NULL_DATA && (length == SQL_NO_TOTAL || length >= kCatalogNameBuffer);
+}
+
 void ReportOsFailure(RunContext& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
   ctx.console.ReportOsError(context, err, path);
@@ -97,6 +102,7 @@ void TableList::Select(RunContext& ctx, const std::string& text) {
   t.fromCatalog = origin != nullptr && origin->fromCatalog;
   t.catalogOwner = t.fromCatalog ? origin->owner : std::string();
   t.catalogName = t.fromCatalog ? origin->name : std::string();
+  t.nameCut = origin != nullptr ? origin->nameCut : std::string();
 }
 
 void TableList::BuildTableList(RunContext& ctx) {
@@ -160,6 +166,17 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
       rc = source.FetchTable();
       if (rc == SQL_NO_DATA || rc < 0) break;
       std::string name = CatalogTableName(row);
+      if (FieldWasCut(row.nameLength) || FieldWasCut(row.ownerLength)) {
+        // A cut name would select another table, or none, under this one's name: the table
+        // is listed as read, and fails naming why.
+        Origin origin;
+        origin.fromCatalog = true;
+        origin.nameCut = Format("The catalog holds a table name longer than %d bytes, which cannot be read whole: %s...",
+                                static_cast<int>(kCatalogNameBuffer - 1), OneLine(name.substr(0, 60)).c_str());
+        Append(ctx, name + "...", std::move(origin));
+        ++count;
+        continue;
+      }
       if (EqualsNoCase(name, source.profile.systemTable)) continue;
       if (row.ownerLength != SQL_NULL_DATA && IsSystemSchema(source, row.owner) && !NamesOwner(templ, row.owner)) {
         continue;
@@ -273,6 +290,10 @@ int TableList::SaveListEntry(RunContext& ctx) {
       return -1;
     }
   }
+  if (!ctx.table.nameCut.empty()) {
+    ctx.console.ReportError(ctx.table.nameCut);
+    return -1;
+  }
   // One name per line: a line break inside a name would read back as the names of other tables.
   if (listFile_.Write(OneLine(ctx.table.currentTable) + "\n") != 0) {
     ReportOsFailure(ctx, "Writing the table list file", errno, listPath_);
@@ -296,6 +317,7 @@ void TableList::NextTable(RunContext& ctx) {
   t.fromCatalog = false;
   t.catalogOwner.clear();
   t.catalogName.clear();
+  t.nameCut.clear();
   ++position_;
   if (const std::string* next = ctx.tables.Next()) Select(ctx, *next);
 }

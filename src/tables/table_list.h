@@ -40,6 +40,7 @@ class TableList {
     bool fromCatalog = false;
     std::string owner;
     std::string name;
+    std::string nameCut;  // TableState::nameCut for a name the catalog gave cut
   };
   // The catalog's own owner and name of a table named in a list file, when the source
   // needs them to find it (ListedNamesFromCatalog): a name a list-only run wrote selects

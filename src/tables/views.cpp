@@ -17,10 +17,11 @@ namespace {
 // (the owner trimmed), or the name as it is when the row has no owner. Catalog names never
 // lead out of the directory.
 std::string ViewFileName(const ViewRow& row) {
-  if (row.ownerLength == SQL_NULL_DATA) return SafeNamePart(row.name) + ".sql";
+  // A line break in a name would split a command line that names the file.
+  if (row.ownerLength == SQL_NULL_DATA) return SafeNamePart(OneLine(row.name)) + ".sql";
   std::string owner = row.owner;
   TrimRight(owner);
-  return SafeNamePart(ToLower(owner)) + "_" + SafeNamePart(ToLower(row.name)) + ".sql";
+  return SafeNamePart(ToLower(OneLine(owner))) + "_" + SafeNamePart(ToLower(OneLine(row.name))) + ".sql";
 }
 
 bool IsNameChar(char c) {
@@ -115,6 +116,8 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
     owner = row.owner;
     TrimRight(owner);
   }
+  // The names written by the script itself stay on their line.
+  const std::string viewName = OneLine(row.name);
   // PostgreSQL and the MySQL family name the tables of a view with the source's schema: for
   // a target, or with /EMPS or /OSN, the view and its tables are named as the table scripts
   // name them, so the view is made next to the tables.
@@ -129,8 +132,8 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
       return options.target != kDbmsUndefined ? QuoteIdentifier(text, options.target)
                                               : ViewNamePart(ctx.source, text, false);
     };
-    const std::string qualifier = schema.empty() ? std::string() : part(schema) + ".";
-    script += "CREATE VIEW " + qualifier + part(row.name) + " AS\n";
+    const std::string qualifier = schema.empty() ? std::string() : part(OneLine(schema)) + ".";
+    script += "CREATE VIEW " + qualifier + part(viewName) + " AS\n";
     script += RequalifiedViewText(row.text, owner, qualifier, ctx.source.profile.viewTextInBackticks);
     script += options.statementTerminator;
     return script;
@@ -138,10 +141,10 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   // Some catalogs keep only the query of a view; the others keep the whole statement.
   if (ctx.source.profile.viewTextIsQueryOnly) {
     if (row.ownerLength == SQL_NULL_DATA) {
-      script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, row.name, false).c_str());
+      script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, viewName, false).c_str());
     } else {
-      script += Format("CREATE VIEW %s.%s AS\n", ViewNamePart(ctx.source, owner, true).c_str(),
-                       ViewNamePart(ctx.source, row.name, true).c_str());
+      script += Format("CREATE VIEW %s.%s AS\n", ViewNamePart(ctx.source, OneLine(owner), true).c_str(),
+                       ViewNamePart(ctx.source, viewName, true).c_str());
     }
   }
   script += row.text;
@@ -180,11 +183,28 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
   SQLRETURN rc = source.QueryViews(pattern, row);
   // here rc 100 means the source has no view query: nothing ran, so nothing is fetched
   int count = 0;
+  std::string skipped;  // the views that got no script, and why
   while (rc >= 0 && rc != SQL_NO_DATA) {
     rc = source.FetchView();
     if (rc < 0 || rc == SQL_NO_DATA) break;
     ++count;
     if (row.textLength == SQL_NULL_DATA) continue;
+    const bool nameCut = row.nameLength == SQL_NO_TOTAL || row.nameLength >= kCatalogNameBuffer ||
+                         row.ownerLength == SQL_NO_TOTAL || row.ownerLength >= kCatalogNameBuffer;
+    if (nameCut) {
+      // A cut name would write the script of this view under another view's name.
+      skipped += Format("\nView %s...: its name in the catalog is longer than %d bytes; no script is written for it.",
+                        OneLine(std::string(row.name).substr(0, 60)).c_str(), static_cast<int>(kCatalogNameBuffer - 1));
+      continue;
+    }
+    if (LineBreakInsideQuotes(row.text)) {
+      // A line break inside a quoted name or text of the definition would start a line of
+      // the script with what follows it: the view gets no script.
+      skipped += Format("\nView %s: its definition holds a line break inside a quoted name or text; no script is "
+                        "written for it.",
+                        OneLine(row.name).c_str());
+      continue;
+    }
     const std::string name = ViewFileName(row);
     std::string path = ctx.options.outDir + name;
     OutputFile file;
@@ -193,6 +213,11 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
       return FailTemplate(ctx, "Writing view file", errno, path);
     }
     ctx.run.viewScripts.push_back(name);
+  }
+  if (rc == SQL_NO_DATA && !skipped.empty()) {
+    console.Progress("Failed");
+    console.ReportError(skipped.substr(1));
+    return -1;
   }
   if (rc == SQL_NO_DATA) {
     console.message = Format("Ok (%d views)", count);

@@ -2,8 +2,12 @@
 // console and log.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +150,132 @@ TEST_F(CliTest, SettingsFileInTheCurrentDirectory) {
     RunResult r = RunTavro(cwd, {"/T=people"}, odbc_.env());
     EXPECT_EQ(0, r.status) << c.cwd << "\n" << r.out;
     EXPECT_NE(std::string::npos, r.out.find("\n\nConnecting to cli_sqlite...Ok")) << c.cwd << "\n" << r.out;
+  }
+}
+
+// A settings file that is there but cannot be read as one stops the run, naming the file,
+// instead of giving defaults; a FIFO in its place is not waited on.
+TEST_F(CliTest, SettingsFileThatCannotBeReadStopsTheRun) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"directory", "Reading settings file %s\nOS Error: Is a directory\n"},
+      {"fifo", "Settings file %s is not a regular file"},
+      {"binary", "Settings file %s is not a text file"},
+  };
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File(c.name);
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    const std::string ini = cwd + "/tavro.ini";
+    if (c.name == "directory") {
+      ASSERT_EQ(0, mkdir(ini.c_str(), 0755));
+    } else if (c.name == "fifo") {
+      ASSERT_EQ(0, mkfifo(ini.c_str(), 0644));
+    } else {
+      WriteFile(ini, std::string("[common]\ndsn=cli_sqlite\n\x7f" "ELF\x02\x01\x01\0\0\0", 32));
+    }
+    RunResult r = RunTavro(cwd, {"/D=cli_sqlite", "/T=people"}, odbc_.env());
+    std::string error = c.error;
+    error.replace(error.find("%s"), 2, ini);
+    EXPECT_FALSE(r.timedOut) << c.name;
+    EXPECT_EQ(255, r.status) << c.name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: " + error + "\n")) << c.name << "\n" << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("Connecting to")) << c.name << "\n" << r.out;
+  }
+  // A readable file with Latin-1 text and a form feed is text.
+  const std::string cwd = dir_.File("latin");
+  ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+  WriteFile(cwd + "/tavro.ini", "; Einstellungen f\xFCr den Lauf\f\n[common]\ndsn=cli_sqlite\n");
+  RunResult r = RunTavro(cwd, {"/T=people"}, odbc_.env());
+  EXPECT_EQ(0, r.status) << r.out;
+}
+
+// /LOG with an absolute path names the log wherever the output goes; a log name that is a
+// folder fails the run, which then has no log.
+TEST_F(CliTest, LogNamedByAnAbsolutePathOrTakenByAFolder) {
+  const std::string logs = dir_.File("logs");
+  ASSERT_EQ(0, mkdir(logs.c_str(), 0755));
+  // Written with "/" and with "\\".
+  std::string backslashed = logs + "/job2.log";
+  for (char& ch : backslashed) ch = ch == '/' ? '\\' : ch;
+  RunResult r;
+  for (const std::string& logPath : {logs + "/job.log", backslashed}) {
+    r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=" + logPath});
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nLog saved in " + logPath + "\n")) << r.out;
+  }
+  for (const char* name : {"/job.log", "/job2.log"}) {
+    EXPECT_NE(std::string::npos, ReadFile(logs + name).find("Connecting to cli_sqlite...Ok")) << name;
+  }
+  EXPECT_EQ(std::vector<std::string>{"people.txt"}, ListDir(dir_.File("out")));
+
+  ASSERT_EQ(0, mkdir(dir_.File("out/x.log").c_str(), 0755));
+  r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=x.log"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("\n\nError: Creating log file out\\x.log\nOS Error: Is a directory\n")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Log saved")) << r.out;
+}
+
+// A server that takes the connection and never says a word: connecting ends after the login
+// timeout of the settings file, for the PostgreSQL and the MariaDB driver alike, and says so.
+TEST_F(CliTest, AServerThatNeverAnswersEndsTheConnectingStep) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_LE(0, listener);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, listen(listener, 8));  // never accepted: the kernel completes the handshake
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  odbc_.AddDsn("silent_pg", {{"Driver", kPgDriver}, {"Servername", "127.0.0.1"}, {"Port", port}, {"Database", "x"}});
+  odbc_.AddDsn("silent_maria", {{"Driver", kMariaDriver}, {"Server", "127.0.0.1"}, {"Port", port}, {"Database", "x"}});
+  WriteFile(dir_.File("tavro.ini"), "[common]\nlogin_timeout=1\nquery_timeout=5\n");
+  for (const char* dsn : {"silent_pg", "silent_maria"}) {
+    RunResult r = Run({std::string("/D=") + dsn, "/U=u", "/P=secret", "/T=t"});
+    EXPECT_FALSE(r.timedOut) << dsn;
+    EXPECT_EQ(255, r.status) << dsn << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(std::string("\n\nConnecting to ") + dsn + "...Failed\n\nError: ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nThe data source did not answer within the login timeout of 1 seconds ([common] "
+                         "login_timeout in tavro.ini).\n"))
+        << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("secret")) << r.out;
+  }
+  close(listener);
+  // A timeout is a number of seconds.
+  for (const char* bad : {"login_timeout=soon", "query_timeout=-1", "login_timeout=5s"}) {
+    WriteFile(dir_.File("tavro.ini"), std::string("[common]\n") + bad + "\n");
+    RunResult r = Run({"/D=cli_sqlite", "/T=people"});
+    EXPECT_EQ(255, r.status) << bad << "\n" << r.out;
+    const std::string key(bad, std::strchr(bad, '='));
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: Invalid value of the setting [common] " + key + ": " +
+                                            (std::strchr(bad, '=') + 1) + " (seconds, 0 for none)\n"))
+        << r.out;
+  }
+}
+
+// A statement the server does not answer in time ends its table after the query timeout,
+// for PostgreSQL (the server cancels it) and MariaDB (the client stops waiting), and says so.
+TEST_F(CliTest, AStatementThatTakesTooLongEndsAfterTheQueryTimeout) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  WriteFile(dir_.File("tavro.ini"), "[common]\nquery_timeout=1\n");
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kSqliteDsn) continue;
+    const std::string sleep = source.dsn == kPgDsn ? "pg_sleep(30)" : "sleep(30)";
+    RunResult r = Run({"/D=" + source.dsn, "/U=" + source.user, "/P=" + source.password,
+                       "/S=select " + sleep + " as s", "/OTF=slow.txt"});
+    EXPECT_FALSE(r.timedOut) << source.dsn;
+    EXPECT_EQ(255, r.status) << source.dsn << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nExecuting query...Failed\n\nError: ")) << r.out;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nThe data source did not answer within the query timeout of 1 seconds ([common] "
+                         "query_timeout in tavro.ini).\n"))
+        << r.out;
   }
 }
 

@@ -187,7 +187,8 @@ TEST_F(KeysScriptedTest, OracleSource) {
   RunResult r = Run("oracle", {"/T=SCOTT.EMP,SCOTT.NN,SCOTT.O'HARA", "/TARGET=ORA", "/NSTOP"});
   ASSERT_EQ(0, r.status) << r.out;
   // NOT NULL checks are left out; reserved words and names with blanks are quoted; the
-  // index on the key columns in another case is the key's own and is left out.
+  // index on the key columns in another case is the key's own and is left out. A condition
+  // written over two lines stands on one.
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table SCOTT.EMP for Oracle") +
                 "-- Primary key\n\nALTER TABLE SCOTT.EMP ADD PRIMARY KEY (EMPNO, \"ORDER\");\n\n"
                 "-- Unique constraints\n\nALTER TABLE SCOTT.EMP ADD UNIQUE (ENAME, DEPTNO);\n\n"
@@ -197,7 +198,7 @@ TEST_F(KeysScriptedTest, OracleSource) {
                 "ALTER TABLE SCOTT.EMP ADD FOREIGN KEY (MGR, \"ORDER\")\n"
                 "    REFERENCES SCOTT.EMP (EMPNO, \"ORDER\");\n\n"
                 "-- Check constraints\n\n"
-                "ALTER TABLE SCOTT.EMP ADD CHECK (ENAME <> 'O''Neil' AND\nENAME IS NOT NULL);\n\n"
+                "ALTER TABLE SCOTT.EMP ADD CHECK (ENAME <> 'O''Neil' AND ENAME IS NOT NULL);\n\n"
                 "ALTER TABLE SCOTT.EMP ADD CHECK (\"MY COL\" IS NOT NULL OR MGR > 0);\n\n"
                 "EXIT;\n\n",
             Script(Out("scott_emp_cns.sql")));

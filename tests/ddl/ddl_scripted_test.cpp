@@ -264,11 +264,14 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
     std::string settings, table, target, want;
   };
   const std::string head = Header("-- Table creation script for the table ADM.ORDERS for IBM DB2 database\n");
+  // A literal default holding a line break cannot stand on one line: it is named instead.
+  const std::string note = "-- Default of column KEY not carried: 'k k'\n\n";
   const std::string columns =
+      note +
       "CREATE TABLE ADM.ORDERS\n(\n"
       "  ID INTEGER NOT NULL,\n"
       "  TS TIMESTAMP DEFAULT CURRENT TIMESTAMP,\n"
-      "  \"KEY\" VARCHAR(10) DEFAULT 'k\nk',\n"
+      "  \"KEY\" VARCHAR(10),\n"
       "  DOC CLOB(1024K)\n)";
   const std::string comment = "-- Comments\n\nCOMMENT ON COLUMN ADM.ORDERS.\"KEY\" IS\n    'Order key';\n\n";
   const std::vector<Case> cases = {
@@ -281,18 +284,18 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
        Header("-- Table creation script for the table ADM.PLAIN for IBM DB2 database\n") +
            "CREATE TABLE ADM.PLAIN\n(\n  ID INTEGER NOT NULL,\n  AMOUNT DECIMAL(9,2)\n)\n  IN DATA;\n\n"},
       {"", "ADM.ORDERS", "ORA",
-       Header("-- Table creation script for the table ADM.ORDERS for Oracle database\n") +
+       Header("-- Table creation script for the table ADM.ORDERS for Oracle database\n") + note +
            "CREATE TABLE ADM.ORDERS\n(\n  ID NUMBER(10) NOT NULL,\n  TS DATE DEFAULT SYSDATE,\n"
-           "  \"KEY\" VARCHAR2(10) DEFAULT 'k\nk',\n  DOC CLOB\n);\n\n"
+           "  \"KEY\" VARCHAR2(10),\n  DOC CLOB\n);\n\n"
            "-- Comments\n\nCOMMENT ON COLUMN ADM.ORDERS.\"KEY\" IS\n    'Order key';\n\nEXIT;\n\n"},
       {"", "ADM.ORDERS", "SYBASE",
-       Header("-- Table creation script for the table ADM.ORDERS for Sybase database\n") +
+       Header("-- Table creation script for the table ADM.ORDERS for Sybase database\n") + note +
            "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME DEFAULT getdate(),\n"
            "  \"KEY\" VARCHAR(10),\n  DOC VARCHAR(1024)\n)\nGO\n\n"},
       {"", "ADM.ORDERS", "MYSQL",
-       Header("-- Table creation script for the table ADM.ORDERS for MySQL database\n") +
+       Header("-- Table creation script for the table ADM.ORDERS for MySQL database\n") + note +
            "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),\n"
-           "  `KEY` VARCHAR(10) DEFAULT 'k\nk',\n  DOC MEDIUMTEXT\n);\n\n"},
+           "  `KEY` VARCHAR(10),\n  DOC MEDIUMTEXT\n);\n\n"},
   };
   for (const Case& c : cases) {
     Settings("[ddl]\nonefile_for_ddl=NO\n" + c.settings);

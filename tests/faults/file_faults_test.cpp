@@ -47,7 +47,7 @@ const std::vector<std::string> kBases = {"app_t1", "app_t2"};
 enum class Kind {
   kTableStep,  // data, LOB and DDL files and their directories: the table fails
   kLog,        // the run goes on; writes to an open log are not checked
-  kLoader,     // reported when the file cannot be created; the table's result is kept
+  kLoader,     // command and side files: reported, and the table fails
 };
 
 Kind KindOf(const std::string& relative) {
@@ -165,6 +165,8 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
       Kind kind = relative.empty() ? Kind::kTableStep : KindOf(relative);
 
       switch (kind) {
+        // A table without a command file or side file it needs has failed too.
+        case Kind::kLoader:
         case Kind::kTableStep: {
           EXPECT_NE(0, r.status) << r.out;
           // A directory that could not be made shows as the failure to create a file in it.
@@ -189,12 +191,6 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
           }
           break;
         }
-        case Kind::kLoader:
-          EXPECT_EQ(0, r.status) << r.out;
-          if (std::strcmp(fault.op, "open") == 0) {
-            EXPECT_TRUE(r.out.find(osError) != std::string::npos) << r.out;
-          }
-          break;
       }
       EXPECT_TRUE(r.out.find("\nDisconnected from db2.\n") != std::string::npos) << r.out;
 

@@ -444,6 +444,81 @@ TEST_F(LoaderFiles, NamesWithLineBreaksStayOnTheirLines) {
   EXPECT_FALSE(FileExists(dir.File("pwned_b")));
 }
 
+// A setting value that begins with "-" reaches its utility as a value, never as an option:
+// in the --opt=value form, or joined to its option letter, in both command files.
+TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
+  struct Case {
+    DbmsKind target;
+    const char* name;
+    OutFormat format;
+    const char* ini;
+    std::vector<std::string> sh;
+    std::vector<std::string> cmd;
+  };
+  const std::vector<Case> cases = {
+      {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\ndatabase=--execute=system touch pwned\n",
+       {" '--database=--execute=system touch pwned' < emp_ddl.sql\n",
+        " '--database=--execute=system touch pwned' < emp.ldi",
+        " --skip-column-names '--database=--execute=system touch pwned' -e "},
+       {" --database=--execute=system touch pwned < emp_ddl.sql\r\n",
+        " --database=--execute=system touch pwned < emp.ldi",
+        " --skip-column-names --database=--execute=system touch pwned -e "}},
+      {kDbmsSqlServer, "Microsoft SQL Server", kFormatTab,
+       "[mssql]\nuser=-Q\npwd=-Q drop\ndatabase=app\nserver_name=-o out\n",
+       {" -U-Q '-P-Q drop' -d app '-S-o out'\n", " -U-Q '-P-Q drop' '-S-o out' -b"},
+       {" -U-Q -P-Q drop -d app -S-o out\r\n", " -U-Q -P-Q drop -S-o out -b"}},
+      {kDbmsSybase, "Sybase", kFormatTab, "[sybase]\nuser=-i x\npwd=p\nserver_name=-Jutf8\n",
+       {" '-U-i x' -P p -S-Jutf8\n", " '-U-i x' -P p -S-Jutf8 -b"},
+       {" -U-i x -P p -S-Jutf8\r\n", " -U-i x -P p -S-Jutf8 -b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target(c.target, c.name, c.format);
+    source.columns.clear();
+    TypicalColumns();
+    Ini(c.ini);
+    Settings fresh("tavro.ini", dir.File("tavro.ini"));
+    RunContext local{options, console, source, table, run, tables, fresh};
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(0, WriteLoaderFiles(local));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    const std::string sh = Out("emp.sh");
+    const std::string cmd = Out("emp.cmd");
+    for (const std::string& part : c.sh) EXPECT_NE(std::string::npos, sh.find(part)) << part << "\n" << sh;
+    for (const std::string& part : c.cmd) EXPECT_NE(std::string::npos, cmd.find(part)) << part << "\n" << cmd;
+  }
+}
+
+// Where no form of the utility can carry such a value, the run refuses it before it starts.
+TEST_F(LoaderFiles, SettingsNoUtilityCanCarryAreRefused) {
+  struct Case {
+    DbmsKind target;
+    const char* ini;
+    std::string error;  // "" when the settings are taken
+  };
+  const std::vector<Case> cases = {
+      {kDbmsOracle, "[oracle]\nuser=-S\n", "[oracle] user begins with \"-\", which SQL*Plus"},
+      {kDbmsOracle, "[oracle]\nuser=scott\npwd=-S\n", ""},
+      {kDbmsSqlServer, "[mssql]\ndatabase=-i x\n", "[mssql] database begins with \"-\", which BCP"},
+      {kDbmsSybase, "[sybase]\ndatabase=-x\n", "[sybase] database begins with \"-\", which BCP"},
+      {kDbmsMySql, "[mysql]\ndatabase=-x\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    options.target = c.target;
+    Ini(c.ini);
+    Settings fresh("tavro.ini", dir.File("tavro.ini"));
+    RunContext local{options, console, source, table, run, tables, fresh};
+    ::testing::internal::CaptureStdout();
+    const int rc = CheckUtilitySettings(local);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(c.error.empty() ? 0 : -1, rc) << out;
+    if (!c.error.empty()) {
+      EXPECT_NE(std::string::npos, out.find("Error: The setting " + c.error)) << out;
+    }
+  }
+}
+
 TEST_F(LoaderFiles, CommandFileWithAPasswordIsPrivateAlsoWhenReplaced) {
   Target(kDbmsOracle, "Oracle", kFormatCsv);
   TypicalColumns();

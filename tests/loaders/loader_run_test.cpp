@@ -167,7 +167,8 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   }
   RunResult r = RunTavro(dir_.path(), {"/D=names_sqlite", "/T=nl%", "/TARGET=ORACLE", "/DIR=out"}, odbc_.env());
   ASSERT_EQ(0, r.status) << r.out;
-  const std::string base = "nl\ntouch_pwned_1\neof\ntouch_pwned_2_&_x";
+  // The file names take the name on one line too.
+  const std::string base = "nl_touch_pwned_1_eof_touch_pwned_2_&_x";
   const std::string ddl = Out(base + "_ddl.sql");
   EXPECT_EQ(0u, ddl.find("-- DDL scripts file for the table \"NL TOUCH PWNED_1 EOF TOUCH PWNED_2 & X\" for Oracle "
                          "database\n-- Tavro"))
@@ -175,7 +176,7 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
   const std::string cmd = Out(base + ".cmd");
   EXPECT_NE(std::string::npos, cmd.find("\r\necho Migrating the table nl touch pwned_1 EOF touch pwned_2 ^& x into Oracle\r\n"))
       << cmd;
-  EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl touch_pwned_1 eof touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
+  EXPECT_NE(std::string::npos, cmd.find("\r\nsqlplus.exe @nl_touch_pwned_1_eof_touch_pwned_2_^&_x_ddl.sql\r\n")) << cmd;
   RunResult sh = RunProgram("/bin/sh", dir_.File("out"), {base + ".sh", "nonsense"});
   EXPECT_EQ(2, sh.status) << sh.out;
   // The run's script names the table in its messages and words alike.
@@ -185,6 +186,177 @@ TEST_F(LoaderRunTest, TableNamesWithLineBreaksAndMetacharactersStartNothing) {
                        "\r\necho Table nl touch pwned_1 EOF touch pwned_2 ^& x: creating the table\r\n"));
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_1")));
   EXPECT_FALSE(FileExists(dir_.File("out/pwned_2")));
+}
+
+// A command file, shell script or side file that cannot be made (a folder holds its name)
+// fails the table: the run does not end as a success with a table nobody can load.
+TEST_F(LoaderRunTest, ALoaderFileThatCannotBeCreatedFailsTheTable) {
+  const std::string db = dir_.File("plain.db");
+  odbc_.AddSqliteDsn("plain_sqlite", db);
+  {
+    OdbcSession s(odbc_, "plain_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table people (id integer)", "insert into people values (1)"})) << s.error();
+  }
+  struct Case {
+    const char* file;
+    const char* target;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"people.sh", "MySQL", "Creating shell script\nOS Error: Is a directory\n"},
+      {"people.cmd", "DB2", "Creating command file\nOS Error: Is a directory\n"},
+      {"people.ldi", "MySQL", "Creating LOAD DATA command file\nOS Error: Is a directory\n"},
+      {"people.ctl", "Oracle", "Creating control file for SQLLoader\nOS Error: Is a directory\n"},
+      {"people.fmt", "MSSQL", "Creating format file for the BCP\nOS Error: Is a directory\n"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File("f" + std::to_string(++n));
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((cwd + "/out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((cwd + "/out/" + c.file).c_str(), 0755));
+    RunResult r = RunTavro(cwd, {"/D=plain_sqlite", "/T=people", std::string("/TARGET=") + c.target, "/DIR=out"},
+                           odbc_.env());
+    EXPECT_EQ(255, r.status) << c.file << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\n\nError: " + std::string(c.error))) << c.file << "\n" << r.out;
+  }
+}
+
+// [mysql] database=--execute=system ... reaches the MySQL client as the name of a database
+// (which it does not find), never as an option that runs a command in place of the load.
+TEST_F(LoaderRunTest, AMysqlDatabaseSettingNeverRunsACommand) {
+  REQUIRE_REAL_SOURCES();
+  const std::string db = dir_.File("plain.db");
+  odbc_.AddSqliteDsn("plain_sqlite", db);
+  {
+    OdbcSession s(odbc_, "plain_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table people (id integer)", "insert into people values (1)"})) << s.error();
+  }
+  WriteFile(dir_.File("tavro.ini"), "[mysql]\ndatabase=--execute=system touch pwned\n");
+  RunResult r = RunTavro(dir_.path(), {"/D=plain_sqlite", "/T=people", "/TARGET=MySQL", "/DIR=out"}, odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  const std::string home = dir_.File("home");
+  mkdir(home.c_str(), 0700);
+  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
+                                   "\n");
+  chmod((home + "/.my.cnf").c_str(), 0600);
+  for (const char* task : {"ddl", "import"}) {
+    RunResult load = RunProgram("/bin/sh", dir_.File("out"), {"people.sh", task}, {{"HOME", home}});
+    EXPECT_NE(0, load.status) << task << "\n" << load.out;
+    EXPECT_NE(std::string::npos, load.out.find("--execute=system touch pwned")) << task << "\n" << load.out;
+    EXPECT_FALSE(FileExists(dir_.File("out/pwned"))) << task;
+  }
+}
+
+// Where a text from after a line break starts a line of a file: the file's name and the
+// marker, for each occurrence of marker right after CR, LF, another control character or a
+// Unicode line break.
+std::vector<std::string> LinesStartingWith(const std::string& dir, const std::string& marker) {
+  std::vector<std::string> found;
+  for (const std::string& name : ListDir(dir)) {
+    if (name == "tavro.log") continue;
+    const std::string text = ReadFile(dir + "/" + name);
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+      const unsigned char before = at > 0 ? static_cast<unsigned char>(text[at - 1]) : '\n';
+      const bool control = (before < 0x20 && before != '\t') || before == 0x7f;
+      const bool unicode = (before == 0x85 && at >= 2 && static_cast<unsigned char>(text[at - 2]) == 0xc2) ||
+                           ((before == 0xa8 || before == 0xa9) && at >= 3 &&
+                            static_cast<unsigned char>(text[at - 3]) == 0xe2);
+      if (control || unicode) found.push_back(name + ": " + text.substr(at, text.find_first_of("\r\n", at) - at));
+    }
+  }
+  return found;
+}
+
+// Catalog names (table, columns, index, key and check names) and catalog texts (a default
+// and a check that are not carried, an expression index) holding CR, LF, a vertical tab and a
+// Unicode line separator: every writer of every target, in one file or three, keeps each of
+// them on its line, so no line of any script or side file starts with what follows a break.
+TEST_F(LoaderRunTest, CatalogTextsWithLineBreaksStayOnTheirLinesInEveryScript) {
+  const std::string table = "t\n\\! touch PWNED_T";
+  const std::string id = "id\r\nPWNED_ID";
+  const std::string col = "c\vPWNED_C";
+  const std::string text = "d\xE2\x80\xA8PWNED_D";
+  // The INSERT data file takes no large objects: its source has none.
+  for (const bool withLob : {true, false}) {
+    const std::string dsn = withLob ? "hostile_sqlite" : "hostile_ins_sqlite";
+    odbc_.AddSqliteDsn(dsn, dir_.File(dsn + ".db"));
+    OdbcSession s(odbc_, dsn);
+    ASSERT_TRUE(s.ok()) << s.error();
+    std::vector<std::string> statements = {
+        "create table \"" + table + "\" (\"" + id + "\" integer primary key, \"" + col +
+            "\" varchar(10) default (abs(-3)), \"" + text + "\" varchar(20) default 'a\nPWNED_DEFAULT' "
+            "constraint \"ck\nPWNED_CK\" check (\"" + text + "\" <> 'x\nPWNED_LITERAL'), "
+            "ref integer constraint \"fk\nPWNED_FK\" references \"" + table + "\" (\"" + id + "\"), "
+            "constraint \"uq\nPWNED_UQ\" unique (ref))",
+        "create index \"ix\nPWNED_IX\" on \"" + table + "\" (\"" + col + "\")",
+        "create index \"ex\nPWNED_EX\" on \"" + table + "\" (abs(ref))",
+        "insert into \"" + table + "\" values (1, 'a', 'b', null)",
+        "create view \"v\nPWNED_V\" as select 1 as one",
+        "create view plain_v as select\n  2 as two",
+    };
+    if (withLob) {
+      // An index on a large-object column: named in a "not carried" note where the target
+      // cannot index one.
+      statements.push_back("alter table \"" + table + "\" add column \"n\nPWNED_N\" text");
+      statements.push_back("create index \"nx\nPWNED_NX\" on \"" + table + "\" (\"n\nPWNED_N\")");
+    }
+    ASSERT_TRUE(s.ExecuteAll(statements)) << s.error();
+  }
+  struct Case {
+    const char* target;
+    const char* onefile;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"DB2", "yes", "CSV"},   {"DB2", "no", "FIX"},   {"Oracle", "yes", "CSV"}, {"Oracle", "no", "TAB"},
+      {"MSSQL", "yes", "TAB"}, {"MSSQL", "no", "CSV"}, {"Sybase", "no", "TAB"},  {"Sybase", "yes", "INS"},
+      {"MySQL", "yes", "TAB"}, {"MySQL", "no", "CSV"}, {"MySQL", "no", "INS"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string cwd = dir_.File("run" + std::to_string(++n));
+    ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+    WriteFile(cwd + "/tavro.ini", std::string("[ddl]\nuse_constraint_names=yes\nonefile_for_ddl=") + c.onefile + "\n");
+    const bool ins = std::string(c.format) == "INS";
+    RunResult r = RunTavro(cwd, {ins ? "/D=hostile_ins_sqlite" : "/D=hostile_sqlite", "/T=t%",
+                                 std::string("/TARGET=") + c.target, std::string("/OF=") + c.format, "/DIR=out"},
+                           odbc_.env());
+    const std::string what = std::string(c.target) + " onefile=" + c.onefile + " " + c.format;
+    ASSERT_EQ(0, r.status) << what << "\n" << r.out;
+    const std::vector<std::string> files = ListDir(cwd + "/out");
+    EXPECT_LE(4u, files.size()) << what;
+    const std::vector<std::string> found = LinesStartingWith(cwd + "/out", "PWNED");
+    EXPECT_TRUE(found.empty()) << what << "\n" << ::testing::PrintToString(found);
+    // The names are there, each on one line.
+    std::string all;
+    for (const std::string& f : files) all += ReadFile(cwd + "/out/" + f);
+    for (const char* name : {"PWNED_T", "PWNED_ID", "PWNED_C", "PWNED_D", "PWNED_IX", "PWNED_NX"}) {
+      if (ins && std::string(name).find("PWNED_NX") != std::string::npos) continue;
+      EXPECT_NE(std::string::npos, all.find(name)) << what << " " << name;
+    }
+    if (std::string(c.target) == "Oracle") {
+      EXPECT_NE(std::string::npos, all.find("\n-- Index nx PWNED_NX not carried: ")) << what;
+      EXPECT_NE(std::string::npos, all.find("\n-- Default of column c PWNED_C not carried: abs(-3)\n")) << what;
+    }
+    RunResult sh = RunProgram("/bin/sh", cwd + "/out", {"t_\\!_touch_pwned_t.sh", "nonsense"});
+    EXPECT_EQ(2, sh.status) << what << "\n" << sh.out;
+    EXPECT_FALSE(FileExists(cwd + "/out/PWNED_T")) << what;
+  }
+  // The view scripts: a definition is the source's own SQL and keeps its lines; one whose
+  // quoted name holds a line break gets no script, and the step says so.
+  const std::string cwd = dir_.File("views");
+  ASSERT_EQ(0, mkdir(cwd.c_str(), 0755));
+  RunResult r = RunTavro(cwd, {"/D=hostile_sqlite", "/V=%v%", "/DIR=out"}, odbc_.env());
+  EXPECT_NE(std::string::npos,
+            r.out.find("...Failed\n\nError: View v PWNED_V: its definition holds a line break inside a quoted name or "
+                       "text; no script is written for it.\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, ReadFile(cwd + "/out/plain_v.sql").find("CREATE VIEW plain_v as select\n  2 as two"));
+  EXPECT_TRUE(LinesStartingWith(cwd + "/out", "PWNED").empty());
 }
 
 // When the run's command scripts are written and under which name: /MOVE, [common]

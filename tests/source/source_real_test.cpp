@@ -444,16 +444,27 @@ TEST_P(RealSource, ExcludedColumnsAreNeitherBufferedNorBound) {
   EXPECT_EQ(std::string("\x00\xff\x01", 3), b.bytes) << b.error;
 }
 
-TEST_P(RealSource, ColumnNamesUpTo128Characters) {
+TEST_P(RealSource, ColumnNamesUpToTheSourcesLimit) {
   if (kind() == Kind::Pg) GTEST_SKIP() << "PostgreSQL cuts identifiers to 63 characters itself";
-  // The SQLite3 driver cuts a long name without a warning, MariaDB's warns.
-  const std::string name128(128, 'n');
-  ASSERT_TRUE(Open("select 1 as " + name128));
-  EXPECT_EQ(name128, source().columns[0].name);
-  Close();
-  ASSERT_EQ(SQL_SUCCESS, source().Execute("select 1 as " + name128 + "x"));
-  EXPECT_EQ(SQL_SUCCESS_WITH_INFO, source().DescribeColumns(kDbmsUndefined, ""));
-  EXPECT_NE("", source().ErrorText());
+  // The room follows what the driver names as its limit (255 for both), never below 128.
+  const size_t limit = static_cast<size_t>(source().columnNameLimit);
+  EXPECT_LE(255u, limit);
+  // 45 CJK characters are 135 bytes.
+  std::string cjk;
+  for (int i = 0; i < 45; ++i) cjk += "\xE5\x90\x8D";
+  for (const std::string& name : {std::string(128, 'n'), std::string(limit, 'n'), cjk}) {
+    const std::string quoted = kind() == Kind::Maria ? "`" + name + "`" : "\"" + name + "\"";
+    ASSERT_TRUE(Open("select 1 as " + quoted)) << name.size();
+    EXPECT_EQ(name, source().columns[0].name);
+    Close();
+  }
+  // The SQLite3 driver cuts a longer name without a warning: a cut name is never taken.
+  // (The MariaDB server names a longer alias by its first 255 characters itself.)
+  if (kind() == Kind::Sqlite) {
+    ASSERT_EQ(SQL_SUCCESS, source().Execute("select 1 as " + std::string(limit + 1, 'n')));
+    EXPECT_EQ(SQL_SUCCESS_WITH_INFO, source().DescribeColumns(kDbmsUndefined, ""));
+    EXPECT_NE("", source().ErrorText());
+  }
 }
 
 TEST_P(RealSource, ReexecutingAfterReleaseDescribesTheNewResult) {

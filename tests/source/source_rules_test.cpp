@@ -378,7 +378,9 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
       {ORA, "c);drop table t;--", "\"c);drop table t;--\""},
       {MY, "a'b", "`a'b`"},
       {MSS, "x--y", "[x--y]"},
-      {DB2, "two\nlines", "\"two\nlines\""},
+      // Nor does a line break start a script line with the rest of the name.
+      {DB2, "two\nlines", "\"two lines\""},
+      {ORA, "a\r\nb\vc\xC2\x85" "d\xE2\x80\xA8" "e", "\"a  b c d e\""},
       {ORA, "\"a\" int);drop", "\"\"\"a\"\" int);drop\""},
       {ORA, "\"a\"\"b\"", "\"a\"\"b\""},
       {MSS, "[a];drop", "[[a]];drop]"},

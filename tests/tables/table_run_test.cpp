@@ -305,6 +305,66 @@ TEST(TableListFile, ANameWithALineBreakStaysOneEntry) {
   EXPECT_EQ(list.size() - last.size(), list.rfind(last)) << list;
 }
 
+// Catalog names longer than 127 bytes are read whole: two SQLite3 tables that share their
+// first 127 characters export their own rows each, and a MariaDB name of 45 CJK characters
+// (135 bytes) selects its table. A name longer than any buffer fails its table, naming why.
+TEST(TableTemplates, LongNamesAreReadWholeOrFailTheirTable) {
+  TempDir dir;
+  OdbcConfig config(dir.path());
+  const std::string db = dir.File("long.db");
+  config.AddSqliteDsn("long_sqlite", db);
+  const std::string shared(127, 'l');
+  const std::string first = shared + "_first_of_two";
+  const std::string second = shared + "_second_of_two";
+  {
+    OdbcSession s(config, "long_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"create table " + first + " (id integer)", "insert into " + first + " values (1)",
+                              "create table " + second + " (id integer)", "insert into " + second + " values (2)"}))
+        << s.error();
+  }
+  RunResult r = RunTavro(dir.path(), {"/D=long_sqlite", "/T=l%", "/DIR=out"}, config.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Ok (2 tables)")) << r.out;
+  EXPECT_EQ("1\r\n", ReadFile(dir.File("out/" + first + ".txt")));
+  EXPECT_EQ("2\r\n", ReadFile(dir.File("out/" + second + ".txt")));
+
+  {
+    OdbcSession s(config, "long_sqlite");
+    ASSERT_TRUE(s.Execute("create table " + std::string(1100, 'm') + " (id integer)")) << s.error();
+  }
+  r = RunTavro(dir.path(), {"/D=long_sqlite", "/T=m%", "/DIR=out2"}, config.env());
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find("...Ok (1 tables)\nExecuting query (" + std::string(1024, 'm') + "...)...Failed\n\n"
+                       "Error: The catalog holds a table name longer than 1024 bytes, which cannot be read whole: " +
+                       std::string(60, 'm') + "...\n"))
+      << r.out;
+  EXPECT_TRUE(ListDir(dir.File("out2")).size() <= 1u) << r.out;  // the log at most
+
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(config.AddRealDsns());
+  RealSource maria = SourceNamed(kMariaDsn);
+  std::string cjk;
+  for (int i = 0; i < 45; ++i) cjk += "\xE5\x90\x8D";
+  const std::string table = "`" + cjk + "`";
+  {
+    OdbcSession s(config, maria);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"drop table if exists " + table, "create table " + table + " (id integer)",
+                              "insert into " + table + " values (45)"}))
+        << s.error();
+  }
+  std::vector<std::string> args = Connect(maria);
+  for (const char* a : {"/T=tavro_test.%\xE5\x90\x8D", "/DIR=out3", "/TARGET=MYSQL"}) args.push_back(a);
+  r = RunTavro(dir.path(), args, config.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Invalid utf8mb4")) << r.out;
+  EXPECT_EQ("45\r\n", ReadFile(dir.File("out3/tavro_test_" + cjk + ".txt"))) << r.out;
+  OdbcSession s(config, maria);
+  EXPECT_TRUE(s.Execute("drop table " + table)) << s.error();
+}
+
 TEST(TableListFile, ACreationFailureFailsEachTable) {
   ASSERT_EQ("", Shared().error);
   const std::string kFailure =
