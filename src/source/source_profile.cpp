@@ -103,10 +103,11 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.indexQualifierIsTableOwner = postgres;
   p.indexQualifierIgnored = p.kind == kDbmsAccess;
   p.autoIndexPrefix = sqlite ? "sqlite_autoindex_" : "";
-  p.viewTextIsQueryOnly = p.kind == kDbmsOracle || postgres || mysql;
-  p.viewTextNamesSchema = postgres || mysql;
-  p.viewTextInBackticks = mysql;
-  p.viewTextEndsWithSemicolon = postgres;
+  p.viewTextIsQueryOnly = p.catalog == SystemCatalog::kOracle || p.catalog == SystemCatalog::kPostgres ||
+                          p.catalog == SystemCatalog::kMySql;
+  p.viewTextNamesSchema = p.catalog == SystemCatalog::kPostgres || p.catalog == SystemCatalog::kMySql;
+  p.viewTextInBackticks = p.catalog == SystemCatalog::kMySql;
+  p.viewTextEndsWithSemicolon = p.catalog == SystemCatalog::kPostgres;
 
   p.defaultsInParentheses = p.kind == kDbmsSqlServer;
   p.defaultsCarryOnUpdate = mysql;
