@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
   // A file that reaches the file size limit fails its write (EFBIG), which is reported;
   // the signal would end the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A standard output whose reader went away fails the console writes, which are not the
+  // run's: the run goes on and its log holds every text.
+  std::signal(SIGPIPE, SIG_IGN);
   // Help and version end the run at once, with nothing parsed, connected or logged.
   if (AskedFor(argc, argv, {"--version", "-V"})) {
     std::printf("%s\n", tavro::kProductName);

@@ -1,11 +1,20 @@
 #include "app/migration_tool.h"
 
-#include <chrono>
-#include <climits>
-#include <cstdio>
-#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+#include "core/aside_files.h"
 #include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
@@ -19,6 +28,13 @@ namespace tavro {
 namespace {
 
 constexpr const char* kSettingsFileName = "tavro.ini";
+// Held (flock) by the run that writes into the output directory.
+constexpr const char* kLockFileName = "tavro.lock";
+
+// The console of the run in progress, for the thread that takes the stop signals; null
+// between runs.
+std::mutex gStopMutex;
+Console* gStopConsole = nullptr;
 
 // The current directory at start, or "" when it cannot be read.
 std::string CurrentDirectory() {
@@ -77,10 +93,79 @@ MigrationTool::MigrationTool(int argc, const char* const* argv)
   run_.runTimestamp = run_.startTime;
 }
 
-MigrationTool::~MigrationTool() { (void)console_.CloseLog(); }
+MigrationTool::~MigrationTool() {
+  {
+    std::lock_guard<std::mutex> lock(gStopMutex);
+    if (gStopConsole == &console_) gStopConsole = nullptr;
+  }
+  (void)console_.CloseLog();
+}
+
+MigrationTool::LockFile::~LockFile() {
+  if (fd >= 0) close(fd);
+}
+
+int MigrationTool::TakeOutputDirectory() {
+  // A directory that cannot be made is reported with the log, as before.
+  if (MakeDirectories(options_.outDir) != 0) return 0;
+  const std::string path = options_.outDir + kLockFileName;
+  int fd = open(MapPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    console_.Print(Format("\n\nError: %s\n", console_.OsErrorText("Creating lock file " + path, err).c_str()));
+    return -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    close(fd);
+    // Told on the console only: the log of the other run is not touched.
+    if (err == EWOULDBLOCK) {
+      console_.Print(Format("\n\nError: The output directory %s is in use by another run (lock file %s)\n",
+                            options_.outDir.c_str(), path.c_str()));
+    } else {
+      console_.Print(Format("\n\nError: %s\n", console_.OsErrorText("Locking " + path, err).c_str()));
+    }
+    return -1;
+  }
+  lock_.fd = fd;
+  RemoveLeftovers(options_.outDir);
+  if (MapPath(options_.lobDir) != MapPath(options_.outDir)) RemoveLeftovers(options_.lobDir);
+  return 0;
+}
+
+void MigrationTool::WatchStopSignals() {
+  // One watching thread for the process, whatever number of runs it makes.
+  static std::once_flag started;
+  std::call_once(started, [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    // Blocked before the source is connected, so that no thread a driver starts takes them.
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    std::thread([set] {
+      int sig = 0;
+      while (sigwait(&set, &sig) != 0) {
+      }
+      DiscardForStop();
+      const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+      std::lock_guard<std::mutex> lock(gStopMutex);
+      if (gStopConsole != nullptr) {
+        gStopConsole->Progress(Format("\n\nError: The run was stopped by %s: the files of the unfinished table "
+                                      "are removed\n", name));
+      }
+      _exit(255);
+    }).detach();
+  });
+  std::lock_guard<std::mutex> lock(gStopMutex);
+  gStopConsole = &console_;
+}
 
 int MigrationTool::Run() {
   if (ResolveOptions(cmdLine_, settings_, options_, console_) != 0) return -1;
+  if (TakeOutputDirectory() != 0) return -1;
+  WatchStopSignals();
   if (CheckUtilitySettings(ctx_) != 0) return -1;
   table_.outFilesName = options_.outFilesName;
   if (ConnectSource() != 0) return -1;

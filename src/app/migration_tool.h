@@ -41,6 +41,18 @@ class MigrationTool {
   bool MovesTables() const;
   [[nodiscard]] int ConnectSource();
   void DisconnectSource();
+  // Takes the output directory for this run (the lock file, held until the process ends)
+  // and removes what an earlier, killed run left aside there. -1 after the report.
+  [[nodiscard]] int TakeOutputDirectory();
+  // Waits for SIGTERM, SIGINT and SIGHUP (blocked by main) on a thread of its own; at one,
+  // removes the files of the unfinished table, says so and ends the process with 255.
+  void WatchStopSignals();
+
+  // The descriptor of the lock file; closed (the lock released) with the process.
+  struct LockFile {
+    int fd = -1;
+    ~LockFile();
+  };
 
   // Prints the banner when constructed, before anything is parsed.
   struct Banner {
@@ -49,6 +61,7 @@ class MigrationTool {
 
   // Declared in the order they are needed; destroyed in reverse.
   Banner banner_;
+  LockFile lock_;
   RunOptions options_;
   Console console_;
   CmdLine cmdLine_;

@@ -1,5 +1,7 @@
 #include "core/files.h"
 
+#include "core/aside_files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -99,7 +101,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   if (this != &other) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = other.file_;
+    path_ = std::move(other.path_);
+    aside_ = other.aside_;
     other.file_ = nullptr;
+    other.aside_ = false;
   }
   return *this;
 }
@@ -109,7 +114,9 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     std::fclose(file_);
     file_ = nullptr;
   }
+  aside_ = false;
   std::string mapped = MapPath(path);
+  path_ = mapped;
   int fd = open(mapped.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, privateFile ? 0600 : 0666);
   if (fd < 0) return -1;
   // An existing file keeps its mode through O_TRUNC: a file that is to hold a secret is made
@@ -127,6 +134,21 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     errno = saved;
     return -1;
   }
+  return 0;
+}
+
+int OutputFile::CreateAside(std::string_view path, bool privateFile) {
+  // Registered first: a file that cannot be made is a file of the table that is not whole.
+  const std::string aside = BeginAsideFile(path);
+  // A directory in the way fails at once, as a file opened there would: the rename into
+  // place would fail only after all was written.
+  struct stat st;
+  if (stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  if (Create(aside, privateFile) != 0) return -1;
+  aside_ = true;
   return 0;
 }
 
@@ -159,8 +181,17 @@ int OutputFile::Close() {
     saved = errno;
   }
   file_ = nullptr;
-  if (rc != 0) errno = saved;
+  if (rc != 0) {
+    errno = saved;
+  } else if (aside_) {
+    MarkAsideWhole(path_);
+  }
+  aside_ = false;
   return rc;
+}
+
+void OutputFile::Unbuffered() {
+  if (file_ != nullptr) (void)std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 int OutputFile::Flush() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavro {
 
@@ -43,21 +44,35 @@ class OutputFile {
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  OutputFile(OutputFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+  OutputFile(OutputFile&& other) noexcept
+      : file_(other.file_), path_(std::move(other.path_)), aside_(other.aside_) {
+    other.file_ = nullptr;
+    other.aside_ = false;
+  }
   OutputFile& operator=(OutputFile&& other) noexcept;
 
   // Creates or truncates the file for writing; mode 0600 when privateFile is set.
   [[nodiscard]] int Create(std::string_view path, bool privateFile = false);
+  // Creates the file as a file of the current table: written aside, it takes its final name
+  // path when the table is done (see aside_files.h), and only when Close succeeded.
+  [[nodiscard]] int CreateAside(std::string_view path, bool privateFile = false);
+  // The path written to (mapped; the aside path of a file created aside), kept after Close.
+  const std::string& path() const { return path_; }
   [[nodiscard]] int Write(const void* bytes, size_t count);
   [[nodiscard]] int Write(std::string_view text) { return Write(text.data(), text.size()); }
   // Flushes and closes; a full disk shows up here.
   [[nodiscard]] int Close();
+  // Every Write goes to the system at once (for callers that write large blocks and must
+  // know what reached the file). Call right after Create.
+  void Unbuffered();
   // Flushes the stdio buffer without closing; -1 with errno set when that fails.
   int Flush();
   bool isOpen() const { return file_ != nullptr; }
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool aside_ = false;
 };
 
 // Reads a whole text-mode input file (CR LF read as LF). Returns 0, or -1 with errno set.

@@ -45,6 +45,15 @@ class Writer {
     ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Ok");
     return 0;
   }
+  // A key query that failed (a lost connection, a server error) fails the table: its DDL
+  // would lack the key. One the source has no catalog for leaves the key out instead.
+  int CatalogFailed(const char* what) {
+    ctx_.console.Progress("Failed");
+    ctx_.source.PrefixErrorText(Format("Reading the %s of the table from the catalog failed", what));
+    ctx_.console.ReportError(ctx_.source.ErrorText());
+    ctx_.console.TraceText(std::string("\nLeft ") + name_ + " - Error");
+    return -1;
+  }
   int Fail(const char* context, int err, const std::string& path) {
     ctx_.console.Progress("Failed");
     ctx_.console.ReportOsError(context, err, path);
@@ -109,6 +118,9 @@ bool IsTargetsOwnPrimaryKeyName(DbmsKind target, const char* name) {
 
 bool SameTextNoCase(const char* a, const char* b) { return EqualsNoCase(a, b); }
 
+// True when a key query or fetch failed for another reason than a catalog the source lacks.
+bool KeyQueryFailed(const OdbcSource& source, SQLRETURN rc) { return rc < 0 && !source.CatalogNotAvailable(); }
+
 // True when the selected tables of this run hold owner.name (any case).
 bool IsSelectedTable(const NameList& tables, const std::string& owner, const std::string& name) {
   const std::string wanted = owner.empty() ? name : owner + "." + name;
@@ -143,6 +155,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
   CatalogQueryGuard guard{source};
   ctx.table.primaryKeyColumns.clear();
+  if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("primary key");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   std::string statement;  // heading and statement up to the column list
@@ -152,6 +165,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   SQLSMALLINT previousSeq = -1;
   while (true) {
     rc = source.FetchPrimaryKey();
+    if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("primary key");
     if (rc < 0 || rc == SQL_NO_DATA) break;
     if (row.KEY_SEQ == previousSeq ||
         source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
@@ -208,6 +222,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   SQLRETURN rc = source.QueryUniqueKeys(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryUniqueKeys", rc);
   CatalogQueryGuard guard{source};
+  if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("unique keys");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   bool headingPending = true;
@@ -236,6 +251,7 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
   };
   while (true) {
     rc = source.FetchCatalogRow();
+    if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("unique keys");
     if (rc < 0 || rc == SQL_NO_DATA) {
       TraceCatalogFailure(ctx, "QueryUniqueKeys", rc);
       break;
@@ -387,6 +403,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   ForeignKeyRow row;
   SQLRETURN rc = source.QueryForeignKeys(ctx.table.currentTable, row);
   CatalogQueryGuard guard{source};
+  if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("foreign keys");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   // Rows of one foreign key may come between those of another (MariaDB's driver orders
@@ -420,6 +437,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   };
   while (true) {
     rc = source.FetchForeignKey();
+    if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("foreign keys");
     if (rc < 0 || rc == SQL_NO_DATA) break;
     if (source.MatchesQualifiedName(ctx.table.currentTable, row.FKTABLE_SCHEM, row.FKTABLE_NAME,
                                     row.FKTABLE_SCHEMLength, row.FKTABLE_NAMELength) != 0) {
@@ -569,11 +587,13 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
   CatalogQueryGuard guard{source};
+  if (rc < 0 && source.ConnectionLost()) return writer.CatalogFailed("check constraints");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
   bool headingPending = true;
   while (true) {
     rc = source.FetchCatalogRow();
+    if (rc < 0 && source.ConnectionLost()) return writer.CatalogFailed("check constraints");
     if (rc < 0 || rc == SQL_NO_DATA) {
       TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
       break;

@@ -21,7 +21,7 @@ std::string ScriptHeader(const std::string& firstLine, std::time_t timestamp) {
 
 OutputFile* OpenScriptFile(const std::string& path, const std::string& firstLine, std::time_t timestamp,
                            OutputFile& file, int& err) {
-  if (file.Create(path) != 0 || file.Write(ScriptHeader(firstLine, timestamp)) != 0) {
+  if (file.CreateAside(path) != 0 || file.Write(ScriptHeader(firstLine, timestamp)) != 0) {
     err = errno;
     return nullptr;
   }
@@ -169,7 +169,7 @@ int GenerateDDL(RunContext& ctx) {
   OutputFile ddlFile;
   if (options.oneFileForDdl) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_ddl.sql";
-    if (ddlFile.Create(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
+    if (ddlFile.CreateAside(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      OneLine(ddlTableName).c_str(), options.targetName.c_str());
     if (ddlFile.Write(ScriptHeader(first, ctx.run.runTimestamp)) != 0) {

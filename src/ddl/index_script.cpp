@@ -55,6 +55,7 @@ class IndexScript {
   int Open();
   int Write(const std::string& text);
   int Fail(const char* context, int err);
+  int CatalogFailed();
   std::string Qualifier(const IndexRow& row) const;
 
   void ReadIndexKinds();
@@ -71,6 +72,17 @@ class IndexScript {
 int IndexScript::Fail(const char* context, int err) {
   ctx_.console.Progress("Failed");
   ctx_.console.ReportOsError(context, err, path_);
+  ctx_.console.TraceText("\nLeft CreateIdxScript - Error");
+  (void)own_.Close();
+  return -1;
+}
+
+// The connection went while the indexes were read: the table fails rather than lose them.
+int IndexScript::CatalogFailed() {
+  ctx_.source.CloseIndexQuery();
+  ctx_.console.Progress("Failed");
+  ctx_.source.PrefixErrorText("Reading the indexes of the table from the catalog failed");
+  ctx_.console.ReportError(ctx_.source.ErrorText());
   ctx_.console.TraceText("\nLeft CreateIdxScript - Error");
   (void)own_.Close();
   return -1;
@@ -190,10 +202,12 @@ int IndexScript::Run() {
   if (source.profile.ownIndexKinds) ReadIndexKinds();
   IndexRow row;
   SQLRETURN rc = source.QueryIndexes(table, row);
+  if (rc < 0 && source.ConnectionLost()) return CatalogFailed();
   if (rc >= 0 && rc != SQL_NO_DATA) {
     PendingIndex index;
     while (true) {
       rc = source.FetchIndex();
+      if (rc < 0 && source.ConnectionLost()) return CatalogFailed();
       if (rc < 0 || rc == SQL_NO_DATA) break;
       if (source.MatchesQualifiedName(table, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
                                       row.TABLE_NAMELength) != 0 ||

@@ -168,14 +168,16 @@ bool IsDateDefault(const std::string& text, DbmsKind sourceKind) {
   return false;
 }
 
-void ReadColumnDefaults(RunContext& ctx) {
+// Both readers return -1 when the connection went (the table fails then), else 0.
+int ReadColumnDefaults(RunContext& ctx) {
   OdbcSource& source = ctx.source;
   // An exported SELECT statement has no table to ask about.
-  if (ctx.table.currentTable.empty()) return;
+  if (ctx.table.currentTable.empty()) return 0;
   DefaultRow row;
   SQLRETURN rc = source.QueryColumnDefaults(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
+  if (rc < 0 && source.ConnectionLost()) return -1;
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return 0;
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.COLUMN_DEFLength == SQL_NULL_DATA) continue;
     // here a cut default would be half an expression: it is left out.
@@ -243,6 +245,7 @@ void ReadColumnDefaults(RunContext& ctx) {
     column->defaultLength = static_cast<SQLLEN>(text.size());
   }
   TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
+  return rc < 0 && source.ConnectionLost() ? -1 : 0;
 }
 
 // ---------------------------------------------------------------- nullability
@@ -370,13 +373,14 @@ void DecideAutoIncrement(RunContext& ctx) {
 
 // ---------------------------------------------------------------- comments
 
-void ReadComments(RunContext& ctx) {
+int ReadComments(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty()) return;
+  if (ctx.table.currentTable.empty()) return 0;
   CommentRow row;
   SQLRETURN rc = source.QueryComments(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryComments", rc);
-  if (rc != SQL_SUCCESS) return;
+  if (rc < 0 && source.ConnectionLost()) return -1;
+  if (rc != SQL_SUCCESS) return 0;
   // A row fetched with a warning (a comment cut to the record) is used too.
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     if (row.REMARKSLength == SQL_NULL_DATA) continue;
@@ -390,6 +394,7 @@ void ReadComments(RunContext& ctx) {
     if (column != nullptr) column->commentText = comment;
   }
   TraceCatalogFailure(ctx, "QueryComments", rc);
+  return rc < 0 && source.ConnectionLost() ? -1 : 0;
 }
 
 // A comment as the body of one SQL string literal on one line: quotes doubled, line breaks
@@ -494,14 +499,22 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   OutputFile tabFile;
   if (ddlFile == nullptr) {
     const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
-    if (tabFile.Create(path) != 0) return LeaveWithError(ctx, failure, errno, path);
+    if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
   ReadCatalogNullability(ctx);
   ReadOwnColumnTypes(ctx);
-  ReadColumnDefaults(ctx);
+  const int defaults = ReadColumnDefaults(ctx);
   ReadSqliteAutoIncrement(ctx);
   DecideAutoIncrement(ctx);
-  ReadComments(ctx);
+  if (defaults != 0 || ReadComments(ctx) != 0) {
+    // The connection went: the DDL would lose the defaults or comments.
+    ctx.source.CloseCatalogQuery();
+    ctx.console.Progress("Failed");
+    ctx.source.PrefixErrorText("Reading the columns of the table from the catalog failed");
+    ctx.console.ReportError(ctx.source.ErrorText());
+    ctx.console.TraceText("\nLeft CreateTabScript - Error");
+    return -1;
+  }
 
   std::string text;
   if (ddlFile == nullptr) {

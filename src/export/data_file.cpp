@@ -1,11 +1,12 @@
 #include "export/data_file.h"
 
-#include <algorithm>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <new>
 #include <vector>
 
+#include "core/aside_files.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "export/export_report.h"
 #include "export/lob_output.h"
@@ -36,6 +39,9 @@ constexpr char kEmptyCsvValue[] = "\" \"";
 constexpr char kRowEnd[] = "\r\n";
 constexpr size_t kWriteBlock = size_t{1} << 20;
 constexpr char kLobWriteContext[] = "Writing the LOB to the text file";
+// A character LOB written inline is held whole up to this size; a longer one is read on into
+// a spill file and written out in chunks.
+constexpr size_t kInlineLobMemory = 4 * kLobChunkSize;
 
 // What a byte means for the value rules of a table; each column keeps the classes that
 // apply to it.
@@ -175,6 +181,52 @@ bool DecodeNullCharSetting(const Settings& settings) {
 }
 
 // Writes the rows of one table; the state of ExportRows.
+// The rest of a long character LOB while its bytes are scanned: a file without a name in
+// the output directory (or one with an aside name, removed at once), gone when closed.
+class SpillFile {
+ public:
+  SpillFile() = default;
+  ~SpillFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+
+  // 0, or -1 with errno set.
+  int Open(const std::string& dir) {
+    const std::string mapped = dir.empty() ? std::string(".") : MapPath(dir);
+    fd_ = open(mapped.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return 0;
+    std::string pattern = mapped + "/" + kAsidePrefix + std::to_string(static_cast<long>(getpid())) + "-lob-XXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return -1;
+    (void)unlink(pattern.c_str());
+    return 0;
+  }
+  int Write(const char* bytes, size_t count) {
+    while (count > 0) {
+      ssize_t n = write(fd_, bytes, count);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -1;
+      bytes += n;
+      count -= static_cast<size_t>(n);
+    }
+    return 0;
+  }
+  int Rewind() { return lseek(fd_, 0, SEEK_SET) == 0 ? 0 : -1; }
+  // Bytes read (0 at the end), or -1 with errno set.
+  ssize_t Read(char* bytes, size_t count) {
+    for (;;) {
+      ssize_t n = read(fd_, bytes, count);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 class DataFileWriter {
  public:
   DataFileWriter(RunContext& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
@@ -196,6 +248,8 @@ class DataFileWriter {
   Status WriteValue(const ColumnPlan& plan);
   Status CheckNumber(const ColumnPlan& plan);
   Status WriteAnyValue(const ColumnPlan& plan);
+  Status WriteLongLobText(const ColumnPlan& plan);
+  int WriteLobPiece(const char* src, size_t n, bool transform, const ColumnPlan& plan);
   Status WriteDigits(const ColumnPlan& plan);
   Status WriteCsvText(const ColumnPlan& plan);
   int MakeRoom(size_t fieldWidth, size_t need);
@@ -213,6 +267,7 @@ class DataFileWriter {
   RunContext& ctx_;
   RowBuffer& rows_;
   OutputFile file_;
+  long rowsWritten_ = 0;   // whole rows handed to the file so far: what a failed table reports
   bool ins_ = false;
   bool fix_ = false;
   bool mysqlTab_ = false;  // MySQL-target TAB: escaped fields, NULL as \N
@@ -229,7 +284,9 @@ class DataFileWriter {
   std::string commitText_;      // "\r\nCOMMIT" and the statement terminator
   std::string scratch_;         // a value larger than the whole buffer is formed here
   std::vector<char> hexBuffer_; // encoded chunks of binary LOBs written inline
-  std::string lobText_;         // a character LOB written inline, read whole
+  std::string lobText_;         // a character LOB written inline: whole, or its start when long
+  std::vector<char> pieceBuffer_;  // a chunk of a long character LOB as written
+  std::vector<char> lobReadBuffer_;  // a chunk of a long character LOB read back from its spill file
 };
 
 std::string DataFileWriter::DataFilePath() const {
@@ -423,14 +480,18 @@ int DataFileWriter::Flush() {
   size_t count = pending_;
   pending_ = 0;
   rowStart_ = 0;
-  return WriteBlock(ctx_, file_, rows_.data.get(), count);
+  if (WriteBlock(ctx_, file_, rows_.data.get(), count, "Writing to the text file", DataFilePath()) != 0) return -1;
+  rowsWritten_ = ctx_.run.rowsExported;
+  return 0;
 }
 
 // Bytes that do not come from a value (INSERT head, final COMMIT): through the buffer, or
 // straight to the file when they are larger than it.
 DataFileWriter::Status DataFileWriter::Append(const char* bytes, size_t count) {
   if (pending_ + count > rows_.size && Flush() != 0) return kWriteFailed;
-  if (count > rows_.size) return WriteBlock(ctx_, file_, bytes, count) == 0 ? kOk : kWriteFailed;
+  if (count > rows_.size) {
+    return WriteBlock(ctx_, file_, bytes, count, "Writing to the text file", DataFilePath()) == 0 ? kOk : kWriteFailed;
+  }
   std::memcpy(rows_.data.get() + pending_, bytes, count);
   pending_ += count;
   return kOk;
@@ -619,7 +680,9 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
     // As for every inline LOB: what comes before it is written out first, and the value
     // itself goes out at once (its failure reads as a LOB write).
     if (Flush() != 0) return kWriteFailed;
-    if (!ReadLobText(ctx_, column, plan.index, lobText_, isNull)) return kLobFailed;
+    bool more = false;
+    if (!ReadLobTextStart(ctx_, column, plan.index, kInlineLobMemory, lobText_, isNull, more)) return kLobFailed;
+    if (more) return WriteLongLobText(plan);
     src = lobText_.data();
     n = lobText_.size();
     if (isNull && mysqlTab_) {
@@ -745,6 +808,86 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   return kOk;
 }
 
+// Writes part of a long character LOB straight to the file, with the value rules applied.
+int DataFileWriter::WriteLobPiece(const char* src, size_t n, bool transform, const ColumnPlan& plan) {
+  while (n > 0) {
+    size_t take = n < kLobChunkSize ? n : kLobChunkSize;
+    const char* out = src;
+    size_t count = take;
+    if (transform) {
+      // A byte becomes at most two.
+      if (pieceBuffer_.size() < 2 * kLobChunkSize) pieceBuffer_.resize(2 * kLobChunkSize);
+      count = static_cast<size_t>(CopyTransformed(src, take, pieceBuffer_.data(), plan) - pieceBuffer_.data());
+      out = pieceBuffer_.data();
+    }
+    if (WriteBlock(ctx_, file_, out, count, kLobWriteContext) != 0) return -1;
+    src += take;
+    n -= take;
+  }
+  return 0;
+}
+
+// A character LOB longer than kInlineLobMemory: the rest of it goes to a spill file while
+// its bytes are scanned, so that it is quoted as a value held whole would be; then it is
+// written out in chunks. Memory stays at a few chunks whatever the size of the value.
+DataFileWriter::Status DataFileWriter::WriteLongLobText(const ColumnPlan& plan) {
+  const ColumnDesc& column = *plan.column;
+  Console& console = ctx_.console;
+  auto osFailure = [&](int err) {
+    console.Progress("Failed");
+    console.ReportError(console.OsErrorText(kLobWriteContext, err));
+    return kLobFailed;
+  };
+  SpillFile spill;
+  if (spill.Open(ctx_.options.outDir) != 0) return osFailure(errno);
+  uint8_t found = plan.mask != 0 ? ScanClasses(lobText_.data(), lobText_.size()) & plan.mask : 0;
+  for (;;) {
+    size_t count = 0;
+    bool last = false;
+    bool isNull = false;
+    if (!ReadLobTextChunk(ctx_, column, plan.index, count, last, isNull)) return kLobFailed;
+    if (count != 0) {
+      if (plan.mask != 0) found |= ScanClasses(column.buffer.data(), count) & plan.mask;
+      if (spill.Write(column.buffer.data(), count) != 0) return osFailure(errno);
+    }
+    if (last) break;
+  }
+  if (spill.Rewind() != 0) return osFailure(errno);
+
+  // The rules of WriteAnyValue for a value that is not empty and not NULL.
+  char quote = plan.quote;
+  if (plan.quoteOnPoint && (found & kPointByte)) quote = '"';
+  if (plan.csvText && (found & csvQuoteMask_)) quote = '"';
+  const bool transform = (found & (kLineBreakByte | kTabByte | kPointByte | plan.doubleMask)) != 0;
+  if (quote != 0 && WriteBlock(ctx_, file_, &quote, 1, kLobWriteContext) != 0) return kLobFailed;
+  if (WriteLobPiece(lobText_.data(), lobText_.size(), transform, plan) != 0) return kLobFailed;
+  std::vector<char>& chunk = lobReadBuffer_;
+  chunk.resize(kLobChunkSize);
+  for (;;) {
+    ssize_t n = spill.Read(chunk.data(), chunk.size());
+    if (n < 0) return osFailure(errno);
+    if (n == 0) break;
+    if (WriteLobPiece(chunk.data(), static_cast<size_t>(n), transform, plan) != 0) return kLobFailed;
+  }
+  if (quote != 0 && WriteBlock(ctx_, file_, &quote, 1, kLobWriteContext) != 0) return kLobFailed;
+  // FIX: an inline LOB is followed by its whole (empty) reference field.
+  if (fix_) {
+    static const std::string kBlanks(4096, ' ');
+    for (size_t left = plan.fieldWidth; left > 0;) {
+      size_t take = left < kBlanks.size() ? left : kBlanks.size();
+      if (WriteBlock(ctx_, file_, kBlanks.data(), take, kLobWriteContext) != 0) return kLobFailed;
+      left -= take;
+    }
+  }
+  char* start = rows_.data.get();
+  char* d = plan.last ? WriteRowEnd(start) : start;
+  if (!plan.last) *d++ = delimiter_;
+  pending_ = 0;
+  rowStart_ = 0;
+  if (WriteBlock(ctx_, file_, start, static_cast<size_t>(d - start), kLobWriteContext) != 0) return kLobFailed;
+  return kOk;
+}
+
 DataFileWriter::Status DataFileWriter::WriteRow() {
   if (ins_) {
     const std::string& prefix = rows_.insertPrefix;
@@ -767,15 +910,20 @@ int DataFileWriter::FetchFailed() {
   console.Progress("Failed");
   console.ReportError(ctx_.source.ErrorText());
   WriteColumnTrace(ctx_);
-  (void)file_.Write(rows_.data.get(), pending_);
+  if (file_.Write(rows_.data.get(), pending_) == 0 && file_.Close() == 0) rowsWritten_ = ctx_.run.rowsExported;
   CloseQuietly();
+  ctx_.run.rowsExported = rowsWritten_;
   return -1;
 }
 
 // A value could not be written: the file keeps the whole rows before the failed one.
 int DataFileWriter::EndedAfterFailure(Status status) {
-  if (status == kLobFailed || status == kValueRefused) (void)file_.Write(rows_.data.get(), rowStart_);
+  if ((status == kLobFailed || status == kValueRefused) && file_.Write(rows_.data.get(), rowStart_) == 0 &&
+      file_.Close() == 0) {
+    rowsWritten_ = ctx_.run.rowsExported;
+  }
   CloseQuietly();
+  ctx_.run.rowsExported = rowsWritten_;
   ctx_.run.runTimestamp = std::time(nullptr);
   return -1;
 }
@@ -818,17 +966,21 @@ int DataFileWriter::Run() {
     }
   }
   (void)MakeDirectory(options.outDir);
-  if (file_.Create(path) != 0) {
+  if (file_.CreateAside(path) != 0) {
     int err = errno;
     console.Progress("Failed");
     console.ReportOsError("Creating text file", err, path);
     return -1;
   }
+  // Rows are written in blocks: what a write took is in the file, so that a table that fails
+  // reports the rows that reached it.
+  file_.Unbuffered();
   PlanColumns();
 
   pending_ = 0;
   rowStart_ = 0;
   run.rowsExported = 0;
+  rowsWritten_ = 0;
   run.nonFiniteNulls = 0;
   long skipped = 0;
   commitPending_ = false;
@@ -863,15 +1015,18 @@ int DataFileWriter::Run() {
     std::string commit = "COMMIT" + options.statementTerminator;
     if (Append(commit.data(), commit.size()) != kOk) {
       CloseQuietly();
+      run.rowsExported = rowsWritten_;
       return -1;
     }
   }
   if (Flush() != 0) {
     CloseQuietly();
+    run.rowsExported = rowsWritten_;
     return -1;
   }
   if (file_.Close() != 0) {
     int err = errno;
+    run.rowsExported = rowsWritten_;
     console.Progress("Failed");
     console.ReportOsError("Writing to the text file", err, path);
     return -1;
@@ -908,11 +1063,16 @@ void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::stri
   out += '"';
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context) {
+int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
+               const std::string& path) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
   ctx.console.Progress("Failed");
-  ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  if (path.empty()) {
+    ctx.console.ReportError(ctx.console.OsErrorText(context, err));
+  } else {
+    ctx.console.ReportOsError(context, err, path);
+  }
   return -1;
 }
 

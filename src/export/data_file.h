@@ -39,8 +39,8 @@ std::string BuildInsertPrefix(const RunContext& ctx);
 void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::string& out);
 
 // One write to the data file; on failure "Failed" and the "Writing to the text file" error.
-// context names the write in the error report.
+// context names the write in the error report, path (when given) the file.
 [[nodiscard]] int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count,
-                             const char* context = "Writing to the text file");
+                             const char* context = "Writing to the text file", const std::string& path = {});
 
 }  // namespace tavro

@@ -1,10 +1,15 @@
 #include "export/export_table.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <vector>
 
+#include "core/aside_files.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "ddl/ddl.h"
@@ -40,11 +45,46 @@ int RunStatement(RunContext& ctx, const std::string& sql) {
   return 0;
 }
 
+// Removes what a failed table wrote: nothing of it is left for a loader to take.
+void DiscardFiles(RunContext& ctx) {
+  if (!TableFilesPending()) return;
+  DiscardTableFiles();
+  ctx.console.Progress("\nThe files of this table are removed: it did not export whole.");
+}
+
 // A table that ends early gives back its statement and columns at once, so that a run
 // going on under /NSTOP starts the next table clean.
 int Abandon(RunContext& ctx) {
+  DiscardFiles(ctx);
   ctx.source.CloseStatement();
   ctx.source.ReleaseColumns();
+  return -1;
+}
+
+// The command scripts of an earlier run for this table go before anything is written: they
+// would load the files of this run before they are all in place, or after the table failed.
+void RemoveEarlierScripts(const RunContext& ctx) {
+  const std::string base = ctx.options.outDir + ctx.table.outFilesName;
+  for (const char* extension : {".sh", ".cmd"}) {
+    const std::string path = MapPath(base + extension);
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) (void)unlink(path.c_str());
+  }
+}
+
+// Puts the files of a table that exported whole into place; -1 after the report when one
+// of them could not be written whole or renamed (nothing of the table is left then).
+int CommitFiles(RunContext& ctx) {
+  std::string failedPath;
+  if (CommitTableFiles(failedPath) == 0) return 0;
+  int err = errno;
+  Console& console = ctx.console;
+  if (err == EIO) {
+    console.ReportError(Format("The file %s could not be written whole", failedPath.c_str()));
+  } else {
+    console.ReportError(console.OsErrorText(Format("Renaming the file %s into place", failedPath.c_str()), err));
+  }
+  console.Progress("\nThe files of this table are removed: it did not export whole.");
   return -1;
 }
 
@@ -426,6 +466,8 @@ int ExportTable(RunContext& ctx) {
   if (!ctx.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
   if (CheckDataFileName(ctx) != 0) return Abandon(ctx);
 
+  RemoveEarlierScripts(ctx);
+
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);
   bool& rowsWhole = ctx.run.rowsWhole;
@@ -437,15 +479,28 @@ int ExportTable(RunContext& ctx) {
     }
     if (ExportRows(ctx, rows) != 0) {
       if (!options.nonStop) return Abandon(ctx);
+      // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
+      // rows that reached the data file before the failure.
       ctx.run.failureSeen = true;
       rowsWhole = false;
+      DiscardFiles(ctx);
+      source.CloseStatement();
+      rows = RowBuffer();
+      WriteExportReport(ctx);
+      source.ReleaseColumns();
+      return 0;
     }
   }
   source.CloseStatement();
   rows = RowBuffer();
 
   int result = GenerateDDL(ctx);
-  if (WriteLoaderFiles(ctx) != 0) result = -1;
+  if (result == 0 && WriteLoaderFiles(ctx) != 0) result = -1;
+  if (result == 0) {
+    result = CommitFiles(ctx);
+  } else {
+    DiscardFiles(ctx);
+  }
   if (result == 0 && rowsWhole) NoteMovedTable(ctx);
   WriteExportReport(ctx);
   source.ReleaseColumns();

@@ -1,8 +1,11 @@
 #include "export/lob_output.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "core/aside_files.h"
 #include "core/text.h"
 
 namespace tavro {
@@ -73,19 +76,22 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
 const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
   TableState& table = ctx.table;
-  if (table.lobCounter == 0 && ctx.source.hasLob && !options.lobsInFile) {
-    (void)MakeDirectories(options.lobDir);  // a LOB directory given with its parents makes them too
-  }
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
-  std::string path = options.lobDir + name;
   // SQL*Loader finds the file from the output directory, where the command file runs, on
   // Windows and Linux alike.
   table.lobFileName =
       options.target == kDbmsOracle ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name : name;
 
+  // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;
-  if (file.Create(path) != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB file", errno, path);
+  const std::string finalPath = options.lobDir + name;
+  // A directory in the way fails at once, as a file opened there would.
+  struct stat st;
+  const bool blocked = stat(MapPath(finalPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (blocked) errno = EISDIR;
+  const std::string path = blocked ? std::string() : AsideLobPath(options.lobDir, name);
+  if (path.empty() || file.Create(path) != 0) {
+    ReportOsFailure(ctx, "Writing to the LOB file", errno, finalPath);
     return nullptr;
   }
   size_t fullChunk = column.lobKind == 2 ? kFullBinaryChunk : kFullCharChunk;
@@ -101,13 +107,13 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
     }
     size_t count = ChunkBytes(column, rc, fullChunk);
     if (file.Write(column.buffer.data(), count) != 0) {
-      ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath);
       return nullptr;
     }
     if (rc == SQL_SUCCESS) break;
   }
   if (file.Close() != 0) {
-    ReportOsFailure(ctx, "Writing to the LOB data file", errno, path);
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath);
     return nullptr;
   }
   ++table.lobCounter;
@@ -115,21 +121,40 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
 }
 
 bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
+  bool more = false;
+  return ReadLobTextStart(ctx, column, index, std::string::npos, text, isNull, more);
+}
+
+bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
+                      bool& isNull, bool& more) {
   text.clear();
   isNull = false;
+  more = false;
   for (;;) {
-    SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-      ReportChunkFailure(ctx);
-      return false;
-    }
-    if (column.indicator == SQL_NULL_DATA) {
-      isNull = true;
+    size_t count = 0;
+    bool last = false;
+    if (!ReadLobTextChunk(ctx, column, index, count, last, isNull)) return false;
+    if (isNull) return true;
+    text.append(column.buffer.data(), count);
+    if (last) return true;
+    if (text.size() >= limit) {
+      more = true;
       return true;
     }
-    text.append(column.buffer.data(), ChunkBytes(column, rc, kFullCharChunk));
-    if (rc == SQL_SUCCESS) return true;
   }
+}
+
+bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
+                      bool& isNull) {
+  SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+    ReportChunkFailure(ctx);
+    return false;
+  }
+  isNull = column.indicator == SQL_NULL_DATA;
+  count = isNull ? 0 : ChunkBytes(column, rc, kFullCharChunk);
+  last = isNull || rc == SQL_SUCCESS;
+  return true;
 }
 
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,

@@ -32,6 +32,16 @@ const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const C
 // format to it before it goes inline. isNull tells a NULL. False after reporting a failure.
 bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull);
 
+// As ReadLobText, but stops once text holds limit bytes or more while the value goes on:
+// more tells so, and ReadLobTextChunk reads the rest. False after reporting a failure.
+bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
+                      bool& isNull, bool& more);
+
+// Reads the next chunk of a character LOB into column.buffer: count bytes of it, last when
+// the value ends with them, isNull for a NULL. False after reporting a failure.
+bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
+                      bool& isNull);
+
 // True when the first count bytes, at most 7, are hexadecimal digits; true for count 0.
 bool IsHexText(const char* bytes, size_t count);
 

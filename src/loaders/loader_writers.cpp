@@ -118,7 +118,7 @@ int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::st
   Console& console = ctx.run.console;
   OutputFile file;
   const std::string path = ctx.options().outDir + ctx.base() + extension;
-  if (file.Create(path) != 0) {
+  if (file.CreateAside(path) != 0) {
     int err = errno;
     console.ReportOsError(createContext, err, path);
     ctx.fileFailed = true;

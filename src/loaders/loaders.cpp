@@ -382,7 +382,7 @@ int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
   const std::string path = ctx.options().outDir + ctx.base() + ".sh";
   OutputFile file;
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     console.ReportOsError("Creating shell script", err, path);
     return -1;
@@ -394,7 +394,7 @@ int WriteShellScript(LoaderContext& ctx, bool privateFile) {
     console.ReportOsError("Writing shell script", err, path);
     return -1;
   }
-  if (MakeExecutable(path) != 0) {
+  if (MakeExecutable(file.path()) != 0) {
     int err = errno;
     console.ReportOsError("Making the shell script executable", err, path);
   }
@@ -454,7 +454,7 @@ int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
   const std::string path = options.outDir + run.table.outFilesName + ".cmd";
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportOsError("Creating command file", err, path);
     return -1;

@@ -5,6 +5,7 @@
 // order the tables came in and whether their keys refer to each other in a cycle.
 #include <cerrno>
 
+#include "core/aside_files.h"
 #include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
@@ -376,9 +377,11 @@ std::string BatchMove::Text() {
 
 int WriteMoveFile(RunContext& run, const std::string& path, const std::string& text, bool privateFile,
                   bool executable) {
+  // Written aside as a table's files are: the script appears only whole.
   OutputFile file;
-  if (file.Create(path, privateFile) != 0) {
+  if (file.CreateAside(path, privateFile) != 0) {
     const int err = errno;
+    DiscardTableFiles();
     run.console.ReportOsError("Creating the command scripts of the run", err, path);
     return -1;
   }
@@ -386,12 +389,20 @@ int WriteMoveFile(RunContext& run, const std::string& path, const std::string& t
   if (rc == 0) rc = file.Close();
   if (rc != 0) {
     const int err = errno;
+    DiscardTableFiles();
     run.console.ReportOsError("Writing the command scripts of the run", err, path);
     return -1;
   }
-  if (executable && MakeExecutable(path) != 0) {
+  if (executable && MakeExecutable(file.path()) != 0) {
     const int err = errno;
+    DiscardTableFiles();
     run.console.ReportOsError("Making the shell script executable", err, path);
+    return -1;
+  }
+  std::string failedPath;
+  if (CommitTableFiles(failedPath) != 0) {
+    const int err = errno;
+    run.console.ReportOsError("Writing the command scripts of the run", err, path);
     return -1;
   }
   return 0;

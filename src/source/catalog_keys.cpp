@@ -135,6 +135,11 @@ SQLRETURN CatalogReader::BindCatalogRow(StmtHandle& handle, BoundRow& bound,
   return SQL_SUCCESS;
 }
 
+SQLRETURN CatalogReader::AllocFailed(SQLRETURN rc) {
+  if (rc < 0) connection_.CaptureDiagnostics(2, connection_.dbc());
+  return rc;
+}
+
 SQLRETURN CatalogReader::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc) {
   if (handle) connection_.CaptureDiagnostics(3, handle.get());
   handle.Drop();
@@ -205,7 +210,7 @@ SQLRETURN CatalogReader::ExecuteCatalogText(const std::string& sql) {
 SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
   SQLRETURN rc = connection_.AllocStatement(indexStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
@@ -238,7 +243,7 @@ SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
 SQLRETURN CatalogReader::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
   SQLRETURN rc = connection_.AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
@@ -371,7 +376,7 @@ SQLRETURN CatalogReader::RunCatalogText(const std::string& sql, bool& executed) 
   executed = false;
   CloseCatalogQuery();
   SQLRETURN rc = connection_.AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   executed = true;
@@ -398,14 +403,15 @@ SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow&
 SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
   SQLRETURN rc = connection_.AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitWithDefaultOwner(table, owner, name);
   if (connection_.profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
-    // Not examined: a failure shows at the first fetch.
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
+    // A dictionary the user cannot read is told from a query that failed by its diagnostic.
+    if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   } else {
     const OwnerArgs args = OwnerArguments(connection_, owner);
     rc = SQLForeignKeys(catalogStmt.get(),
@@ -437,9 +443,8 @@ SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRo
                                    &row.PKTABLE_CATLength},
                                   {row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT,
                                    &row.FKTABLE_CATLength}});
-  // A failed Oracle execution has no result to bind; its failure shows at the first fetch.
-  if (brc < 0 && rc >= 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  return rc < 0 ? SQL_SUCCESS : rc;
+  if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
+  return rc;
 }
 
 SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRow& row) {

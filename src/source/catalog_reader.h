@@ -124,6 +124,8 @@ class CatalogReader {
   // the owner fallbacks count where the source's owner is its catalog.
   SQLRETURN BindCatalogRow(StmtHandle& handle, BoundRow& bound, std::initializer_list<CatalogColumn> columns,
                            std::initializer_list<OwnerFallback> owners = {});
+  // A catalog statement that could not be allocated: its diagnostic captured, rc returned.
+  SQLRETURN AllocFailed(SQLRETURN rc);
   SQLRETURN FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd);
   SQLRETURN FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc);
   SQLRETURN ExecuteCatalogText(const std::string& sql);

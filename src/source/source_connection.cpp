@@ -157,6 +157,7 @@ SQLRETURN SourceConnection::Disconnect() {
 
 void SourceConnection::CaptureDiagnostics(int handleKind, SQLHANDLE handle) {
   errorText.clear();
+  errorState.clear();
   SQLHENV e = env_.get();
   SQLHDBC c = SQL_NULL_HDBC;
   SQLHSTMT s = SQL_NULL_HSTMT;
@@ -174,7 +175,21 @@ void SourceConnection::CaptureDiagnostics(int handleKind, SQLHANDLE handle) {
   if (SucceededWithInfo(rc)) {
     text[sizeof text - 1] = '\0';
     errorText = reinterpret_cast<char*>(text);
+    errorState = reinterpret_cast<char*>(state);
   }
+}
+
+bool SourceConnection::ConnectionLost() const {
+  const std::string& s = errorState;
+  return s.rfind("08", 0) == 0 || s == "HYT00" || s == "HYT01" || s == "S1T00";
+}
+
+bool SourceConnection::CatalogNotAvailable() const {
+  const std::string& s = errorState;
+  // IM001 / HYC00 (S1C00): the driver has no such call or feature; class 42 (37000 and the
+  // S0 states for an ODBC 2 application): no such object, a syntax or access error.
+  return s == "IM001" || s == "HYC00" || s == "S1C00" || s.rfind("42", 0) == 0 || s.rfind("37", 0) == 0 ||
+         s.rfind("S0", 0) == 0;
 }
 
 void SourceConnection::SetErrorText(const std::string& text) {

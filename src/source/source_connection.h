@@ -73,8 +73,17 @@ class SourceConnection {
   void SetErrorText(const std::string& text);
   const std::string& ErrorText() const { return errorText; }
   void PrefixErrorText(const std::string& prefix);
+  // True when the last captured diagnostic says the source has no such catalog or call, or
+  // lets this user not read it (an optional feature, a missing object, a syntax or access
+  // error), rather than that the query failed (a lost connection, a timeout, a server
+  // error): the part it would have given is left out then.
+  bool CatalogNotAvailable() const;
+  // True when the last captured diagnostic says the connection is gone or timed out: no
+  // catalog part may be left out for that.
+  bool ConnectionLost() const;
 
   std::string errorText;
+  std::string errorState;  // SQLSTATE of the last captured diagnostic, "" when none
   std::string userName;
   DbmsKind sourceKind = kDbmsUndefined;  // profile.kind
   std::string databaseName;

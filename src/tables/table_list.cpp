@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/aside_files.h"
 #include "core/kinds.h"
 #include "core/text.h"
 #include "source/dbms_quirks.h"
@@ -281,7 +282,8 @@ int TableList::SaveListEntry(RunContext& ctx) {
     ctx.console.message = Format("\nSaving the list of tables (%s)...", ShownPath(path).c_str());
     ctx.console.Progress(ctx.console.message);
     listPath_ = path;
-    if (listFile_.Create(path) != 0) {
+    // Written aside: the list takes its name only when it is complete.
+    if (listFile_.CreateAside(path) != 0) {
       ReportOsFailure(ctx, "Creating the table list file", errno, path);
       return -1;
     }
@@ -323,12 +325,23 @@ void TableList::NextTable(RunContext& ctx) {
 }
 
 int TableList::FinishListFile(RunContext& ctx, bool ok) {
-  if (!listFile_.isOpen()) return 0;
-  if (listFile_.Close() != 0) {
-    ReportOsFailure(ctx, "Writing the table list file", errno, listPath_);
+  if (!listFile_.isOpen()) {
+    DiscardTableFiles();
+    return 0;
+  }
+  std::string failedPath;
+  if (listFile_.Close() != 0 || (ok && CommitTableFiles(failedPath) != 0)) {
+    int err = errno;
+    DiscardTableFiles();
+    ReportOsFailure(ctx, "Writing the table list file", err, listPath_);
     return -1;
   }
-  if (ok) ctx.console.Progress("Ok");
+  if (!ok) {
+    // A list that misses names is not left to be read back.
+    DiscardTableFiles();
+    return 0;
+  }
+  ctx.console.Progress("Ok");
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/aside_files.h"
 #include "core/files.h"
 #include "core/kinds.h"
 #include "core/text.h"
@@ -207,10 +208,18 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     }
     const std::string name = ViewFileName(row);
     std::string path = ctx.options.outDir + name;
+    // Written aside as a table's files are: a view script appears only whole.
     OutputFile file;
-    if (file.Create(path) != 0) return FailTemplate(ctx, "Creating view file", errno, path);
-    if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0) {
-      return FailTemplate(ctx, "Writing view file", errno, path);
+    if (file.CreateAside(path) != 0) {
+      int err = errno;
+      DiscardTableFiles();
+      return FailTemplate(ctx, "Creating view file", err, path);
+    }
+    std::string failedPath;
+    if (file.Write(ViewScript(ctx, row)) != 0 || file.Close() != 0 || CommitTableFiles(failedPath) != 0) {
+      int err = errno;
+      DiscardTableFiles();
+      return FailTemplate(ctx, "Writing view file", err, path);
     }
     ctx.run.viewScripts.push_back(name);
   }

@@ -116,18 +116,24 @@ TEST_F(CliTest, ClosedStandardStreams) {
 // A run ended by a signal in the middle of its rows leaves a log of everything it did and
 // showed up to that moment.
 TEST_F(CliTest, ARunKilledDuringItsRowsLeavesTheLogOfWhatItDid) {
+  // The rows go to the data file written aside; the run is stopped once it has some.
   const std::string script =
       "\"$0\" /D=cli_sqlite \"/S=with recursive c(x) as (select 1 union all select x+1 from c where x<2000000000) "
       "select x, 'some text' from c\" /OTF=rows.txt >console.txt & p=$!; i=0; "
-      "while [ ! -s rows.txt ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
-      "kill -TERM $p; wait $p; echo \"status=$?\"";
+      "while ! [ -s .tavro-part-$p-rows.txt ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done; "
+      "kill -TERM $p; wait $p; echo \"status=$?\"; ls -a";
   RunResult r = RunProgram("/bin/sh", dir_.path(), {"-c", script, TavroExe()}, odbc_.env());
   EXPECT_EQ(0, r.status) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("status=143")) << r.out;
+  // Stopped cleanly: a failure, and nothing of the unfinished table is left.
+  EXPECT_NE(std::string::npos, r.out.find("status=255")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find(".tavro-part-")) << r.out;
+  EXPECT_FALSE(FileExists(dir_.File("rows.txt")));
   const std::string log = ReadFile(dir_.File("tavro.log"));
   EXPECT_EQ(0u, log.find("Tavro Pro 2.9.2 - Database migration")) << log;
   EXPECT_NE(std::string::npos, log.find("\n\nConnecting to cli_sqlite...Ok\n")) << log;
-  const std::string last = "\nExecuting query...Ok\nExporting rows...";
+  const std::string last =
+      "\nExecuting query...Ok\nExporting rows...\n\nError: The run was stopped by SIGTERM: the files of the "
+      "unfinished table are removed\n";
   EXPECT_EQ(log.size() - last.size(), log.rfind(last)) << log;
 }
 
@@ -209,7 +215,7 @@ TEST_F(CliTest, LogNamedByAnAbsolutePathOrTakenByAFolder) {
   for (const char* name : {"/job.log", "/job2.log"}) {
     EXPECT_NE(std::string::npos, ReadFile(logs + name).find("Connecting to cli_sqlite...Ok")) << name;
   }
-  EXPECT_EQ(std::vector<std::string>{"people.txt"}, ListDir(dir_.File("out")));
+  EXPECT_EQ((std::vector<std::string>{"people.txt", "tavro.lock"}), ListDir(dir_.File("out")));
 
   ASSERT_EQ(0, mkdir(dir_.File("out/x.log").c_str(), 0755));
   r = Run({"/D=cli_sqlite", "/T=people", "/DIR=out", "/LOG=x.log"});

@@ -98,10 +98,27 @@ TEST_F(KeysScriptedTest, Db2SourceAndTargetInSeparateFiles) {
 }
 
 TEST_F(KeysScriptedTest, ABareNameUsesTheUserForForeignKeysOnlyAndTheIndexQualifier) {
-  RunResult r = Run("db2", {"/U=scott", "/T=ITEMS", "/TARGET=DB2"});
+  // The foreign-key fetch failing after three rows (a server error, not a catalog the source
+  // lacks) fails the table: its DDL would lack keys. Nothing of the table stays.
+  RunResult failed = Run("db2", {"/U=scott", "/T=ITEMS", "/TARGET=DB2"});
+  EXPECT_EQ(255, failed.status) << failed.out;
+  EXPECT_TRUE(Has(failed.out, "\nGenerating DDL...Failed\n\nError: Reading the foreign keys of the table from the "
+                              "catalog failed\nSQL0901N  The SQL statement failed.\n"))
+      << failed.out;
+  EXPECT_FALSE(FileExists(Out("items_cns.sql")));
+  EXPECT_FALSE(FileExists(Out("items_tab.sql")));
+
+  // Without that failure: the unique query, which fails on a catalog view the source lacks,
+  // leaves its part out, and the table is not failed for it.
+  std::string fixture = ReadFile(kFixtures + "/db2_keys.fixture");
+  const std::string failure = "fail fetch row=4 HY000 SQL0901N  The SQL statement failed.\n";
+  ASSERT_NE(std::string::npos, fixture.find(failure));
+  fixture.erase(fixture.find(failure), failure.size());
+  WriteFile(dir_.File("db2_whole.fixture"), fixture);
+  odbc_.AddDsn("db2_whole", {{"Driver", kTestDriver}, {"Fixture", dir_.File("db2_whole.fixture")},
+                             {"CallLog", dir_.File("calls.log")}});
+  RunResult r = Run("db2_whole", {"/U=scott", "/T=ITEMS", "/TARGET=DB2"});
   ASSERT_EQ(0, r.status) << r.out;
-  // The failing unique query and the fetch failing after three foreign-key rows leave
-  // those parts short, and the table is not failed for it.
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table ITEMS for IBM DB2") +
                 "-- Primary key\n\nALTER TABLE ITEMS ADD PRIMARY KEY (ID);\n\n"
                 "-- Foreign keys\n\n"

@@ -400,14 +400,14 @@ TEST_F(DdlScriptedTest, ScriptsThatCannotBeWrittenFailTheTable) {
                                     "\nOS Error: No such file or directory\n"))
         << r.out;
   }
-  // A full disk: the file opens, the writes fail; reported, never Ok.
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  // A full disk: the file opens, the writes fail; reported, never Ok, and no script stays.
+  ASSERT_EQ(0, mkdir(Out("full").c_str(), 0777));
   for (const Case& c : cases) {
     Settings(c.settings);
-    const std::string name = c.settings.empty() ? "emp_ddl.sql" : "emp_tab.sql";
-    unlink(Out(name).c_str());
-    ASSERT_EQ(0, symlink("/dev/full", Out(name).c_str()));
-    RunResult r = Run("ora", {"/T=EMP", "/TARGET=ORA", "/TRACE"});
+    RunResult r = RunTavro(dir_.path(),
+                           {"/D=ora", "/U=scott", "/P=tiger", "/DIR=out", "/DDL", "/T=EMP", "/OFN=full\\emp",
+                            "/TARGET=ORA", "/TRACE"},
+                           FullDiskEnv(odbc_.env(), FAIL_NTH_LIBRARY, Out("full")));
     EXPECT_EQ(255, r.status) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nGenerating DDL...Failed\n\nError: " + c.context +
                                     "\nOS Error: No space left on device\n"))
@@ -415,7 +415,7 @@ TEST_F(DdlScriptedTest, ScriptsThatCannotBeWrittenFailTheTable) {
     std::string log = ReadFile(Out("tavro.log"));
     EXPECT_TRUE(Contains(log, "\nLeft GenerateDDL - Error")) << log;
     EXPECT_FALSE(Contains(log, "\nLeft GenerateDDL - Ok")) << log;
-    unlink(Out(name).c_str());
+    EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("full"))) << r.out;
   }
 }
 

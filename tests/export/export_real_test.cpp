@@ -316,7 +316,7 @@ TEST_F(ExportRealTest, TheLogReceivesTheExportReport) {
   ASSERT_EQ(0, r.status) << r.out;
   EXPECT_FALSE(Contains(r.out, "Exporting rows")) << r.out;
   EXPECT_EQ((std::vector<std::string>{"exp_text.cmd", "exp_text.sh", "exp_text_create.sql", "exp_text_ddl.sql",
-                                      "tavro.log", "tavro_move.cmd", "tavro_move.sh"}),
+                                      "tavro.lock", "tavro.log", "tavro_move.cmd", "tavro_move.sh"}),
             ListDir(Out("ddl", "")));
   log = ReadFile(Out("ddl", "tavro.log"));
   EXPECT_TRUE(Contains(log, "\nOutput format:    CSV (comma delimited)\nOutput data file: ddl\\exp_text.txt\n"))

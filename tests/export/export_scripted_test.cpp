@@ -58,6 +58,13 @@ row 1
 row 2
 row 3
 
+statement select ID, DOC from T12
+column ID type=SQL_INTEGER size=10
+column DOC type=SQL_CLOB size=4000000
+row 1, repeat("a\"b,c\\d\te\r\nf ", 3)
+row 2, repeat("a\"b,c\\d\te\r\nf ", 100000)
+row 3, "plain"
+
 statement select Q from T7
 column Q type=SQL_VARCHAR size=10
 row "\"\"\"\"\"\"\"\"\"\""
@@ -188,12 +195,15 @@ TEST_F(ExportScriptedTest, ShortTimestampsOfDb2AndSqlServerSources) {
             ReadFile(Out("t1.txt")));
 }
 
-TEST_F(ExportScriptedTest, AFailedFetchKeepsTheRowsBeforeItAndTracesTheColumns) {
+TEST_F(ExportScriptedTest, AFailedFetchLeavesNoDataFileAndTracesTheColumns) {
+  // An earlier run's complete file of the table goes too: a loader must find nothing.
+  WriteFile(Out("t3.txt"), "earlier\r\n");
   RunResult r = Export("db2", {"/S=select A, B from T3"});
   EXPECT_EQ(255, r.status) << r.out;
-  EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: SQL0802N  Arithmetic overflow occurred.\n"))
+  EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: SQL0802N  Arithmetic overflow occurred.\n"
+                              "\nThe files of this table are removed: it did not export whole."))
       << r.out;
-  EXPECT_EQ(CrLfRows({"1,one", "2,two"}), ReadFile(Out("t3.txt")));
+  EXPECT_FALSE(FileExists(Out("t3.txt")));
   std::string log = ReadFile(Out("tavro.log"));
   EXPECT_TRUE(Contains(log, "\nTrace info:\nNumber of columns: 2\n"
                             "A: Data type=4, Column size=10, Display size=11\n"
@@ -203,12 +213,17 @@ TEST_F(ExportScriptedTest, AFailedFetchKeepsTheRowsBeforeItAndTracesTheColumns) 
   // Without /NSTOP the table ends there: no report.
   EXPECT_FALSE(Contains(log, "Output table:")) << log;
 
-  // With /NSTOP the report is still written, counting the rows before the failure.
-  r = Export("db2", {"/S=select A, B from T3", "/NSTOP"});
+  // With /NSTOP the report is still written, counting the rows that reached the file before
+  // the failure; the table gets no DDL, side files or scripts, and an earlier run's script
+  // for it is gone.
+  WriteFile(Out("t3.sh"), "earlier");
+  r = Export("db2", {"/S=select A, B from T3", "/NSTOP", "/TARGET=MYSQL"});
   EXPECT_EQ(1, r.status) << r.out;
+  EXPECT_FALSE(Contains(r.out, "Generating DDL")) << r.out;
   log = ReadFile(Out("tavro.log"));
   EXPECT_TRUE(Contains(log, "\nOutput table:     T3")) << log;
   EXPECT_TRUE(Contains(log, "\nStatistics:\n2 rows exported.\n")) << log;
+  EXPECT_EQ((std::vector<std::string>{"tavro.lock", "tavro.log"}), ListDir(Out("")));
 }
 
 TEST_F(ExportScriptedTest, AFailedLobChunkEndsTheExport) {
@@ -217,10 +232,9 @@ TEST_F(ExportScriptedTest, AFailedLobChunkEndsTheExport) {
   EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: Retrieving LOB data\n"
                               "the LOB locator is no longer valid\n"))
       << r.out;
-  EXPECT_EQ(CrLfRows({"1,t4.0"}), ReadFile(Out("t4.txt")));
-  EXPECT_EQ("fine", ReadFile(Out("lobs/t4.0")));
-  // The failed value's file is closed with the chunk read before the failure.
-  EXPECT_EQ(std::string(65535, 'y'), ReadFile(Out("lobs/t4.1")));
+  // Neither the data file nor the LOB files of the failed table stay, nor anything aside.
+  EXPECT_FALSE(FileExists(Out("t4.txt")));
+  EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("lobs")));
 
   r = Export("db2", {"/S=select ID, DOC from T4", "/LOBIN"});
   EXPECT_EQ(255, r.status) << r.out;
@@ -327,29 +341,51 @@ TEST_F(ExportScriptedTest, ValuesThatOutgrowTheOutputBufferAreWrittenWhole) {
 }
 
 TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
-  ASSERT_EQ(0, symlink("/dev/full", dir_.File("out/full.txt").c_str()));
   struct Case {
     std::vector<std::string> args;
     std::string error;
+    long fullAt;  // the write under out/full that fails; 0: none
   };
   const std::vector<Case> cases = {
-      {{"/S=select A from T6", "/OTF=full.txt"}, "Writing to the text file\nOS Error: No space left on device\nout\\full.txt\n"},
-      {{"/S=select A, B from T3", "/OTF=none\\x.txt"}, "Creating text file\nOS Error: No such file or directory\nout\\none\\x.txt\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"}, "Writing to the LOB file\nOS Error: Is a directory\nout\\isdir\\t4.0\n"},
-      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"}, "Writing to the LOB data file\nOS Error: No space left on device\nout\\full\\t4.0\n"},
-      {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full.txt"},
-       "Writing the LOB to the text file\nOS Error: No space left on device\n"},
+      {{"/S=select A from T6", "/OTF=full\\x.txt"},
+       "Writing to the text file\nOS Error: No space left on device\nout\\full\\x.txt\n", 1},
+      {{"/S=select A, B from T3", "/OTF=none\\x.txt"},
+       "Creating text file\nOS Error: No such file or directory\nout\\none\\x.txt\n", 0},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\isdir"},
+       "Writing to the LOB file\nOS Error: Is a directory\nout\\isdir\\t4.0\n", 0},
+      {{"/S=select ID, DOC from T4", "/LOBDIR=out\\full"},
+       "Writing to the LOB data file\nOS Error: No space left on device\nout\\full\\t4.0\n", 1},
+      {{"/S=select ID, DOC, PIC from T5", "/LOBIN", "/OTF=full\\x.txt"},
+       "Writing the LOB to the text file\nOS Error: No space left on device\n", 2},
   };
   ASSERT_EQ(0, mkdir(dir_.File("out/full").c_str(), 0777));
   // A LOB file name taken by a directory cannot be created.
   ASSERT_EQ(0, mkdir(dir_.File("out/isdir").c_str(), 0777));
   ASSERT_EQ(0, mkdir(dir_.File("out/isdir/t4.0").c_str(), 0777));
-  ASSERT_EQ(0, symlink("/dev/full", dir_.File("out/full/t4.0").c_str()));
   for (const Case& c : cases) {
-    RunResult r = Export("db2", c.args);
+    KeyValues env = c.fullAt == 0 ? odbc_.env() : FullDiskEnv(odbc_.env(), FAIL_NTH_LIBRARY, Out("full"), c.fullAt);
+    RunResult r = RunTavro(dir_.path(), Join({"/D=db2", "/DIR=out"}, c.args), env);
     EXPECT_EQ(255, r.status) << r.out;
     EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: " + c.error)) << r.out;
+    // Nothing of the table is left, nor anything aside.
+    EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("full"))) << r.out;
   }
+  // A device the user names is written in place, never replaced or removed.
+  ASSERT_EQ(0, symlink("/dev/full", Out("full/x.txt").c_str()));
+  RunResult device = Export("db2", {"/S=select A from T6", "/OTF=full\\x.txt"});
+  EXPECT_EQ(255, device.status) << device.out;
+  EXPECT_TRUE(Contains(device.out, "\nError: Writing to the text file\nOS Error: No space left on device\n"))
+      << device.out;
+  struct stat st;
+  ASSERT_EQ(0, lstat(Out("full/x.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, symlink("/dev/null", Out("full/null.txt").c_str()));
+  RunResult null = Export("db2", {"/S=select A from T6", "/OTF=full\\null.txt"});
+  EXPECT_EQ(0, null.status) << null.out;
+  ASSERT_EQ(0, lstat(Out("full/null.txt").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, stat("/dev/null", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 
   // A file size limit makes the write fail; it does not end the process.
   struct rlimit saved;
@@ -363,6 +399,50 @@ TEST_F(ExportScriptedTest, FilesThatCannotBeCreatedOrWrittenFailTheTable) {
   EXPECT_TRUE(Contains(r.out, "\nExporting rows...Failed\n\nError: Writing the LOB to the text file\nOS Error: "
                               "File too large\n"))
       << r.out;
+}
+
+// A character LOB written inline is read and written in chunks: a value of 1.3 MB comes out
+// exactly as the same text three times does, repeated, for every format's value rules.
+TEST_F(ExportScriptedTest, LongInlineLobsComeOutAsShortOnesDo) {
+  const std::string unit = "a\"b,c\\d\te\r\nf ";
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {{"/TARGET=MYSQL", "/LOBIN"}},
+      {{"/TARGET=MYSQL", "/LOBIN", "/OF=TAB"}},
+      {{"/TARGET=MSSQL", "/OF=TAB"}},
+      {{"/TARGET=MSSQL", "/OF=CSV"}},
+      {{"/TARGET=DB2", "/LOBIN", "/OF=CSV"}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Export("db2", Join({"/S=select ID, DOC from T12"}, c.args));
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string data = ReadFile(Out("t12.txt"));
+    // Rows end with CR LF (for SQL Server the values keep their own line breaks).
+    const char delimiter = data[1];
+    size_t first = data.find(std::string("\r\n2") + delimiter);
+    size_t second = data.rfind(std::string("\r\n3") + delimiter);
+    ASSERT_NE(std::string::npos, first) << c.args[0];
+    ASSERT_NE(std::string::npos, second) << c.args[0];
+    const std::string shortRow = data.substr(0, first);
+    const std::string longRow = data.substr(first + 2, second - first - 2);
+    // "1<d>VALUE" and "2<d>VALUE": the value is the field after the delimiter.
+    const std::string shortValue = shortRow.substr(2);
+    const std::string longValue = longRow.substr(2);
+    ASSERT_EQ(shortRow[1], longRow[1]);
+    const bool quoted = shortValue.front() == '"';
+    const std::string body = quoted ? shortValue.substr(1, shortValue.size() - 2) : shortValue;
+    ASSERT_EQ(0u, body.size() % 3) << body;
+    const std::string piece = body.substr(0, body.size() / 3);
+    std::string want;
+    for (int i = 0; i < 100000; ++i) want += piece;
+    if (quoted) want = "\"" + want + "\"";
+    EXPECT_TRUE(want == longValue) << c.args[0] << " " << c.args.back() << ": " << longValue.size() << " bytes, "
+                                  << want.size() << " wanted";
+    EXPECT_EQ("3" + std::string(1, shortRow[1]) + "plain\r\n", data.substr(second + 2));
+    EXPECT_EQ(std::vector<std::string>{}, ListDir(Out("lobs"))) << "no LOB files";
+  }
 }
 
 }  // namespace

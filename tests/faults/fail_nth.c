@@ -2,7 +2,7 @@
  * a full disk or a refused permission would:
  *
  *   LD_PRELOAD=libtavro_fail_nth.so
- *   TAVRO_FAIL_OP=open|write|close|mkdir   which kind of call is counted
+ *   TAVRO_FAIL_OP=open|write|close|mkdir|rename   which kind of call is counted
  *   TAVRO_FAIL_N=N                         the N-th counted call fails (1 is the first)
  *   TAVRO_FAIL_ERRNO=ENOSPC|EACCES|EIO     its errno (default ENOSPC)
  *   TAVRO_FAIL_UNDER=/abs/dir              only paths under this directory are counted
@@ -15,7 +15,8 @@
  * closing it (close, fclose: the file is closed and the call reports the error, as a
  * failed final flush would). Only files opened for writing under TAVRO_FAIL_UNDER count;
  * reads, the console and the ODBC drivers' own files never do. One call fails; the calls
- * after it succeed again. */
+ * after it succeed again. "rename" counts renaming a file to a path under the directory (rename,
+ * renameat, renameat2: putting a file written aside into place); it reports the new path. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -39,8 +40,8 @@ static void* RealFunction(const char* name) {
   return dlsym(libc != NULL ? libc : RTLD_NEXT, name);
 }
 
-enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpNone };
-static const char* const kOpNames[] = {"open", "write", "close", "mkdir"};
+enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpRename, kOpNone };
+static const char* const kOpNames[] = {"open", "write", "close", "mkdir", "rename"};
 
 static int g_ready;
 static int g_op = kOpNone;
@@ -192,6 +193,30 @@ int mkdir(const char* path, mode_t mode) {
   struct stat st;
   if (Under(absolute) && stat(absolute, &st) != 0 && ShouldFail(kOpMkdir, absolute)) return -1;
   return (int)syscall(SYS_mkdir, path, mode);
+}
+
+/* ---------------------------------------------------------------- rename */
+
+static int FailRename(const char* to) {
+  Init();
+  char absolute[PATH_MAX];
+  Absolute(to, absolute, sizeof absolute);
+  return Under(absolute) && ShouldFail(kOpRename, absolute);
+}
+
+int rename(const char* from, const char* to) {
+  if (FailRename(to)) return -1;
+  return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  if ((toDir == AT_FDCWD || (to != NULL && to[0] == '/')) && FailRename(to)) return -1;
+  return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, 0);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) {
+  if ((toDir == AT_FDCWD || (to != NULL && to[0] == '/')) && FailRename(to)) return -1;
+  return (int)syscall(SYS_renameat2, fromDir, from, toDir, to, flags);
 }
 
 /* ---------------------------------------------------------------- write */

@@ -1,8 +1,9 @@
 // A full export of two tables (data files, LOB files, DDL scripts, loader files where the
 // target gets them, the log) with one file operation failing in turn: each create, write,
-// close and directory creation in the output directory, for every N until a run no longer
-// reaches the N-th call. Every run must end by itself, report a counted failure as an error
-// with a failing exit status, and leave every file of a table reported Ok complete.
+// close, rename and directory creation in the output directory, for every N until a run no
+// longer reaches the N-th call. Every run must end by itself, report a counted failure as an
+// error with a failing exit status, and leave of each table either every file complete
+// (when reported Ok) or none, and nothing written aside.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,8 +48,27 @@ const std::vector<std::string> kBases = {"app_t1", "app_t2"};
 enum class Kind {
   kTableStep,  // data, LOB and DDL files and their directories: the table fails
   kLog,        // the run goes on; writes to an open log are not checked
-  kLoader,     // command and side files: reported, and the table fails
+  kLoader,     // command and side files: the table fails too
 };
+
+// The final name of a file written aside ("lobs/.tavro-part-PID-lobs/app_t1.0" is
+// "lobs/app_t1.0", ".tavro-part-PID-app_t1.txt" is "app_t1.txt").
+std::string FinalName(std::string relative) {
+  const std::string mark = ".tavro-part-";
+  for (size_t at; (at = relative.find(mark)) != std::string::npos;) {
+    size_t dash = relative.find('-', at + mark.size());
+    if (dash == std::string::npos) break;
+    std::string rest = relative.substr(dash + 1);
+    if (rest == "lobs" || rest.rfind("lobs/", 0) == 0) {
+      // The aside LOB folder: its files go up into the LOB directory.
+      rest = rest.size() > 5 ? rest.substr(5) : "";
+      relative = relative.substr(0, at > 0 ? at - 1 : 0) + (at > 0 && !rest.empty() ? "/" : "") + rest;
+    } else {
+      relative = relative.substr(0, at) + rest;
+    }
+  }
+  return relative;
+}
 
 Kind KindOf(const std::string& relative) {
   if (relative == "tavro.log") return Kind::kLog;
@@ -60,6 +80,15 @@ Kind KindOf(const std::string& relative) {
     if (ext == loader && relative.find('/') == std::string::npos) return Kind::kLoader;
   }
   return Kind::kTableStep;
+}
+
+// A table's console block without the run's command scripts, which follow the last table.
+std::string StepsOf(const std::string& block) {
+  for (const char* context : {"Creating", "Writing", "Making"}) {
+    size_t at = block.find(std::string("\n\nError: ") + context + " the command scripts of the run");
+    if (at != std::string::npos) return block.substr(0, at);
+  }
+  return block;
 }
 
 // The table a file belongs to by its base name, or -1.
@@ -141,7 +170,7 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
   const std::string prefix = dir_.File("out") + "/";
   int runs = 0;
   for (const Fault& fault : {Fault{"open", "EACCES"}, Fault{"mkdir", "EACCES"}, Fault{"write", "ENOSPC"},
-                             Fault{"close", "ENOSPC"}}) {
+                             Fault{"close", "ENOSPC"}, Fault{"rename", "EACCES"}}) {
     const int errorCode = std::strcmp(fault.err, "EACCES") == 0 ? EACCES : ENOSPC;
     const std::string osError = std::string("OS Error: ") + std::strerror(errorCode);
     for (long n = 1;; ++n) {
@@ -161,54 +190,73 @@ TEST_P(FileFaults, EveryFileOperationFailingInTurn) {
         break;
       }
       std::string path = fired.substr(fired.find(' ') + 1);
-      std::string relative = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "";
+      std::string relative = FinalName(path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "");
       Kind kind = relative.empty() ? Kind::kTableStep : KindOf(relative);
 
-      switch (kind) {
-        // A table without a command file or side file it needs has failed too.
-        case Kind::kLoader:
-        case Kind::kTableStep: {
-          EXPECT_NE(0, r.status) << r.out;
-          // A directory that could not be made shows as the failure to create a file in it.
-          EXPECT_TRUE(r.out.find(std::strcmp(fault.op, "mkdir") == 0 ? "OS Error: " : osError) != std::string::npos)
-              << r.out;
-          if (config.nonStop) {
-            for (const std::string& table : kTables) EXPECT_FALSE(TableBlock(r.out, table).empty()) << r.out;
-          } else {
-            EXPECT_EQ(255, r.status) << r.out;
-          }
-          break;
-        }
-        case Kind::kLog: {
-          // A log that could not be made or written whole is not announced as saved: the
-          // run says so and ends with 255; the tables keep their files.
-          const bool saved = r.out.find("\nLog saved in ") != std::string::npos;
-          EXPECT_FALSE(saved) << r.out;
+      if (relative == "tavro.lock") {
+        // The output directory cannot be taken: the run stops before it writes anything;
+        // a failed close of the lock at the end changes nothing.
+        if (std::strcmp(fault.op, "open") == 0) {
           EXPECT_EQ(255, r.status) << r.out;
-          if (std::strcmp(fault.op, "open") == 0) {
-            EXPECT_TRUE(r.out.find("\n\nError: Creating log file out\\tavro.log\n" + osError) != std::string::npos)
-                << r.out;
-          }
-          break;
+          EXPECT_TRUE(r.out.find("\n\nError: Creating lock file out\\tavro.lock\n" + osError) != std::string::npos)
+              << r.out;
+          EXPECT_TRUE(got.empty()) << r.out;
+        } else {
+          EXPECT_EQ(0, r.status) << r.out;
+          EXPECT_EQ(want, got);
+        }
+        if (HasFailure()) return;
+        continue;
+      }
+      if (kind == Kind::kLog) {
+        // A log that could not be made or written whole is not announced as saved: the
+        // run says so and ends with 255; the tables keep their files.
+        const bool saved = r.out.find("\nLog saved in ") != std::string::npos;
+        EXPECT_FALSE(saved) << r.out;
+        EXPECT_EQ(255, r.status) << r.out;
+        if (std::strcmp(fault.op, "open") == 0) {
+          EXPECT_TRUE(r.out.find("\n\nError: Creating log file out\\tavro.log\n" + osError) != std::string::npos)
+              << r.out;
+        }
+      } else {
+        // Any file of a table, a loader's too, that cannot be written whole or put into
+        // place fails its table.
+        EXPECT_NE(0, r.status) << r.out;
+        // A directory that could not be made shows as the failure to create a file in it.
+        EXPECT_TRUE(r.out.find(std::strcmp(fault.op, "mkdir") == 0 ? "OS Error: " : osError) != std::string::npos)
+            << r.out;
+        if (config.nonStop) {
+          for (const std::string& table : kTables) EXPECT_FALSE(TableBlock(r.out, table).empty()) << r.out;
+        } else {
+          EXPECT_EQ(255, r.status) << r.out;
         }
       }
       EXPECT_TRUE(r.out.find("\nDisconnected from db2.\n") != std::string::npos) << r.out;
 
-      // Nothing reported done is missing or cut short: every file of a table reported Ok,
-      // and after a run that succeeded every file, is the reference's.
-      for (const auto& [name, bytes] : want) {
-        if (name == "tavro.log") continue;
-        if (name == relative && kind != Kind::kTableStep) continue;
-        // A command file that cannot be made takes its side files with it; the table keeps
-        // its result.
-        if (kind == Kind::kLoader && KindOf(name) == Kind::kLoader && TableOf(name) == TableOf(relative)) continue;
-        int table = TableOf(name);
-        bool done = r.status == 0 || (table >= 0 && TableReportedOk(TableBlock(r.out, kTables[table])));
-        if (!done) continue;
-        auto it = got.find(name);
-        if (it == got.end()) {
-          ADD_FAILURE() << name << " is missing\n" << r.out;
-        } else if (it->second != bytes) {
+      // Each table left either every file of the reference, whole, or none at all; nothing
+      // written aside is left behind.
+      for (size_t t = 0; t < kTables.size(); ++t) {
+        const bool done = TableReportedOk(StepsOf(TableBlock(r.out, kTables[t])));
+        for (const auto& [name, bytes] : want) {
+          if (TableOf(name) != static_cast<int>(t)) continue;
+          auto it = got.find(name);
+          if (!done) {
+            if (it != got.end()) ADD_FAILURE() << name << " is left by a table that failed\n" << r.out;
+          } else if (it == got.end()) {
+            ADD_FAILURE() << name << " is missing\n" << r.out;
+          } else if (it->second != bytes) {
+            ADD_FAILURE() << name << " differs from the complete file\n" << r.out;
+          }
+        }
+      }
+      bool allDone = true;
+      for (const std::string& table : kTables) allDone = allDone && TableReportedOk(StepsOf(TableBlock(r.out, table)));
+      for (const auto& [name, bytes] : got) {
+        auto it = want.find(name);
+        if (it == want.end()) {
+          ADD_FAILURE() << name << " is not a file of the complete run\n" << r.out;
+        } else if (allDone && TableOf(name) < 0 && name != "tavro.log" && it->second != bytes) {
+          // The run's command scripts, too, are whole or not there.
           ADD_FAILURE() << name << " differs from the complete file\n" << r.out;
         }
       }

@@ -1,8 +1,9 @@
 // A run over three tables with DDL, with the source failing in turn at each call the run
 // makes: every statement and catalog call the fixture answers fails once at its execution
 // and once at each of its fetches (the one after the last row included), with and without
-// /NSTOP. A failed table ends the run or is passed over as the run sequence says; missing
-// catalog information never fails a table; every table reported Ok has all its files.
+// /NSTOP. A failed table ends the run or is passed over as the run sequence says; a catalog
+// the source lacks never fails a table, a failed key query does; every table reported Ok
+// has all its files, every other table none.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -150,6 +151,26 @@ int TableOfStatement(const std::string& key) {
   return -1;
 }
 
+// The table whose keys a catalog call reads (SQLPrimaryKeys, SQLForeignKeys), or -1.
+int TableOfKeyCall(const std::string& key) {
+  if (key.rfind("catalog SQLPrimaryKeys(", 0) != 0 && key.rfind("catalog SQLForeignKeys(", 0) != 0) return -1;
+  for (size_t t = 0; t < kTables.size(); ++t) {
+    const std::string name = kTables[t].substr(kTables[t].find('.') + 1);
+    if (key.find(",\"" + name + "\")") != std::string::npos) return static_cast<int>(t);
+  }
+  return -1;
+}
+
+// The table a catalog call asks about (any but the table list), or -1.
+int TableOfCatalogCall(const std::string& key) {
+  if (key.rfind("catalog ", 0) != 0 || key.rfind("catalog SQLTables(", 0) == 0) return -1;
+  for (size_t t = 0; t < kTables.size(); ++t) {
+    const std::string name = kTables[t].substr(kTables[t].find('.') + 1);
+    if (key.find("\"" + name + "\"") != std::string::npos) return static_cast<int>(t);
+  }
+  return -1;
+}
+
 class SourceFaults : public ::testing::Test {
  protected:
   SourceFaults() : odbc_(dir_.path()) {
@@ -194,10 +215,20 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
   for (const Block& block : blocks) {
     if (!called.count(block.key)) continue;
     std::vector<std::string> failures = {"fail execute HY000 injected failure"};
+    // A catalog the source lacks (or the user may not read) answers with class 42; a lost
+    // connection with class 08.
+    const int catalogTable = TableOfCatalogCall(block.key);
+    if (block.key.rfind("catalog ", 0) == 0) failures.push_back("fail execute 42S02 injected failure");
+    if (catalogTable >= 0) {
+      failures.push_back("fail execute 08S01 injected failure");
+      if (block.hasColumns) failures.push_back("fail fetch row=1 08S01 injected failure");
+    }
     for (int row = 1; block.hasColumns && row <= block.rows + 1; ++row) {
       failures.push_back("fail fetch row=" + std::to_string(row) + " HY000 injected failure");
     }
-    const int table = TableOfStatement(block.key);
+    // A key query that failed (the connection lost after the rows were read) fails its table.
+    const int keyTable = TableOfKeyCall(block.key);
+    const int table = catalogTable >= 0 ? catalogTable : TableOfStatement(block.key);
     const bool list = block.key.rfind("catalog SQLTables(", 0) == 0;
     for (const std::string& failure : failures) {
       std::vector<std::string> changed = lines;
@@ -222,11 +253,17 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
         }
         std::string failedBlock = table >= 0 ? TableBlock(r.out, kTables[table]) : "";
         bool tableFailed = table >= 0 && failedBlock.find("Failed") != std::string::npos;
-        if (table >= 0 && (block.key == fetched[table] || execute)) {
+        const bool missing = failure.find(" 42S02 ") != std::string::npos;
+        const bool lost = failure.find(" 08S01 ") != std::string::npos;
+        if (catalogTable >= 0) {
+          EXPECT_EQ(lost || (keyTable >= 0 && !missing), tableFailed) << r.out;
+        } else if (table >= 0 && (block.key == fetched[table] || execute)) {
           EXPECT_TRUE(tableFailed) << r.out;
         }
         if (tableFailed) {
-          EXPECT_TRUE(failedBlock.find("\nError: injected failure\n") != std::string::npos) << r.out;
+          EXPECT_TRUE(failedBlock.find("\nError: ") != std::string::npos &&
+                      failedBlock.find("injected failure\n") != std::string::npos)
+              << r.out;
           const bool last = table + 1 == static_cast<int>(kTables.size());
           if (!nonStop) {
             EXPECT_EQ(255, r.status) << r.out;
@@ -246,7 +283,15 @@ TEST_F(SourceFaults, EveryCallAndFetchFailingInTurn) {
         }
 
         // Every table reported Ok has all its files: the data and LOB files whole, each
-        // script present and ending as a complete one does.
+        // script present and ending as a complete one does. A table that failed has none.
+        for (const auto& [name, bytes] : got) {
+          EXPECT_EQ(std::string::npos, name.find(".tavro-part-")) << name;
+          std::string file = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+          for (size_t t = 0; t < kTables.size(); ++t) {
+            if (file.rfind(kBases[t] + ".", 0) != 0 && file.rfind(kBases[t] + "_", 0) != 0) continue;
+            EXPECT_TRUE(TableReportedOk(TableBlock(r.out, kTables[t]))) << name << " of a failed table\n" << r.out;
+          }
+        }
         for (size_t t = 0; t < kTables.size(); ++t) {
           if (!TableReportedOk(TableBlock(r.out, kTables[t]))) continue;
           for (const auto& [name, bytes] : want) {

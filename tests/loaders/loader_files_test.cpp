@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/aside_files.h"
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
@@ -22,6 +23,18 @@ using test::FileExists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+// The loader files are written aside, as every file of a table is; here they take their
+// names at once, as they do when the table is done; when a writer failed, nothing stays, as
+// for a table that failed. Returns 0, or -1.
+int WriteAndPlace(RunContext& ctx) {
+  if (WriteLoaderFiles(ctx) != 0) {
+    DiscardTableFiles();
+    return -1;
+  }
+  std::string failedPath;
+  return CommitTableFiles(failedPath);
+}
 
 constexpr std::time_t kStamp = 1008151872;  // Dec 12 2001
 
@@ -104,7 +117,7 @@ class LoaderFiles : public ::testing::Test {
   // Writes the files; returns what the console showed.
   std::string Write() {
     ::testing::internal::CaptureStdout();
-    WriteLoaderFiles(ctx);
+    lastPlaced = WriteAndPlace(ctx);
     return ::testing::internal::GetCapturedStdout();
   }
   std::string Out(const std::string& name) const { return ReadFile(dir.File(name)); }
@@ -118,6 +131,7 @@ class LoaderFiles : public ::testing::Test {
   }
 
   TempDir dir;
+  int lastPlaced = 0;  // what the last Write's CommitTableFiles returned
   RunOptions options;
   Console console{options};
   OdbcSource source;
@@ -327,7 +341,7 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
     RunContext local{options, console, source, table, run, tables, fresh};
     ::testing::internal::CaptureStdout();
-    WriteLoaderFiles(local);
+    WriteAndPlace(local);
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     const std::string ddl = Step("execute_ddl");
     const std::string import = Step("import_data");
@@ -356,7 +370,7 @@ TEST_F(LoaderFiles, Db2ConnectLinesAndDelimiters) {
     Ini(c.ini);
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
     RunContext local{options, console, source, table, run, tables, fresh};
-    WriteLoaderFiles(local);
+    WriteAndPlace(local);
     const std::string cmd = Out("emp.cmd");
     const std::string before = Crlf("rem Define a task to perform\n\n");
     const std::string bin = std::string(c.wantConnect).rfind("C:", 0) == 0 ? "C:\\sqllib\\bin\\" : "";
@@ -480,7 +494,7 @@ TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
     RunContext local{options, console, source, table, run, tables, fresh};
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(0, WriteLoaderFiles(local));
+    EXPECT_EQ(0, WriteAndPlace(local));
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
     const std::string sh = Out("emp.sh");
     const std::string cmd = Out("emp.cmd");
@@ -629,7 +643,7 @@ TEST_F(LoaderFiles, ControlFileSettingsAndDecode) {
     Ini(std::string("[oracle]\ndirect=") + c.direct + "\n");
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
     RunContext local{options, console, source, table, run, tables, fresh};
-    WriteLoaderFiles(local);
+    WriteAndPlace(local);
     EXPECT_EQ(Crlf(CtlHead() + c.want + "LOAD DATA\n"), Out("emp.ctl").substr(0, Crlf(CtlHead() + c.want).size() + 11))
         << c.direct;
     EXPECT_NE(std::string::npos, Out("emp.cmd").find("readsize=500000 bindsize=500000"));
@@ -954,27 +968,39 @@ TEST_F(LoaderFiles, SideFileThatCannotBeCreatedLeavesTheCommandFileComplete) {
     Target(c.target, "x", c.format);
     std::string console = Write();
     EXPECT_EQ("\n\nError: " + std::string(c.error) + "\nOS Error: Is a directory\n" + dir.File(c.side) + "\n", console);
-    EXPECT_NE(std::string::npos, Out("emp.cmd").find(Crlf(kRule + ":end\n\n")));
+    // The command files are complete, but without their side file they do not take their
+    // place: nothing of the table stays.
+    EXPECT_EQ(-1, lastPlaced);
+    EXPECT_FALSE(FileExists(dir.File("emp.cmd")));
+    EXPECT_FALSE(FileExists(dir.File("emp.sh")));
     rmdir(dir.File(c.side).c_str());
   }
 }
 
-// A full disk shows at the write: reported, not ignored.
+// A full disk shows at the write: reported, not ignored, and the file never takes its name.
 TEST_F(LoaderFiles, WriteFailuresAreReported) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TypicalColumns();
   Target(kDbmsOracle, "Oracle", kFormatCsv);
-  ASSERT_EQ(0, symlink("/dev/full", dir.File("emp.cmd").c_str()));
+  // The files are written aside, under the name that marks them unfinished.
+  auto aside = [&](const std::string& name) {
+    return dir.File(".tavro-part-" + std::to_string(static_cast<long>(getpid())) + "-" + name);
+  };
+  ASSERT_EQ(0, symlink("/dev/full", aside("emp.cmd").c_str()));
   std::string console = Write();
   EXPECT_NE(std::string::npos, console.find("\n\nError: Writing command file\nOS Error: No space left on device\n"))
       << console;
-  unlink(dir.File("emp.cmd").c_str());
-  unlink(dir.File("emp.ctl").c_str());
-  ASSERT_EQ(0, symlink("/dev/full", dir.File("emp.ctl").c_str()));
+  EXPECT_EQ(-1, lastPlaced);
+  EXPECT_FALSE(FileExists(dir.File("emp.cmd")));
+  EXPECT_FALSE(FileExists(dir.File("emp.ctl")));
+  ASSERT_EQ(0, symlink("/dev/full", aside("emp.ctl").c_str()));
   console = Write();
   EXPECT_EQ("\n\nError: Writing control file for SQLLoader\nOS Error: No space left on device\n" + dir.File("emp.ctl") + "\n",
             console);
-  unlink(dir.File("emp.ctl").c_str());
+  EXPECT_EQ(-1, lastPlaced);
+  EXPECT_FALSE(FileExists(dir.File("emp.ctl")));
+  EXPECT_FALSE(FileExists(dir.File("emp.cmd")));
+  EXPECT_EQ(std::vector<std::string>{"tavro.log"}, test::ListDir(dir.path())) << "nothing is left aside";
 }
 
 }  // namespace

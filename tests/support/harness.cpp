@@ -204,6 +204,19 @@ std::vector<std::string> ListDir(const std::string& path) {
 
 // ---------------------------------------------------------------- running tavro
 
+KeyValues FullDiskEnv(KeyValues env, const std::string& library, const std::string& dir, long n) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    std::string value = EnvValue(name);
+    env.push_back({name, value + (value.empty() ? "" : ":") + "verify_asan_link_order=0:log_path=stderr"});
+  }
+  env.push_back({"LD_PRELOAD", library});
+  env.push_back({"TAVRO_FAIL_OP", "write"});
+  env.push_back({"TAVRO_FAIL_N", std::to_string(n)});
+  env.push_back({"TAVRO_FAIL_ERRNO", "ENOSPC"});
+  env.push_back({"TAVRO_FAIL_UNDER", dir});
+  return env;
+}
+
 std::string TavroExe() { return TAVRO_EXE; }
 
 RunResult RunTavro(const std::string& cwd, const std::vector<std::string>& args,

@@ -68,6 +68,12 @@ RunResult RunProgram(const std::string& exe, const std::string& cwd,
 RunResult RunTavro(const std::string& cwd, const std::vector<std::string>& args,
                    const KeyValues& env = {}, const std::string& stdinBytes = "");
 
+// env with the suite's preload library (its path: library) added so that the n-th write to
+// a file under the absolute directory dir fails with ENOSPC, as on a full disk. Files are
+// written aside and renamed into place, so a link to /dev/full at a final name no longer
+// stands for a full disk.
+KeyValues FullDiskEnv(KeyValues env, const std::string& library, const std::string& dir, long n = 1);
+
 // Sets environment variables of this process for its lifetime and restores the previous
 // values (or their absence) in the destructor. For tests that call ODBC in process.
 class ScopedEnv {

@@ -99,7 +99,7 @@ void CheckTemplates(const TemplateCase& c) {
                 Lines(c.names),
             WithoutTimestamp(ReadFile(cwd.File("first.lst")), ";"));
   // List-only mode writes nothing but the list and the log.
-  EXPECT_EQ((std::vector<std::string>{"first.lst", "tavro.log"}), ListDir(cwd.path()));
+  EXPECT_EQ((std::vector<std::string>{"first.lst", "tavro.lock", "tavro.log"}), ListDir(cwd.path()));
 
   // Read back with /TF, the same tables are exported in the same order.
   RunResult back = Tavro(cwd, c.dsn, {"/TF=first.lst"});
@@ -340,7 +340,7 @@ TEST(TableTemplates, LongNamesAreReadWholeOrFailTheirTable) {
                        "Error: The catalog holds a table name longer than 1024 bytes, which cannot be read whole: " +
                        std::string(60, 'm') + "...\n"))
       << r.out;
-  EXPECT_TRUE(ListDir(dir.File("out2")).size() <= 1u) << r.out;  // the log at most
+  EXPECT_TRUE(ListDir(dir.File("out2")).size() <= 2u) << r.out;  // the lock file and the log at most
 
   REQUIRE_REAL_SOURCES();
   ASSERT_TRUE(config.AddRealDsns());
@@ -383,7 +383,7 @@ TEST(TableListFile, ACreationFailureFailsEachTable) {
     EXPECT_EQ(nonStop, r.out.find(kFailure, first + 1) != std::string::npos) << r.out;
     EXPECT_FALSE(Contains(r.out, "Extracting of view definitions")) << r.out;
     EXPECT_TRUE(Contains(r.out, "Log saved in tavro.log\n")) << r.out;
-    EXPECT_EQ((std::vector<std::string>{"tavro.log"}), ListDir(cwd.path()));
+    EXPECT_EQ((std::vector<std::string>{"tavro.lock", "tavro.log"}), ListDir(cwd.path()));
   }
 }
 

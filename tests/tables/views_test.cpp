@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,39 @@ class ViewScripts : public ::testing::Test {
   OdbcConfig config_;
   TempDir cwd_;
 };
+
+// On a full disk a view script never appears cut short: the template fails, the scripts
+// written before stay whole, and nothing is left aside.
+TEST_F(ViewScripts, AViewScriptThatCannotBeWrittenWholeIsNotLeft) {
+  const std::vector<std::string> args = {"/D=views_db2", "/V=hr.v_len*", "/DIR=out"};
+  ASSERT_EQ(0, Run(args).status);
+  std::map<std::string, std::string> want;
+  for (const std::string& name : ListDir(cwd_.File("out"))) {
+    if (name.rfind("hr_v_len", 0) == 0) want[name] = WithoutTimestamp(ReadFile(cwd_.File("out/" + name)), "-- ");
+  }
+  ASSERT_EQ(4u, want.size());
+  // The first write to a view script that fails: the log's writes come before and between.
+  for (long n = 1;; ++n) {
+    ASSERT_LT(n, 200) << "no write to a view script";
+    std::filesystem::remove_all(cwd_.File("out"));
+    std::filesystem::remove(cwd_.File("fired"));
+    KeyValues env = FullDiskEnv(config_.env(), FAIL_NTH_LIBRARY, cwd_.File("out"), n);
+    env.push_back({"TAVRO_FAIL_REPORT", cwd_.File("fired")});
+    RunResult r = RunTavro(cwd_.path(), args, env);
+    const std::string fired = test::FileExists(cwd_.File("fired")) ? ReadFile(cwd_.File("fired")) : "";
+    if (fired.find("hr_v_len") == std::string::npos) continue;
+    EXPECT_NE(std::string::npos, r.out.find("Error: Writing view file\nOS Error: No space left on device\n")) << r.out;
+    size_t whole = 0;
+    for (const std::string& name : ListDir(cwd_.File("out"))) {
+      EXPECT_EQ(std::string::npos, name.find(".tavro-part-")) << name;
+      if (!want.count(name)) continue;
+      EXPECT_EQ(want[name], WithoutTimestamp(ReadFile(cwd_.File("out/" + name)), "-- ")) << name;
+      ++whole;
+    }
+    EXPECT_LT(whole, want.size()) << r.out;
+    break;
+  }
+}
 
 TEST_F(ViewScripts, Db2WritesOneScriptPerViewAndGoesOnAfterAFailedTemplate) {
   RunResult r = Run({"/D=views_db2", "/V=V_EMP,hr.v_len*, O'B*,bad*,half*"});
@@ -78,7 +112,7 @@ TEST_F(ViewScripts, Db2WritesOneScriptPerViewAndGoesOnAfterAFailedTemplate) {
   EXPECT_EQ(Expected("CREATE VIEW HR.HALF1 AS SELECT 1 FROM SYSIBM.SYSDUMMY1;"), Script("hr_half1.sql"));
   EXPECT_EQ((std::vector<std::string>{"hr_half1.sql", "hr_v_emp.sql", "hr_v_len1.sql", "hr_v_len2.sql",
                                       "hr_v_len3.sql", "hr_v_len4.sql", "scott_o'brien_v.sql",
-                                      "tavro.log"}),
+                                      "tavro.lock", "tavro.log"}),
             ListDir(cwd_.path()));
 }
 
@@ -137,7 +171,8 @@ TEST_F(ViewScripts, SqlServerNamesStayInTheOutputDirectoryAndSybaseEndsWithGo) {
     EXPECT_EQ(Expected("CREATE VIEW [../Up] AS SELECT 2 AS two" + c.terminator), Script(".._Up.sql"));
     EXPECT_EQ(Expected("CREATE VIEW [a\\b].[C/D] AS SELECT 3 AS three" + c.terminator),
               Script("a_b_c_d.sql"));
-    EXPECT_EQ((std::vector<std::string>{".._Up.sql", "a_b_c_d.sql", "dbo_sales view.sql", "tavro.log"}),
+    EXPECT_EQ((std::vector<std::string>{".._Up.sql", "a_b_c_d.sql", "dbo_sales view.sql", "tavro.lock",
+                                        "tavro.log"}),
               ListDir(cwd_.path()));
   }
 }

@@ -399,7 +399,8 @@ SQLRETURN CatalogCall(SQLHSTMT handle, const char* function,
   AppendCallLog(*s->dbc, "catalog " + key);
   auto it = s->dbc->fixture.catalogCalls.find(key);
   if (it == s->dbc->fixture.catalogCalls.end()) {
-    return s->diags.Error("HY000", "unknown catalog call: " + key);
+    // As a driver without the call answers: the application may leave the part out.
+    return s->diags.Error("HYC00", "unknown catalog call: " + key);
   }
   return OpenResult(s, it->second);
 }

@@ -492,7 +492,7 @@ static void catalog_calls(void) {
   EXPECT_RC(
       SQLPrimaryKeys(stmt, NULL, 0, (SQLCHAR *)"SCOTT", SQL_NTS, (SQLCHAR *)"E\"M\\P\n", SQL_NTS),
       SQL_ERROR);
-  EXPECT_ERROR(stmt, "S1000",
+  EXPECT_ERROR(stmt, "S1C00",
                "unknown catalog call: SQLPrimaryKeys(NULL,\"SCOTT\",\"E\\\"M\\\\P\\n\")");
   drop(stmt);
 }
