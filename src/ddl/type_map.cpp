@@ -193,7 +193,7 @@ TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
   if (c.sqlType == SQL_INTEGER && DescribeValueRange(context.source, c).sqlType == SQL_BIGINT) in.t = SQL_BIGINT;
   in.n = c.columnSize;
   in.s = c.decimalDigits;
-  in.sourceKind = context.source.sourceKind;
+  in.sourceKind = context.source.profile.kind;  // the key of the rules written per source kind (From)
   in.clobConversionType = &context.clobConversionType;
   return in;
 }

@@ -299,7 +299,7 @@ void DataFileWriter::PlanColumns() {
   OdbcSource& source = ctx_.source;
   bool csv = options.outFormat == kFormatCsv;
   bool replaceBreaks = options.target != kDbmsSqlServer;
-  bool shortTimestamps = ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+  bool shortTimestamps = ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
 
   if (csv) {
     classes_[static_cast<uint8_t>(delimiter_)] |= kDelimiterByte;

@@ -1,4 +1,5 @@
-// Column binding, row fetching with the system's float formatting, and chunked LOB reads.
+// The export cursor's column binding, row fetching with the system's float formatting, and
+// chunked LOB reads.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -6,8 +7,8 @@
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
+#include "source/export_cursor.h"
 #include "source/float_text.h"
-#include "source/odbc_source.h"
 
 namespace tavro {
 
@@ -82,7 +83,7 @@ size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size
   return std::min(static_cast<size_t>(n), size - 1);
 }
 
-void OdbcSource::ForgetBoundColumns() {
+void ExportCursor::ForgetBoundColumns() {
   bitColumns_.clear();
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
@@ -90,7 +91,7 @@ void OdbcSource::ForgetBoundColumns() {
   lowerCaseColumns_.clear();
 }
 
-SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFloats) {
+SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convertFloats) {
   ForgetBoundColumns();
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
@@ -148,10 +149,10 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
                       /*StrLen_or_IndPtr=*/&c.indicator);
       boundTextColumns_.push_back(static_cast<size_t>(i));
       // PostgreSQL writes a uuid in lower case; its driver hands it over upper-cased.
-      if (c.sqlType == SQL_GUID && IsPostgresSource(*this)) lowerCaseColumns_.push_back(static_cast<size_t>(i));
+      if (c.sqlType == SQL_GUID && connection_.profile.uuidsUpperCased) lowerCaseColumns_.push_back(static_cast<size_t>(i));
     }
     if (rc != SQL_SUCCESS) {
-      CaptureDiagnostics(3, stmt.get());
+      connection_.CaptureDiagnostics(3, stmt.get());
       return rc;
     }
   }
@@ -161,7 +162,7 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
 // A value read as exact text: a float the system formats becomes its text (one that reads
 // back as the same number); any other keeps its digits, in the shortest text that has them.
 // A text that is no number (SQLite3 keeps any text in any column) stays as it is.
-void OdbcSource::ExactValueText(ColumnDesc& c) {
+void ExportCursor::ExactValueText(ColumnDesc& c) {
   if (c.indicator == SQL_NULL_DATA || c.indicator < 0) return;
   char* text = c.buffer.data();
   const size_t n = static_cast<size_t>(c.indicator);
@@ -180,11 +181,11 @@ void OdbcSource::ExactValueText(ColumnDesc& c) {
   c.indicator = static_cast<SQLLEN>(ShortenExactText(text, n, c.buffer.size()));
 }
 
-SQLRETURN OdbcSource::Fetch() {
+SQLRETURN ExportCursor::Fetch() {
   SQLRETURN rc = SQLFetch(stmt.get());
   truncatedColumn = -1;
   if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
-    CaptureDiagnostics(3, stmt.get());
+    connection_.CaptureDiagnostics(3, stmt.get());
     // A value cut by the driver: find which one, so the message can name it.
     if (rc == SQL_SUCCESS_WITH_INFO) {
       for (size_t i : boundTextColumns_) {
@@ -224,7 +225,7 @@ SQLRETURN OdbcSource::Fetch() {
       const ColumnDesc& c = columns[i];
       if (c.indicator == SQL_NULL_DATA) continue;
       if (c.indicator < 0 || static_cast<size_t>(c.indicator) >= c.buffer.size()) {
-        SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
+        connection_.SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
                             "its %lu bytes",
                             c.name.c_str(), static_cast<unsigned long>(c.buffer.size() - 1)));
         return SQL_SUCCESS_WITH_INFO;
@@ -243,9 +244,9 @@ SQLRETURN OdbcSource::Fetch() {
   return rc;
 }
 
-SQLRETURN OdbcSource::GetLobChunk(int index, SQLSMALLINT cType) {
+SQLRETURN ExportCursor::GetLobChunk(int index, SQLSMALLINT cType) {
   if (index < 0 || index >= columnCount || columns[static_cast<size_t>(index)].buffer.size() < kLobChunkSize) {
-    SetErrorText(Format("Column %d is not read in chunks", index + 1));
+    connection_.SetErrorText(Format("Column %d is not read in chunks", index + 1));
     return SQL_ERROR;
   }
   ColumnDesc& c = columns[static_cast<size_t>(index)];
@@ -256,7 +257,7 @@ SQLRETURN OdbcSource::GetLobChunk(int index, SQLSMALLINT cType) {
                             /*TargetValuePtr=*/c.buffer.data(),
                             /*BufferLength=*/static_cast<SQLLEN>(kLobChunkSize),
                             /*StrLen_or_IndPtr=*/&c.indicator);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) CaptureDiagnostics(3, stmt.get());
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) connection_.CaptureDiagnostics(3, stmt.get());
   return rc;
 }
 

@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
-#include "source/odbc_source.h"
+#include "source/source_connection.h"
 
 namespace tavro {
 
@@ -15,8 +15,8 @@ namespace {
 
 enum class Family { kNone, kPostgres, kMySql, kSqlite };
 
-Family FamilyOf(const OdbcSource& source) {
-  switch (ViewCatalogOf(source)) {
+Family FamilyOf(const SourceConnection& source) {
+  switch (source.profile.catalog) {
     case ViewCatalog::kPostgres: return Family::kPostgres;
     case ViewCatalog::kMySql: return Family::kMySql;
     case ViewCatalog::kSqlite: return Family::kSqlite;
@@ -363,9 +363,7 @@ std::string WithInLists(const std::string& t) {
 
 }  // namespace
 
-bool KeepsOwnCatalogs(const OdbcSource& source) { return FamilyOf(source) != Family::kNone; }
-
-std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {
   switch (FamilyOf(source)) {
     case Family::kPostgres: return PostgresQuery(kind, owner, table);
@@ -376,7 +374,7 @@ std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, con
   return {};
 }
 
-DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text) {
+DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text) {
   Family family = FamilyOf(source);
   std::string t = text;
   Trim(t);
@@ -439,7 +437,7 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target) {
   }
 }
 
-bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target) {
+bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target) {
   Family family = FamilyOf(source);
   std::string t = condition;
   if (family == Family::kPostgres) t = WithInLists(WithoutCasts(t));
@@ -522,15 +520,15 @@ bool PortableCheckCondition(const OdbcSource& source, std::string& condition, Db
   return true;
 }
 
-std::string UnboundedNumericQuery(const OdbcSource& source, const std::string& owner, const std::string& table) {
-  if (!IsPostgresSource(source)) return {};
+std::string UnboundedNumericQuery(const SourceConnection& source, const std::string& owner, const std::string& table) {
+  if (!source.profile.numericsWithoutPrecision) return {};
   return "select a.attname from pg_catalog.pg_attribute a where a.attrelid = " + PostgresRelation(owner, table) +
          " and a.attnum > 0 and not a.attisdropped and a.atttypid = 'pg_catalog.numeric'::regtype and "
          "a.atttypmod = -1";
 }
 
-std::string DeclaredTypeQuery(const OdbcSource& source, const std::string& table) {
-  if (!IsSqliteSource(source)) return {};
+std::string DeclaredTypeQuery(const SourceConnection& source, const std::string& table) {
+  if (!source.profile.decimalsDescribedAsText) return {};
   return "select name, type from pragma_table_info(" + Literal(Family::kSqlite, table) + ")";
 }
 

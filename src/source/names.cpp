@@ -199,10 +199,6 @@ char ClosingQuote(DbmsKind kind) {
   return kind == kDbmsMySql ? '`' : '"';
 }
 
-bool HasOwnerPerUser(DbmsKind kind) {
-  return kind == kDbmsDb2 || kind == kDbmsOracle || kind == kDbmsSqlServer;
-}
-
 // Trims a fetched catalog field in place, as TrimRight does for a std::string.
 void TrimRightField(char* field) {
   size_t n = std::strlen(field);
@@ -234,7 +230,7 @@ bool BeginsQuoted(const std::string& part, DbmsKind kind) {
 
 }  // namespace
 
-void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& owner,
+void SourceConnection::SplitQualifiedName(const std::string& qualified, std::string& owner,
                                     std::string& name) const {
   size_t dot = qualified.find('.');
   if (dot == std::string::npos) {
@@ -244,14 +240,14 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
     owner = qualified.substr(0, dot);
     name = qualified.substr(dot + 1);
   }
-  if (sourceKind != kDbmsMySql) {
+  if (!profile.namesKeepCase) {
     owner = ToUpper(owner);
     name = ToUpper(name);
   }
 }
 
-void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
-  if (!listedName.empty() && qualified == listedTable && CatalogNamesExact(*this)) {
+void SourceConnection::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && profile.catalogNamesExact) {
     owner = listedOwner;
     name = listedName;
     return;
@@ -259,26 +255,26 @@ void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& own
   SplitQualifiedName(qualified, owner, name);
 }
 
-void OdbcSource::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+void SourceConnection::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
   listedTable = table;
   listedOwner = owner;
   listedName = name;
 }
 
-void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
-                                       std::string& name) const {
+void SourceConnection::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
+                                             std::string& name) const {
   SplitCatalogName(qualified, owner, name);
-  if (owner.empty() && !userName.empty() && HasOwnerPerUser(sourceKind)) owner = ToUpper(userName);
+  if (owner.empty() && !userName.empty() && profile.ownerPerUser) owner = ToUpper(userName);
 }
 
-int OdbcSource::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
+int SourceConnection::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
                                      SQLLEN ownerIndicator, SQLLEN nameIndicator) const {
   std::string owner;
   std::string name;
   SplitQualifiedName(qualified, owner, name);
   if (ownerIndicator != SQL_NULL_DATA && ownerField != nullptr) {
     const std::string& expected =
-        !owner.empty() ? owner : (HasOwnerPerUser(sourceKind) ? userName : owner);
+        !owner.empty() ? owner : (profile.ownerPerUser ? userName : owner);
     TrimRightField(ownerField);
     // A bare name on a source without an owner per user names no owner: the catalog call
     // was made without one, so the owner of its rows is the source's default.

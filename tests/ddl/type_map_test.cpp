@@ -7,6 +7,7 @@
 
 #include "ddl/type_map.h"
 #include "source/odbc_source.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -29,8 +30,7 @@ struct Case {
 
 std::string Map(const Case& c) {
   OdbcSource source;
-  source.sourceKind = c.source;
-  source.dbmsName = c.dbmsName;
+  source.DescribeSource(*c.dbmsName != '\0' ? c.dbmsName : test::DbmsNameOf(c.source));
   ColumnDesc column;
   column.sqlType = c.type;
   column.columnSize = c.size;

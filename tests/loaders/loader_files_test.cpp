@@ -14,6 +14,7 @@
 #include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
 #include "support/harness.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -57,7 +58,7 @@ class LoaderFiles : public ::testing::Test {
     table.outTableQualified = "HR.EMP";
     run.runTimestamp = kStamp;
     run.rowBufferSize = 10000;
-    source.sourceKind = kDbmsOracle;
+    test::DescribeAs(source, kDbmsOracle);
   }
 
   void Target(DbmsKind target, const char* name, OutFormat format, char delimiter = 0) {
@@ -760,7 +761,7 @@ TEST_F(LoaderFiles, FormatFileDescribesTheDataFileWithExcludedColumns) {
 }
 
 TEST_F(LoaderFiles, FormatFileLengthsOfLongDataAndShortTimestamps) {
-  source.sourceKind = kDbmsDb2;
+  test::DescribeAs(source, kDbmsDb2);
   options.db2ShortTimestamp = true;
   Add("PIC", kSqlBlob, 100, 100);
   Add("TS", SQL_TYPE_TIMESTAMP, 26, 26);
@@ -835,7 +836,7 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
 // ----------------------------------------------------------------- FIX positions, DB2 LOBs
 
 TEST_F(LoaderFiles, Db2MethodPositionsSkipExcludedColumnsAndFollowShortTimestamps) {
-  source.sourceKind = kDbmsSqlServer;
+  test::DescribeAs(source, kDbmsSqlServer);
   options.mssqlShortDatetime = true;
   Add("A", SQL_VARCHAR, 10, 10);
   Add("X", SQL_VARCHAR, 50, 50);
