@@ -260,7 +260,8 @@ bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
 
 // What the driver's description loses and the catalog keeps: the precision and scale of a
 // SQLite3 decimal or numeric (described as VARCHAR of its precision, or as DOUBLE) and a
-// PostgreSQL numeric without precision (described as numeric(28,6)). Missing catalog answers change nothing.
+// PostgreSQL numeric without precision (described as numeric(28,6)). Missing catalog answers
+// change nothing.
 void ExportCursor::DeclaredTypePass(const std::string& tableName) {
   std::string owner;
   std::string table;
