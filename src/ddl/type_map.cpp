@@ -331,6 +331,7 @@ const TypeRule kMysqlRules[] = {
     {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::BlobBySize, nullptr},
     {Codes(-98), From::Db2, When::Always, 0, Make::BlobBySize, nullptr},
     {Codes(-7), From::Any, When::Always, 0, Make::Bits, "BIT(%d)"},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
 };
 
 constexpr const char* kVarcharDefault = "VARCHAR(1024)";

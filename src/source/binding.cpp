@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
@@ -87,6 +88,7 @@ void ExportCursor::ForgetBoundColumns() {
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
   exactTextColumns_.clear();
+  lowerCaseColumns_.clear();
 }
 
 SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convertFloats) {
@@ -146,6 +148,8 @@ SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convert
                       /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
                       /*StrLen_or_IndPtr=*/&c.indicator);
       boundTextColumns_.push_back(static_cast<size_t>(i));
+      // PostgreSQL writes a uuid in lower case; its driver hands it over upper-cased.
+      if (c.sqlType == SQL_GUID && connection_.profile.uuidsUpperCased) lowerCaseColumns_.push_back(static_cast<size_t>(i));
     }
     if (rc != SQL_SUCCESS) {
       connection_.CaptureDiagnostics(3, stmt.get());
@@ -162,7 +166,10 @@ void ExportCursor::ExactValueText(ColumnDesc& c) {
   if (c.indicator == SQL_NULL_DATA || c.indicator < 0) return;
   char* text = c.buffer.data();
   const size_t n = static_cast<size_t>(c.indicator);
-  if (!c.floatFormat.empty() && n > 0) {
+  // An integer (SQLite3 keeps 64-bit integers in any column) keeps its digits: read as a
+  // double it would lose them.
+  const bool integer = n > 0 && std::strspn(text + (text[0] == '-' ? 1 : 0), "0123456789") + (text[0] == '-' ? 1 : 0) == n;
+  if (!c.floatFormat.empty() && n > 0 && !integer) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
     if (end == text + n) {
@@ -176,7 +183,20 @@ void ExportCursor::ExactValueText(ColumnDesc& c) {
 
 SQLRETURN ExportCursor::Fetch() {
   SQLRETURN rc = SQLFetch(stmt.get());
-  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) connection_.CaptureDiagnostics(3, stmt.get());
+  truncatedColumn = -1;
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
+    connection_.CaptureDiagnostics(3, stmt.get());
+    // A value cut by the driver: find which one, so the message can name it.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      for (size_t i : boundTextColumns_) {
+        const ColumnDesc& c = columns[i];
+        if (c.indicator == SQL_NO_TOTAL || (c.indicator >= 0 && static_cast<size_t>(c.indicator) >= c.buffer.size())) {
+          truncatedColumn = static_cast<int>(i);
+          break;
+        }
+      }
+    }
+  }
 
   if (floatsFormatted) {
     for (size_t i : formattedFloatColumns_) {
@@ -212,6 +232,14 @@ SQLRETURN ExportCursor::Fetch() {
       }
     }
     for (size_t i : exactTextColumns_) ExactValueText(columns[i]);
+    for (size_t i : lowerCaseColumns_) {
+      ColumnDesc& c = columns[i];
+      if (c.indicator <= 0) continue;
+      for (SQLLEN k = 0; k < c.indicator; ++k) {
+        char& ch = c.buffer[static_cast<size_t>(k)];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      }
+    }
   }
   return rc;
 }

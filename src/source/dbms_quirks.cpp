@@ -90,6 +90,16 @@ short MySqlBitCount(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT 
   return static_cast<short>(column.columnSize);
 }
 
+bool BooleanAsText(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+  if (!source.profile.booleansAsText || !IsCharType(column.sqlType)) return false;
+  char typeName[64] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLColAttribute(stmt, number, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &length, nullptr);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
+  typeName[sizeof typeName - 1] = '\0';
+  return EqualsNoCase(typeName, "bool");
+}
+
 void DescribeAsSource(ColumnDesc& column) {
   if (column.bitCount <= 0) return;
   if (column.bitCount == 1) {

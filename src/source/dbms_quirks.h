@@ -84,6 +84,9 @@ std::string CatalogObjectName(const SourceConnection& source, const std::string&
 // as the catalog wrote it, so that the line creates exactly that view.
 std::string ViewNamePart(const SourceConnection& source, const std::string& part, bool lowerCase);
 
+// A boolean the driver describes as text (its values 1 and 0; PostgreSQL).
+bool BooleanAsText(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
+
 // The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
 // binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
 // of result column number of stmt.

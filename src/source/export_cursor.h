@@ -56,6 +56,9 @@ class ExportCursor {
   bool floatsFormatted = false;
   // Floats formatted here get a text that reads back as the same number (FormatExactFloatText).
   bool exactFloats = false;
+  // After a fetch the driver reported as cut: the column (from 0) whose value did not fit
+  // its buffer, -1 when none could be told.
+  int truncatedColumn = -1;
 
  private:
   SQLRETURN MySqlColumnSizePass(const std::string& tableName);
@@ -73,6 +76,7 @@ class ExportCursor {
   std::vector<size_t> formattedFloatColumns_;
   std::vector<size_t> bitColumns_;  // MySQL BIT columns, bound as bytes and written as numbers
   std::vector<size_t> exactTextColumns_;  // read through the exact-value expression
+  std::vector<size_t> lowerCaseColumns_;  // uuids the driver upper-cases (uuidsUpperCased)
 };
 
 // Decides for one described column whether it is a LOB (and of which kind) and the width of

@@ -122,6 +122,8 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.typesHoldAnyValue = sqlite;
   p.longTypesOfAnySize = postgres;
   p.numericsWithoutPrecision = postgres;
+  p.booleansAsText = postgres;
+  p.uuidsUpperCased = postgres;
   p.decimalsDescribedAsText = sqlite;
   p.realsLoseDigits = sqlite;
   p.shortTimestamps = p.kind == kDbmsDb2         ? ShortTimestampSetting::kDb2

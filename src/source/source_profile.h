@@ -121,8 +121,12 @@ struct SourceProfile {
   bool longTypesOfAnySize = false;
   // A numeric without precision is described as numeric(28,6); its catalog tells (PostgreSQL).
   bool numericsWithoutPrecision = false;
-  // A declared decimal is described as VARCHAR of its precision; the catalog keeps the
-  // declared type (SQLite3).
+  // A boolean is handed out as the text 1 or 0, described as VARCHAR(5) (PostgreSQL).
+  bool booleansAsText = false;
+  // A uuid is handed out upper-cased, while the source writes it in lower case (PostgreSQL).
+  bool uuidsUpperCased = false;
+  // A declared decimal is described as VARCHAR of its precision (a declared numeric as
+  // DOUBLE); the catalog keeps the declared type (SQLite3).
   bool decimalsDescribedAsText = false;
   // A REAL is handed out with 15 digits: such columns are read through an exact-value
   // expression (SQLite3).

@@ -164,6 +164,11 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
     }
     c.name = name;
     c.bitCount = MySqlBitCount(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    // PostgreSQL's driver hands a boolean over as the text 1 or 0: the MySQL target keeps
+    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false.
+    if (targetKind == kDbmsMySql && BooleanAsText(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
+      c.ownType = "BOOLEAN";
+    }
     c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 
@@ -254,8 +259,9 @@ bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
 }  // namespace
 
 // What the driver's description loses and the catalog keeps: the precision and scale of a
-// SQLite3 decimal (described as VARCHAR of its precision) and a PostgreSQL numeric without
-// precision (described as numeric(28,6)). Missing catalog answers change nothing.
+// SQLite3 decimal or numeric (described as VARCHAR of its precision, or as DOUBLE) and a
+// PostgreSQL numeric without precision (described as numeric(28,6)). Missing catalog answers
+// change nothing.
 void ExportCursor::DeclaredTypePass(const std::string& tableName) {
   std::string owner;
   std::string table;
@@ -275,7 +281,7 @@ void ExportCursor::DeclaredTypePass(const std::string& tableName) {
       if (c == nullptr) continue;
       if (!unbounded.empty()) {
         if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
-      } else if (IsCharType(c->sqlType) && ReadText(catalogStmt.get(), 2, type)) {
+      } else if ((IsCharType(c->sqlType) || IsFloatType(c->sqlType)) && ReadText(catalogStmt.get(), 2, type)) {
         SQLULEN precision = 0;
         SQLSMALLINT scale = 0;
         if (ParseDeclaredDecimal(type, precision, scale)) {

@@ -171,7 +171,8 @@ std::string Header(const char* target, bool oneFile) {
 // warning in the output fails the load; command is the load or script command line.
 std::string CheckedMysqlImport(const std::string& command, const std::string& client =
                                                                "mysql.exe --default-character-set=utf8mb4 --show-warnings") {
-  return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n" + command +
+  // The output file is named for the table's files and the run, so parallel loads stay apart.
+  return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_emp_%RANDOM%_%RANDOM%.txt\n" + command +
          " > \"%TAVRO_LOAD_OUTPUT%\"\n"
          "set TAVRO_LOAD_STATUS=%errorlevel%\n"
          "type \"%TAVRO_LOAD_OUTPUT%\"\n"
