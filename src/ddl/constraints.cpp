@@ -580,7 +580,7 @@ int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std
 int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateCheckScript");
   OdbcSource& source = ctx.source;
-  if (IsSqliteSource(source)) return CreateSqliteCheckScript(ctx, stream, ddlTableName, writer);
+  if (source.profile.keepsTableText) return CreateSqliteCheckScript(ctx, stream, ddlTableName, writer);
   CheckRow row;
   SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
@@ -598,8 +598,8 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
     }
     if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
     std::string condition = row.CHECK_CONDITION;
-    if (source.sourceKind == kDbmsOracle && IsNotNullCheck(condition)) continue;
-    if (source.sourceKind == kDbmsSqlServer) condition = SqlServerCondition(source, ctx.options.target, condition);
+    if (source.profile.checksRepeatNotNull && IsNotNullCheck(condition)) continue;
+    if (source.profile.checksInBrackets) condition = SqlServerCondition(source, ctx.options.target, condition);
     std::string text;
     if (headingPending) {
       text = "-- Check constraints\n\n";
@@ -608,7 +608,7 @@ int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::stri
     if (source.CatalogRowCut()) {
       text += LeftOutNote("Check constraint");
     } else if (!FlattenCondition(condition) ||
-               (KeepsOwnCatalogs(source) && !PortableCheckCondition(source, condition, ctx.options.target))) {
+               (source.profile.keepsOwnCatalogs && !PortableCheckCondition(source, condition, ctx.options.target))) {
       // A condition in the source's own dialect would break the script: it is named instead.
       text += NotCarriedNote("Check constraint", row.CONSTRAINT_NAMELength == SQL_NULL_DATA ? "" : row.CONSTRAINT_NAME,
                              condition);

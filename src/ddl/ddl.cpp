@@ -86,7 +86,7 @@ std::string UnkeyableColumnReason(const RunContext& ctx, const char* name) {
 }
 
 void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc) {
-  if (rc >= 0 || !KeepsOwnCatalogs(ctx.source)) return;
+  if (rc >= 0 || !ctx.source.profile.keepsOwnCatalogs) return;
   ctx.console.TraceText(std::string("\nCatalog query ") + query + " failed: " + ctx.source.ErrorText());
 }
 

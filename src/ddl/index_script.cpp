@@ -168,8 +168,8 @@ std::string IndexScript::Qualifier(const IndexRow& row) const {
   if (options.emptySchema || !options.Target().qualifiesIndexNames) return qualifier;
   if (!ctx_.table.outSchema.empty()) {
     qualifier = ctx_.table.outSchema;
-  } else if (row.INDEX_QUALIFIERLength != SQL_NULL_DATA && source.sourceKind != kDbmsAccess &&
-             !IndexQualifierIsTableOwner(source)) {
+  } else if (row.INDEX_QUALIFIERLength != SQL_NULL_DATA && !source.profile.indexQualifierIgnored &&
+             !source.profile.indexQualifierIsTableOwner) {
     qualifier = row.INDEX_QUALIFIER;
   }
   qualifier = ToUpper(qualifier);
@@ -198,7 +198,7 @@ int IndexScript::Run() {
   OdbcSource& source = ctx_.source;
   const RunOptions& options = ctx_.options;
   const std::string& table = ctx_.table.currentTable;
-  if (source.sourceKind == kDbmsMySql) ReadIndexKinds();
+  if (source.profile.ownIndexKinds) ReadIndexKinds();
   IndexRow row;
   SQLRETURN rc = source.QueryIndexes(table, row);
   if (rc < 0 && source.ConnectionLost()) return CatalogFailed();

@@ -40,14 +40,6 @@ const char* DateDefaultFor(const DateDefault& d, const TargetDbms& target) {
   return nullptr;
 }
 
-// The target's text for a source's current date or time; "" for none.
-std::string CurrentTimeText(DefaultClass kind, const TargetDbms& target) {
-  const char* text = kind == DefaultClass::kCurrentDate        ? target.currentDate
-                     : kind == DefaultClass::kCurrentTimestamp ? target.currentTimestamp
-                                                               : nullptr;
-  return text != nullptr ? text : "";
-}
-
 // A catalog text as a C++ string: a NULL is empty, a text is read by its length and never
 // past the buffer.
 std::string FieldText(const char* field, SQLLEN length, SQLLEN bufferLength) {
@@ -149,7 +141,7 @@ std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bo
 // one that sets the current time.
 bool SplitOnUpdate(const OdbcSource& source, std::string& text, std::string& update) {
   update.clear();
-  if (source.sourceKind != kDbmsMySql) return false;
+  if (!source.profile.defaultsCarryOnUpdate) return false;
   const std::string upper = ToUpper(text);
   const size_t at = upper.find(" ON UPDATE ");
   if (at == std::string::npos) return false;
@@ -186,7 +178,7 @@ int ReadColumnDefaults(RunContext& ctx) {
     std::string text = FieldText(row.COLUMN_DEF, row.COLUMN_DEFLength, kCatalogTextBuffer);
     TrimRight(text);
     if (text.empty()) continue;
-    if (KeepsOwnCatalogs(source)) {
+    if (source.profile.keepsOwnCatalogs) {
       // A default in the source's own dialect: literals and the current date or time are
       // carried, anything else is named above the statement instead of breaking it.
       ColumnDesc* own = source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
@@ -211,11 +203,11 @@ int ReadColumnDefaults(RunContext& ctx) {
         continue;
       }
       if (kind != DefaultClass::kLiteral) {
-        text = CurrentTimeText(kind, target);
+        text = CurrentTimeDefault(kind, target.kind);
         if (text.empty()) continue;
       }
     }
-    if (source.sourceKind == kDbmsSqlServer && IsEnclosedInParentheses(text)) text = Unenclosed(text);
+    if (source.profile.defaultsInParentheses && IsEnclosedInParentheses(text)) text = Unenclosed(text);
     // DB2 takes a constant as a default, not an expression in parentheses.
     if (target.constantDefaults) {
       while (IsEnclosedInParentheses(text)) text = Unenclosed(text);
@@ -223,8 +215,9 @@ int ReadColumnDefaults(RunContext& ctx) {
     ColumnDesc* column =
         source.FindColumn(FieldText(row.COLUMN_NAME, row.COLUMN_NAMELength, kCatalogNameBuffer));
     if (column == nullptr) continue;
-    const bool currentTime = IsDateDefault(text, source.sourceKind);
-    TranslateDefault(text, source.sourceKind, target);
+    // The current-date expressions are a table written per source kind (kDateDefaults).
+    const bool currentTime = IsDateDefault(text, source.profile.kind);
+    TranslateDefault(text, source.profile.kind, target);
     if (currentTime && target.typedCurrentTime) text = MySqlCurrentTime(ctx, *column, false);
     if (text.empty()) continue;
     if (!MakeSafeDefault(text, ctx.options.statementTerminator)) {
@@ -256,7 +249,7 @@ int ReadColumnDefaults(RunContext& ctx) {
 // description holds.
 void ReadCatalogNullability(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty() || !KeepsOwnCatalogs(source)) return;
+  if (ctx.table.currentTable.empty() || !source.profile.keepsOwnCatalogs) return;
   ColumnNullRow row;
   SQLRETURN rc = source.QueryColumnNullability(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
@@ -274,7 +267,7 @@ void ReadCatalogNullability(RunContext& ctx) {
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
   // SQLite3 lists an INTEGER PRIMARY KEY (the rowid, never NULL) as nullable; DB2 and SQL
   // Server make a primary key only over NOT NULL columns.
-  if (!IsSqliteSource(source)) return;
+  if (!source.profile.keepsTableText) return;
   PrimaryKeyRow key;
   rc = source.QueryPrimaryKey(ctx.table.currentTable, key);
   while (rc >= 0 && rc != SQL_NO_DATA) {
@@ -295,7 +288,7 @@ void ReadCatalogNullability(RunContext& ctx) {
 // A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
 void ReadOwnColumnTypes(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (!ctx.options.Target().takesSourceOwnTypes || ctx.table.currentTable.empty() || source.sourceKind != kDbmsMySql) {
+  if (!ctx.options.Target().takesSourceOwnTypes || ctx.table.currentTable.empty() || !source.profile.ownColumnTypes) {
     return;
   }
   DefaultRow row;
@@ -323,7 +316,7 @@ void ReadOwnColumnTypes(RunContext& ctx) {
 // sources' numbering defaults.
 void ReadSqliteAutoIncrement(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty() || !IsSqliteSource(source)) return;
+  if (ctx.table.currentTable.empty() || !source.profile.keepsTableText) return;
   std::string sql;
   SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
   TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);

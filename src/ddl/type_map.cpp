@@ -194,7 +194,7 @@ TypeInput InputOf(const ColumnDesc& c, const TypeMapContext& context) {
   if (c.sqlType == SQL_INTEGER && DescribeValueRange(context.source, c).sqlType == SQL_BIGINT) in.t = SQL_BIGINT;
   in.n = c.columnSize;
   in.s = c.decimalDigits;
-  in.sourceKind = context.source.sourceKind;
+  in.sourceKind = context.source.profile.kind;  // the key of the rules written per source kind (From)
   in.clobConversionType = &context.clobConversionType;
   return in;
 }
@@ -332,6 +332,7 @@ const TypeRule kMysqlRules[] = {
     {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::BlobBySize, nullptr},
     {Codes(-98), From::Db2, When::Always, 0, Make::BlobBySize, nullptr},
     {Codes(-7), From::Any, When::Always, 0, Make::Bits, "BIT(%d)"},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
 };
 
 constexpr const char* kVarcharDefault = "VARCHAR(1024)";

@@ -260,7 +260,7 @@ class DataFileWriter {
   size_t ValueLength(const ColumnDesc& column) const;
   uint8_t ScanClasses(const char* src, size_t n) const;
   [[nodiscard]] int Flush();
-  int FetchFailed();
+  int FetchFailed(long row);
   int EndedAfterFailure(Status status);
   void CloseQuietly();
 
@@ -299,7 +299,7 @@ void DataFileWriter::PlanColumns() {
   OdbcSource& source = ctx_.source;
   bool csv = options.outFormat == kFormatCsv;
   bool replaceBreaks = !options.Target().keepsLineBreaks;
-  bool shortTimestamps = ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+  bool shortTimestamps = ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
 
   if (csv) {
     classes_[static_cast<uint8_t>(delimiter_)] |= kDelimiterByte;
@@ -905,10 +905,19 @@ DataFileWriter::Status DataFileWriter::WriteRow() {
 void DataFileWriter::CloseQuietly() { (void)file_.Close(); }
 
 // The fetch failed between rows: the whole rows formed so far still reach the file.
-int DataFileWriter::FetchFailed() {
+// row counts the rows of the result from 1.
+int DataFileWriter::FetchFailed(long row) {
   Console& console = ctx_.console;
   console.Progress("Failed");
-  console.ReportError(ctx_.source.ErrorText());
+  const OdbcSource& source = ctx_.source;
+  if (source.truncatedColumn >= 0 && static_cast<size_t>(source.truncatedColumn) < source.columns.size()) {
+    const ColumnDesc& c = source.columns[static_cast<size_t>(source.truncatedColumn)];
+    console.ReportError(source.ErrorText() +
+                        Format("\nThe value of column %s in row %ld does not fit its %lu bytes",
+                               OneLine(c.name).c_str(), row, static_cast<unsigned long>(c.buffer.size() - 1)));
+  } else {
+    console.ReportError(source.ErrorText());
+  }
   WriteColumnTrace(ctx_);
   if (file_.Write(rows_.data.get(), pending_) == 0 && file_.Close() == 0) rowsWritten_ = ctx_.run.rowsExported;
   CloseQuietly();
@@ -991,7 +1000,7 @@ int DataFileWriter::Run() {
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
     if (rc == SQL_NO_DATA) break;
-    if (rc != SQL_SUCCESS) return FetchFailed();
+    if (rc != SQL_SUCCESS) return FetchFailed(skipped + run.rowsExported + 1);
     if (skipped + 1 < options.startRow) {
       ++skipped;
       continue;

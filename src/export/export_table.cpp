@@ -96,10 +96,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // there a name that needs quoting takes the source's own quotes. A name that would read as
 // another column bare (a word the source reserves, a case the source folds) is enclosed too.
 std::string SourceColumnName(const OdbcSource& source, const std::string& name) {
-  const DbmsKind kind = source.sourceKind;
+  // The rules of the source's kind as a target say which names need quotes.
+  const DbmsKind kind = source.profile.kind;
   std::string quoted = QuoteSourceIdentifier(name, kind);
   if (quoted == name) return CatalogObjectName(source, std::string(), name);
-  if (kind == kDbmsMySql) {
+  if (source.profile.columnQuote == '`') {
     std::string out = "`";
     for (char c : name) {
       out += c;
@@ -107,7 +108,7 @@ std::string SourceColumnName(const OdbcSource& source, const std::string& name) 
     }
     return out + "`";
   }
-  if (kind == kDbmsAccess) return "[" + name + "]";
+  if (source.profile.columnQuote == '[') return "[" + name + "]";
   return quoted;
 }
 
@@ -141,7 +142,8 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
 std::string SourceTableName(const RunContext& ctx) {
   const TableState& table = ctx.table;
   if (table.fromCatalog) return CatalogObjectName(ctx.source, table.catalogOwner, table.catalogName);
-  return QuoteTypedName(ctx.source, table.currentTable, ctx.source.sourceKind);
+  // A typed name is read in the dialect of the source's kind.
+  return QuoteTypedName(ctx.source, table.currentTable, ctx.source.profile.kind);
 }
 
 // The SQL scripts a table of base name `base` writes: its DDL scripts when there is a target,

@@ -84,7 +84,7 @@ void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::s
 unsigned long HostDataLength(const RunContext& run, const ColumnDesc& column, bool shortTimestamps) {
   const SQLSMALLINT t = column.sqlType;
   if (t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || t == SQL_LONGVARBINARY) return 0;
-  if (t == kSqlBlob && run.source.sourceKind == kDbmsDb2) return 0;
+  if (t == kSqlBlob && run.source.profile.lobTypeCodes) return 0;
   if (run.options.outFormat == kFormatFix) return static_cast<unsigned long>(FixFieldWidth(column, shortTimestamps));
   return static_cast<unsigned long>(column.bufferLength);
 }
@@ -97,7 +97,7 @@ std::string FormatFileText(const LoaderContext& ctx) {
   const RunOptions& options = run.options;
   const OdbcSource& source = run.source;
   const bool shortTimestamps =
-      ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+      ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   std::string terminator;
   if (options.outFormat == kFormatCsv) {
     terminator = Format("\"%c\"", options.columnDelimiter);

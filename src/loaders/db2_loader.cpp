@@ -48,7 +48,7 @@ std::string MethodText(const LoaderContext& ctx) {
   const RunContext& run = ctx.run;
   const RunOptions& options = run.options;
   const bool shortTimestamps =
-      ShortTimestamps(run.source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+      ShortTimestamps(run.source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   std::string text = "method L (";
   size_t start = 1;
   bool first = true;

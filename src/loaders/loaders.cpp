@@ -115,8 +115,9 @@ void AppendImport(LoaderContext& ctx, std::string& out) {
   out += "echo Importing data using ";
   const bool checked = ctx.writers.loadWarningsFail && ctx.writers.writeRowCount != nullptr;
   if (checked) {
-    // Only this file's output goes there; the name holds no blank, and %RANDOM% keeps two
-    // loads at the same time apart.
+    // Only this file's output goes there. The name holds the table's file base name (letters,
+    // digits, "_", "-" and "." kept, others as "_", so it stays one word cmd does not expand)
+    // and two %RANDOM% draws, so parallel loads of other tables or of another run stay apart.
     std::string text;
     if (ctx.options().outFormat == kFormatIns) {
       ctx.writers.writeScriptCommand(ctx, text, ctx.dataFile);
@@ -126,7 +127,13 @@ void AppendImport(LoaderContext& ctx, std::string& out) {
     const size_t split = text.find("\n\n");
     const size_t command = split == std::string::npos ? 0 : split + 2;
     out.append(text, 0, command);
-    out += "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n";
+    std::string base;
+    for (char c : ctx.base()) {
+      const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+      base += keep ? c : '_';
+    }
+    out += "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_" + base + "_%RANDOM%_%RANDOM%.txt\n";
     out.append(text, command, std::string::npos);
     AppendBatchLoadChecks(ctx, out);
     return;

@@ -81,7 +81,7 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
   const bool fix = options.outFormat == kFormatFix;
   const bool csv = options.outFormat == kFormatCsv;
   const bool shortTimestamps =
-      ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+      ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   std::string fields;
   std::string sets;
   size_t start = 1;

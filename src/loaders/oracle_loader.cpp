@@ -173,7 +173,7 @@ std::string ControlFileText(const LoaderContext& ctx) {
   text += "(";
 
   const bool shortTimestamps =
-      ShortTimestamps(source.sourceKind, options.db2ShortTimestamp, options.mssqlShortDatetime);
+      ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   size_t start = 1;
   const int last = run.table.lastColumn;
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {

@@ -1,12 +1,14 @@
-// Column binding, row fetching with the system's float formatting, and chunked LOB reads.
+// The export cursor's column binding, row fetching with the system's float formatting, and
+// chunked LOB reads.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
+#include "source/export_cursor.h"
 #include "source/float_text.h"
-#include "source/odbc_source.h"
 
 namespace tavro {
 
@@ -81,14 +83,15 @@ size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size
   return std::min(static_cast<size_t>(n), size - 1);
 }
 
-void OdbcSource::ForgetBoundColumns() {
+void ExportCursor::ForgetBoundColumns() {
   bitColumns_.clear();
   boundTextColumns_.clear();
   formattedFloatColumns_.clear();
   exactTextColumns_.clear();
+  lowerCaseColumns_.clear();
 }
 
-SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFloats) {
+SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convertFloats) {
   ForgetBoundColumns();
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
@@ -145,9 +148,11 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
                       /*BufferLength=*/static_cast<SQLLEN>(c.buffer.size()),
                       /*StrLen_or_IndPtr=*/&c.indicator);
       boundTextColumns_.push_back(static_cast<size_t>(i));
+      // PostgreSQL writes a uuid in lower case; its driver hands it over upper-cased.
+      if (c.sqlType == SQL_GUID && connection_.profile.uuidsUpperCased) lowerCaseColumns_.push_back(static_cast<size_t>(i));
     }
     if (rc != SQL_SUCCESS) {
-      CaptureDiagnostics(3, stmt.get());
+      connection_.CaptureDiagnostics(3, stmt.get());
       return rc;
     }
   }
@@ -157,11 +162,14 @@ SQLRETURN OdbcSource::BindColumns(const std::string* excludeList, bool convertFl
 // A value read as exact text: a float the system formats becomes its text (one that reads
 // back as the same number); any other keeps its digits, in the shortest text that has them.
 // A text that is no number (SQLite3 keeps any text in any column) stays as it is.
-void OdbcSource::ExactValueText(ColumnDesc& c) {
+void ExportCursor::ExactValueText(ColumnDesc& c) {
   if (c.indicator == SQL_NULL_DATA || c.indicator < 0) return;
   char* text = c.buffer.data();
   const size_t n = static_cast<size_t>(c.indicator);
-  if (!c.floatFormat.empty() && n > 0) {
+  // An integer (SQLite3 keeps 64-bit integers in any column) keeps its digits: read as a
+  // double it would lose them.
+  const bool integer = n > 0 && std::strspn(text + (text[0] == '-' ? 1 : 0), "0123456789") + (text[0] == '-' ? 1 : 0) == n;
+  if (!c.floatFormat.empty() && n > 0 && !integer) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
     if (end == text + n) {
@@ -173,9 +181,22 @@ void OdbcSource::ExactValueText(ColumnDesc& c) {
   c.indicator = static_cast<SQLLEN>(ShortenExactText(text, n, c.buffer.size()));
 }
 
-SQLRETURN OdbcSource::Fetch() {
+SQLRETURN ExportCursor::Fetch() {
   SQLRETURN rc = SQLFetch(stmt.get());
-  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) CaptureDiagnostics(3, stmt.get());
+  truncatedColumn = -1;
+  if (rc != SQL_SUCCESS && rc != SQL_NO_DATA) {
+    connection_.CaptureDiagnostics(3, stmt.get());
+    // A value cut by the driver: find which one, so the message can name it.
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+      for (size_t i : boundTextColumns_) {
+        const ColumnDesc& c = columns[i];
+        if (c.indicator == SQL_NO_TOTAL || (c.indicator >= 0 && static_cast<size_t>(c.indicator) >= c.buffer.size())) {
+          truncatedColumn = static_cast<int>(i);
+          break;
+        }
+      }
+    }
+  }
 
   if (floatsFormatted) {
     for (size_t i : formattedFloatColumns_) {
@@ -204,20 +225,28 @@ SQLRETURN OdbcSource::Fetch() {
       const ColumnDesc& c = columns[i];
       if (c.indicator == SQL_NULL_DATA) continue;
       if (c.indicator < 0 || static_cast<size_t>(c.indicator) >= c.buffer.size()) {
-        SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
+        connection_.SetErrorText(Format("String data, right truncated: the value of column %s does not fit "
                             "its %lu bytes",
                             c.name.c_str(), static_cast<unsigned long>(c.buffer.size() - 1)));
         return SQL_SUCCESS_WITH_INFO;
       }
     }
     for (size_t i : exactTextColumns_) ExactValueText(columns[i]);
+    for (size_t i : lowerCaseColumns_) {
+      ColumnDesc& c = columns[i];
+      if (c.indicator <= 0) continue;
+      for (SQLLEN k = 0; k < c.indicator; ++k) {
+        char& ch = c.buffer[static_cast<size_t>(k)];
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      }
+    }
   }
   return rc;
 }
 
-SQLRETURN OdbcSource::GetLobChunk(int index, SQLSMALLINT cType) {
+SQLRETURN ExportCursor::GetLobChunk(int index, SQLSMALLINT cType) {
   if (index < 0 || index >= columnCount || columns[static_cast<size_t>(index)].buffer.size() < kLobChunkSize) {
-    SetErrorText(Format("Column %d is not read in chunks", index + 1));
+    connection_.SetErrorText(Format("Column %d is not read in chunks", index + 1));
     return SQL_ERROR;
   }
   ColumnDesc& c = columns[static_cast<size_t>(index)];
@@ -228,7 +257,7 @@ SQLRETURN OdbcSource::GetLobChunk(int index, SQLSMALLINT cType) {
                             /*TargetValuePtr=*/c.buffer.data(),
                             /*BufferLength=*/static_cast<SQLLEN>(kLobChunkSize),
                             /*StrLen_or_IndPtr=*/&c.indicator);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) CaptureDiagnostics(3, stmt.get());
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) connection_.CaptureDiagnostics(3, stmt.get());
   return rc;
 }
 

@@ -5,33 +5,33 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/catalog_reader.h"
 #include "source/dbms_quirks.h"
-#include "source/odbc_source.h"
 
 namespace tavro {
 
 namespace {
 
 // Base text (the table part goes into its '%s'), owner condition and ordering of the SQL
-// texts, per source kind.
+// texts, per system catalog.
 struct CatalogText {
-  DbmsKind kind;
+  SystemCatalog catalog;
   const char* base;
   const char* ownerCondition;
   const char* ordering;
 };
 
 constexpr CatalogText kUniqueKeyTexts[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select tc.constname, colname, cl.colseq from syscat.tabconst tc, syscat.keycoluse cl "
      "where type='U' and tc.constname=cl.constname and tc.tabname='%s'",
      " and tc.tabschema='%s'", " order by tc.constname, cl.colseq"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select c.constraint_name, column_name, position from all_constraints c, "
      "all_cons_columns cl where constraint_type='U' and c.constraint_name=cl.constraint_name "
      "and c.table_name='%s'",
      " and c.owner='%s'", " order by c.constraint_name, position"},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select t.constraint_name, column_name, ordinal_position from "
      "information_schema.table_constraints t, information_schema.key_column_usage cl where "
      "t.constraint_type = 'UNIQUE' and t.constraint_name=cl.constraint_name and "
@@ -40,13 +40,13 @@ constexpr CatalogText kUniqueKeyTexts[] = {
 };
 
 constexpr CatalogText kCheckTexts[] = {
-    {kDbmsDb2, "select constname, text from syscat.checks where type='C' and tabname='%s'",
+    {SystemCatalog::kDb2, "select constname, text from syscat.checks where type='C' and tabname='%s'",
      " and tabschema='%s'", ""},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select constraint_name, search_condition from all_constraints where "
      "constraint_type='C' and table_name='%s'",
      " and owner='%s'", ""},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select c.constraint_name, check_clause from information_schema.check_constraints c, "
      "information_schema.table_constraints t where t.constraint_type = 'CHECK' and "
      "c.constraint_name = t.constraint_name and table_name='%s'",
@@ -66,9 +66,9 @@ constexpr const char kOracleForeignKeys[] =
     "c.constraint_name, cl.position asc";
 
 template <size_t N>
-const CatalogText* TextOf(const CatalogText (&texts)[N], DbmsKind kind) {
+const CatalogText* TextOf(const CatalogText (&texts)[N], SystemCatalog catalog) {
   for (const CatalogText& t : texts) {
-    if (t.kind == kind) return &t;
+    if (t.catalog == catalog) return &t;
   }
   return nullptr;
 }
@@ -96,60 +96,63 @@ struct OwnerArgs {
   std::string schema;
 };
 
-OwnerArgs OwnerArguments(const OdbcSource& source, const std::string& owner) {
-  if (OwnerIsCatalog(source)) return {owner, std::string()};
+OwnerArgs OwnerArguments(const SourceConnection& source, const std::string& owner) {
+  if (source.profile.ownerIsCatalog) return {owner, std::string()};
   return {std::string(), owner};
 }
-
-constexpr const char* kAccessPrimaryKey = "PRIMARYKEY";
 
 }  // namespace
 
 // ------------------------------------------------------------------ binding and fetching
 
-SQLRETURN OdbcSource::BindRowText(StmtHandle& handle, BoundRow& bound, SQLUSMALLINT column,
-                                  char* field, SQLLEN bufferLength, SQLLEN* indicator) {
-  field[0] = '\0';
-  *indicator = SQL_NULL_DATA;
-  bound.texts.push_back({field, indicator, bufferLength});
-  return SQLBindCol(handle.get(),
-                    /*ColumnNumber=*/column,
-                    /*TargetType=*/SQL_C_CHAR,
-                    /*TargetValue=*/field,
-                    /*BufferLength=*/bufferLength,
-                    /*StrLen_or_Ind=*/indicator);
+SQLRETURN CatalogReader::BindCatalogRow(StmtHandle& handle, BoundRow& bound,
+                                        std::initializer_list<CatalogColumn> columns,
+                                        std::initializer_list<OwnerFallback> owners) {
+  for (const CatalogColumn& c : columns) {
+    *c.indicator = SQL_NULL_DATA;
+    SQLRETURN rc;
+    if (c.text != nullptr) {
+      c.text[0] = '\0';
+      bound.texts.push_back({c.text, c.indicator, c.bufferLength});
+      rc = SQLBindCol(handle.get(),
+                      /*ColumnNumber=*/c.number,
+                      /*TargetType=*/SQL_C_CHAR,
+                      /*TargetValue=*/c.text,
+                      /*BufferLength=*/c.bufferLength,
+                      /*StrLen_or_Ind=*/c.indicator);
+    } else {
+      *c.value = 0;
+      rc = SQLBindCol(handle.get(),
+                      /*ColumnNumber=*/c.number,
+                      /*TargetType=*/SQL_C_SHORT,
+                      /*TargetValue=*/c.value,
+                      /*BufferLength=*/sizeof(SQLSMALLINT),
+                      /*StrLen_or_Ind=*/c.indicator);
+    }
+    if (rc < 0) return rc;
+  }
+  if (connection_.profile.ownerIsCatalog) bound.owners.insert(bound.owners.end(), owners);
+  return SQL_SUCCESS;
 }
 
-SQLRETURN OdbcSource::BindRowShort(StmtHandle& handle, SQLUSMALLINT column, SQLSMALLINT* field,
-                                   SQLLEN* indicator) {
-  *field = 0;
-  *indicator = SQL_NULL_DATA;
-  return SQLBindCol(handle.get(),
-                    /*ColumnNumber=*/column,
-                    /*TargetType=*/SQL_C_SHORT,
-                    /*TargetValue=*/field,
-                    /*BufferLength=*/sizeof(SQLSMALLINT),
-                    /*StrLen_or_Ind=*/indicator);
-}
-
-SQLRETURN OdbcSource::AllocFailed(SQLRETURN rc) {
-  if (rc < 0) CaptureDiagnostics(2, dbc);
+SQLRETURN CatalogReader::AllocFailed(SQLRETURN rc) {
+  if (rc < 0) connection_.CaptureDiagnostics(2, connection_.dbc());
   return rc;
 }
 
-SQLRETURN OdbcSource::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc) {
-  if (handle) CaptureDiagnostics(3, handle.get());
+SQLRETURN CatalogReader::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETURN rc) {
+  if (handle) connection_.CaptureDiagnostics(3, handle.get());
   handle.Drop();
   bound.Clear();
   return rc;
 }
 
-SQLRETURN OdbcSource::FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd) {
+SQLRETURN CatalogReader::FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd) {
   cut = false;
   if (!handle) return SQL_NO_DATA;
   SQLRETURN rc = SQLFetch(handle.get());
   if (rc < 0 || rc == SQL_NO_DATA) {
-    if (captureAtEnd || rc < 0) CaptureDiagnostics(3, handle.get());
+    if (captureAtEnd || rc < 0) connection_.CaptureDiagnostics(3, handle.get());
     handle.Drop();
     bound.Clear();
     return rc;
@@ -175,32 +178,43 @@ SQLRETURN OdbcSource::FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& c
   return rc;
 }
 
-void OdbcSource::CloseCatalogQuery() {
+void CatalogReader::CloseCatalogQuery() {
   catalogStmt.Drop();
   catalogRow_.Clear();
   primaryKeyRow_ = nullptr;
 }
 
-void OdbcSource::CloseIndexQuery() {
+void CatalogReader::CloseIndexQuery() {
   indexStmt.Drop();
   indexRow_.Clear();
 }
 
-SQLRETURN OdbcSource::ExecuteCatalogText(const std::string& sql) {
+void CatalogReader::DropStatements() {
+  tableListStmt.Drop();
+  tableRow_.Clear();
+  tableRecord_ = nullptr;
+  viewStmt.Drop();
+  viewRow_.Clear();
+  viewRecord_ = nullptr;
+  CloseIndexQuery();
+  CloseCatalogQuery();
+}
+
+SQLRETURN CatalogReader::ExecuteCatalogText(const std::string& sql) {
   return SQLExecDirect(catalogStmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                        SQL_NTS);
 }
 
 // ------------------------------------------------------------------ queries
 
-SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
+SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = AllocStatement(indexStmt);
+  SQLRETURN rc = connection_.AllocStatement(indexStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
-  const OwnerArgs args = OwnerArguments(*this, owner);
+  connection_.SplitCatalogName(table, owner, name);
+  const OwnerArgs args = OwnerArguments(connection_, owner);
   rc = SQLStatistics(indexStmt.get(),
                      /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
                      /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
@@ -210,31 +224,30 @@ SQLRETURN OdbcSource::QueryIndexes(const std::string& table, IndexRow& row) {
   if (rc < 0) return FailQuery(indexStmt, indexRow_, rc);
   BoundRow& b = indexRow_;
   StmtHandle& h = indexStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
-  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, 4, &row.NON_UNIQUE, &row.NON_UNIQUELength);
-  if (brc >= 0) brc = BindRowText(h, b, 5, row.INDEX_QUALIFIER, kCatalogNameBuffer, &row.INDEX_QUALIFIERLength);
-  if (brc >= 0) brc = BindRowText(h, b, 6, row.INDEX_NAME, kCatalogNameBuffer, &row.INDEX_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, 7, &row.TYPE, &row.TYPELength);
-  if (brc >= 0) brc = BindRowShort(h, 8, &row.ORDINAL_POSITION, &row.ORDINAL_POSITIONLength);
-  if (brc >= 0) brc = BindRowText(h, b, 9, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, &row.ASC_OR_DESCLength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                                  Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                                  Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                                  Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
+                                  Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
+                                  Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
+                                  Short(7, row.TYPE, row.TYPELength),
+                                  Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
+                                  Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                                  Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)},
+                                 {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
   if (brc < 0) return FailQuery(indexStmt, indexRow_, brc);
-  if (OwnerIsCatalog(*this)) {
-    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
-  }
   return rc;
 }
 
-SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
+SQLRETURN CatalogReader::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = AllocStatement(catalogStmt);
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
-  const bool access = sourceKind == kDbmsAccess;
+  connection_.SplitCatalogName(table, owner, name);
+  const bool access = *connection_.profile.primaryKeyIndex != '\0';
   if (access) {
     // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
     rc = SQLStatistics(catalogStmt.get(),
@@ -244,7 +257,7 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
                        /*Unique=*/SQL_INDEX_UNIQUE,
                        /*Reserved=*/SQL_QUICK);
   } else {
-    const OwnerArgs args = OwnerArguments(*this, owner);
+    const OwnerArgs args = OwnerArguments(connection_, owner);
     rc = SQLPrimaryKeys(catalogStmt.get(),
                         /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
                         /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
@@ -253,26 +266,25 @@ SQLRETURN OdbcSource::QueryPrimaryKey(const std::string& table, PrimaryKeyRow& r
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
-  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, access ? 9 : 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, access ? 8 : 5, &row.KEY_SEQ, &row.KEY_SEQLength);
-  if (brc >= 0) brc = BindRowText(h, b, 6, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                                  Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                                  Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                                  Text(access ? 9 : 4, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                                  Short(access ? 8 : 5, row.KEY_SEQ, row.KEY_SEQLength),
+                                  Text(6, row.PK_NAME, kCatalogNameBuffer, row.PK_NAMELength)},
+                                 {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
-    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
-  }
   primaryKeyRow_ = &row;
   return rc;
 }
 
-SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string& sql) {
+SQLRETURN CatalogReader::ReadSqliteTableText(const std::string& table, std::string& sql) {
   sql.clear();
-  if (!IsSqliteSource(*this)) return SQL_NO_DATA;
+  if (!connection_.profile.keepsTableText) return SQL_NO_DATA;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   // SQLite3 compares table names without regard to case.
   const std::string schema = owner.empty() ? std::string() : "\"" + DoubleChar(owner, '"') + "\".";
   const std::string text = "select sql from " + schema +
@@ -308,24 +320,24 @@ SQLRETURN OdbcSource::ReadSqliteTableText(const std::string& table, std::string&
   return sql.empty() ? SQL_NO_DATA : SQL_SUCCESS;
 }
 
-SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
+SQLRETURN CatalogReader::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(dbc);
+  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
   // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
   // own catalog says what the table says (the owner and table columns NULL, matching the
   // table the query names).
-  const bool ownText = sourceKind == kDbmsMySql;
+  const bool ownText = connection_.profile.nullabilityFromOwnCatalog;
   if (ownText) {
     const std::string db = owner.empty() ? std::string("database()") : "'" + DoubleChar(Literal(owner), '\\') + "'";
     rc = ExecuteCatalogText("select NULL, NULL, NULL, column_name, case when is_nullable = 'NO' then 0 else 1 end "
                             "from information_schema.columns where table_schema = " + db + " and table_name = '" +
                             DoubleChar(Literal(name), '\\') + "' order by ordinal_position");
   } else {
-    const OwnerArgs args = OwnerArguments(*this, owner);
+    const OwnerArgs args = OwnerArguments(connection_, owner);
     rc = SQLColumns(catalogStmt.get(),
                     /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
                     /*SchemaName=*/ArgOrNull(args.schema), /*NameLength2=*/ArgLength(args.schema),
@@ -335,15 +347,14 @@ SQLRETURN OdbcSource::QueryColumnNullability(const std::string& table, ColumnNul
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.TABLE_CAT, kCatalogNameBuffer, &row.TABLE_CATLength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.TABLE_SCHEM, kCatalogNameBuffer, &row.TABLE_SCHEMLength);
-  if (brc >= 0) brc = BindRowText(h, b, 3, row.TABLE_NAME, kCatalogNameBuffer, &row.TABLE_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 4, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, ownText ? 5 : 11, &row.NULLABLE, &row.NULLABLELength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                                  Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                                  Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                                  Text(4, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                                  Short(ownText ? 5 : 11, row.NULLABLE, row.NULLABLELength)},
+                                 {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
-    b.owners.push_back({row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength});
-  }
   return rc;
 }
 
@@ -351,7 +362,7 @@ namespace {
 
 // The text of a constraint query: the specified one of the source kind, or the source's own
 // catalog text; "" when the source has neither.
-std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* text, SourceCatalog kind,
+std::string ConstraintQueryText(const SourceConnection& source, const CatalogText* text, SourceCatalog kind,
                                 const std::string& table) {
   std::string owner;
   std::string name;
@@ -361,10 +372,10 @@ std::string ConstraintQueryText(const OdbcSource& source, const CatalogText* tex
 
 }  // namespace
 
-SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
+SQLRETURN CatalogReader::RunCatalogText(const std::string& sql, bool& executed) {
   executed = false;
   CloseCatalogQuery();
-  SQLRETURN rc = AllocStatement(catalogStmt);
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   rc = ExecuteCatalogText(sql);
   if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
@@ -372,35 +383,37 @@ SQLRETURN OdbcSource::RunCatalogText(const std::string& sql, bool& executed) {
   return rc;
 }
 
-SQLRETURN OdbcSource::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
-  const std::string sql = ConstraintQueryText(*this, TextOf(kUniqueKeyTexts, sourceKind), SourceCatalog::kUniqueKeys, table);
+SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
+  const CatalogText* text = TextOf(kUniqueKeyTexts, connection_.profile.catalog);
+  const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kUniqueKeys, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
   if (!executed) return rc;
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.COLUMN_NAME, kCatalogNameBuffer, &row.COLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, 3, &row.POSITION, &row.POSITIONLength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+                                  Text(2, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                                  Short(3, row.POSITION, row.POSITIONLength)});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
 
-SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
+SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = AllocStatement(catalogStmt);
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
-  if (sourceKind == kDbmsOracle) {
+  connection_.SplitWithDefaultOwner(table, owner, name);
+  if (connection_.profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
     // A dictionary the user cannot read is told from a query that failed by its diagnostic.
     if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   } else {
-    const OwnerArgs args = OwnerArguments(*this, owner);
+    const OwnerArgs args = OwnerArguments(connection_, owner);
     rc = SQLForeignKeys(catalogStmt.get(),
                         /*PKCatalogName=*/nullptr, /*NameLength1=*/0,
                         /*PKSchemaName=*/nullptr, /*NameLength2=*/0,
@@ -412,57 +425,60 @@ SQLRETURN OdbcSource::QueryForeignKeys(const std::string& table, ForeignKeyRow& 
   }
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.PKTABLE_CAT, kCatalogNameBuffer, &row.PKTABLE_CATLength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.PKTABLE_SCHEM, kCatalogNameBuffer, &row.PKTABLE_SCHEMLength);
-  if (brc >= 0) brc = BindRowText(h, b, 3, row.PKTABLE_NAME, kCatalogNameBuffer, &row.PKTABLE_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 4, row.PKCOLUMN_NAME, kCatalogNameBuffer, &row.PKCOLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 5, row.FKTABLE_CAT, kCatalogNameBuffer, &row.FKTABLE_CATLength);
-  if (brc >= 0) brc = BindRowText(h, b, 6, row.FKTABLE_SCHEM, kCatalogNameBuffer, &row.FKTABLE_SCHEMLength);
-  if (brc >= 0) brc = BindRowText(h, b, 7, row.FKTABLE_NAME, kCatalogNameBuffer, &row.FKTABLE_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 8, row.FKCOLUMN_NAME, kCatalogNameBuffer, &row.FKCOLUMN_NAMELength);
-  if (brc >= 0) brc = BindRowShort(h, 9, &row.KEY_SEQ, &row.KEY_SEQLength);
-  if (brc >= 0) brc = BindRowShort(h, 10, &row.UPDATE_RULE, &row.UPDATE_RULELength);
-  if (brc >= 0) brc = BindRowShort(h, 11, &row.DELETE_RULE, &row.DELETE_RULELength);
-  if (brc >= 0) brc = BindRowText(h, b, 12, row.FK_NAME, kCatalogNameBuffer, &row.FK_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 13, row.PK_NAME, kCatalogNameBuffer, &row.PK_NAMELength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.PKTABLE_CAT, kCatalogNameBuffer, row.PKTABLE_CATLength),
+                                  Text(2, row.PKTABLE_SCHEM, kCatalogNameBuffer, row.PKTABLE_SCHEMLength),
+                                  Text(3, row.PKTABLE_NAME, kCatalogNameBuffer, row.PKTABLE_NAMELength),
+                                  Text(4, row.PKCOLUMN_NAME, kCatalogNameBuffer, row.PKCOLUMN_NAMELength),
+                                  Text(5, row.FKTABLE_CAT, kCatalogNameBuffer, row.FKTABLE_CATLength),
+                                  Text(6, row.FKTABLE_SCHEM, kCatalogNameBuffer, row.FKTABLE_SCHEMLength),
+                                  Text(7, row.FKTABLE_NAME, kCatalogNameBuffer, row.FKTABLE_NAMELength),
+                                  Text(8, row.FKCOLUMN_NAME, kCatalogNameBuffer, row.FKCOLUMN_NAMELength),
+                                  Short(9, row.KEY_SEQ, row.KEY_SEQLength),
+                                  Short(10, row.UPDATE_RULE, row.UPDATE_RULELength),
+                                  Short(11, row.DELETE_RULE, row.DELETE_RULELength),
+                                  Text(12, row.FK_NAME, kCatalogNameBuffer, row.FK_NAMELength),
+                                  Text(13, row.PK_NAME, kCatalogNameBuffer, row.PK_NAMELength)},
+                                 {{row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT,
+                                   &row.PKTABLE_CATLength},
+                                  {row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT,
+                                   &row.FKTABLE_CATLength}});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
-  if (OwnerIsCatalog(*this)) {
-    b.owners.push_back({row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT, &row.PKTABLE_CATLength});
-    b.owners.push_back({row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT, &row.FKTABLE_CATLength});
-  }
   return rc;
 }
 
-SQLRETURN OdbcSource::QueryCheckConstraints(const std::string& table, CheckRow& row) {
-  const std::string sql = ConstraintQueryText(*this, TextOf(kCheckTexts, sourceKind), SourceCatalog::kChecks, table);
+SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRow& row) {
+  const CatalogText* text = TextOf(kCheckTexts, connection_.profile.catalog);
+  const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kChecks, table);
   if (sql.empty()) return SQL_NO_DATA;
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
   if (!executed) return rc;
   BoundRow& b = catalogRow_;
   StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindRowText(h, b, 1, row.CONSTRAINT_NAME, kCatalogNameBuffer, &row.CONSTRAINT_NAMELength);
-  if (brc >= 0) brc = BindRowText(h, b, 2, row.CHECK_CONDITION, kCatalogTextBuffer, &row.CHECK_CONDITIONLength);
+  SQLRETURN brc = BindCatalogRow(h, b,
+                                 {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+                                  Text(2, row.CHECK_CONDITION, kCatalogTextBuffer, row.CHECK_CONDITIONLength)});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
 
 // ------------------------------------------------------------------ fetches
 
-SQLRETURN OdbcSource::FetchIndex() {
+SQLRETURN CatalogReader::FetchIndex() {
   return FetchBoundRow(indexStmt, indexRow_, indexRowCut_, /*captureAtEnd=*/false);
 }
 
-SQLRETURN OdbcSource::FetchForeignKey() {
+SQLRETURN CatalogReader::FetchForeignKey() {
   return FetchBoundRow(catalogStmt, catalogRow_, catalogRowCut_, /*captureAtEnd=*/true);
 }
 
-SQLRETURN OdbcSource::FetchPrimaryKey() {
+SQLRETURN CatalogReader::FetchPrimaryKey() {
   SQLRETURN rc = FetchCatalogRow();
-  if (sourceKind != kDbmsAccess || primaryKeyRow_ == nullptr) return rc;
+  if (*connection_.profile.primaryKeyIndex == '\0' || primaryKeyRow_ == nullptr) return rc;
   while (rc == SQL_SUCCESS) {
     const PrimaryKeyRow& row = *primaryKeyRow_;
-    if (row.PK_NAMELength != SQL_NULL_DATA && EqualsNoCase(row.PK_NAME, kAccessPrimaryKey)) break;
+    if (row.PK_NAMELength != SQL_NULL_DATA && EqualsNoCase(row.PK_NAME, connection_.profile.primaryKeyIndex)) break;
     rc = FetchCatalogRow();
   }
   return rc;

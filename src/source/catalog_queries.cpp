@@ -1,78 +1,78 @@
 // Catalog queries for column defaults and comments, and the fetch shared by every query on
 // catalogStmt.
 #include "core/text.h"
+#include "source/catalog_reader.h"
 #include "source/dbms_quirks.h"
-#include "source/odbc_source.h"
 
 namespace tavro {
 
 namespace {
 
-// Query texts by source kind: the "%s" places take the table part and the owner (twice each
+// Query texts by system catalog: the "%s" places take the table part and the owner (twice each
 // for the comments), inserted as the bodies of SQL string literals.
 struct CatalogText {
-  DbmsKind kind;
+  SystemCatalog catalog;
   const char* text;
 };
 
 constexpr CatalogText kDefaultQueries[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select colname, default from syscat.columns c where c.default is not null and c.default "
      "<> 'NULL' and tabname='%s' and tabschema='%s'"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select column_name, data_default from all_tab_columns where data_default is not null and "
      "table_name='%s' and owner='%s'"},
-    {kDbmsSqlServer,
+    {SystemCatalog::kSqlServer,
      "select column_name, column_default from information_schema.columns where column_default "
      "<> 'NULL' and table_name='%s' and table_schema='%s'"},
 };
 
 constexpr CatalogText kCommentQueries[] = {
-    {kDbmsDb2,
+    {SystemCatalog::kDb2,
      "select nullif(tabname, tabname), remarks from syscat.tables where remarks is not null and "
      "tabname='%s' and tabschema='%s' union all select colname, remarks from syscat.columns "
      "where remarks is not null and tabname='%s' and tabschema='%s'"},
-    {kDbmsOracle,
+    {SystemCatalog::kOracle,
      "select NULL, comments from all_tab_comments where comments is not null and "
      "table_name='%s' and owner='%s' union all select column_name, comments from "
      "all_col_comments where comments is not null and table_name='%s' and owner='%s'"},
 };
 
 template <size_t N>
-const char* TextFor(const CatalogText (&texts)[N], DbmsKind kind) {
+const char* TextFor(const CatalogText (&texts)[N], SystemCatalog catalog) {
   for (const CatalogText& t : texts) {
-    if (t.kind == kind) return t.text;
+    if (t.catalog == catalog) return t.text;
   }
   return nullptr;
 }
 
 }  // namespace
 
-SQLRETURN OdbcSource::QueryOwnColumnTypes(const std::string& table, DefaultRow& row) {
+SQLRETURN CatalogReader::QueryOwnColumnTypes(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
-  const std::string own = SourceCatalogQuery(*this, SourceCatalog::kColumnTypes, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
+  const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kColumnTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
 }
 
-SQLRETURN OdbcSource::QueryOwnIndexTypes(const std::string& table, DefaultRow& row) {
+SQLRETURN CatalogReader::QueryOwnIndexTypes(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitCatalogName(table, owner, name);
-  const std::string own = SourceCatalogQuery(*this, SourceCatalog::kIndexTypes, owner, name);
+  connection_.SplitCatalogName(table, owner, name);
+  const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kIndexTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
 }
 
-SQLRETURN OdbcSource::QueryColumnDefaults(const std::string& table, DefaultRow& row) {
+SQLRETURN CatalogReader::QueryColumnDefaults(const std::string& table, DefaultRow& row) {
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
-  const char* text = TextFor(kDefaultQueries, sourceKind);
+  connection_.SplitWithDefaultOwner(table, owner, name);
+  const char* text = TextFor(kDefaultQueries, connection_.profile.catalog);
   if (text == nullptr) {
-    const std::string own = SourceCatalogQuery(*this, SourceCatalog::kDefaults, owner, name);
+    const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kDefaults, owner, name);
     if (own.empty()) return SQL_NO_DATA;
     return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
   }
@@ -81,13 +81,13 @@ SQLRETURN OdbcSource::QueryColumnDefaults(const std::string& table, DefaultRow& 
   return NameTextQuery(sql, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
 }
 
-SQLRETURN OdbcSource::QueryComments(const std::string& table, CommentRow& row) {
+SQLRETURN CatalogReader::QueryComments(const std::string& table, CommentRow& row) {
   std::string owner;
   std::string name;
-  SplitWithDefaultOwner(table, owner, name);
-  const char* text = TextFor(kCommentQueries, sourceKind);
+  connection_.SplitWithDefaultOwner(table, owner, name);
+  const char* text = TextFor(kCommentQueries, connection_.profile.catalog);
   if (text == nullptr) {
-    const std::string own = SourceCatalogQuery(*this, SourceCatalog::kComments, owner, name);
+    const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kComments, owner, name);
     if (own.empty()) return SQL_NO_DATA;
     return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.REMARKS, &row.REMARKSLength);
   }
@@ -98,18 +98,19 @@ SQLRETURN OdbcSource::QueryComments(const std::string& table, CommentRow& row) {
   return NameTextQuery(sql, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.REMARKS, &row.REMARKSLength);
 }
 
-SQLRETURN OdbcSource::NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text,
+SQLRETURN CatalogReader::NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text,
                                     SQLLEN* textLength) {
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
   if (!executed) return rc;
-  SQLRETURN brc = BindRowText(catalogStmt, catalogRow_, 1, name, kCatalogNameBuffer, nameLength);
-  if (brc >= 0) brc = BindRowText(catalogStmt, catalogRow_, 2, text, kCatalogTextBuffer, textLength);
+  SQLRETURN brc = BindCatalogRow(catalogStmt, catalogRow_,
+                                 {Text(1, name, kCatalogNameBuffer, *nameLength),
+                                  Text(2, text, kCatalogTextBuffer, *textLength)});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
 
-SQLRETURN OdbcSource::FetchCatalogRow() {
+SQLRETURN CatalogReader::FetchCatalogRow() {
   SQLRETURN rc = FetchBoundRow(catalogStmt, catalogRow_, catalogRowCut_, /*captureAtEnd=*/false);
   if (rc < 0 || rc == SQL_NO_DATA) primaryKeyRow_ = nullptr;
   return rc;

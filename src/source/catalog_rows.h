@@ -1,7 +1,8 @@
-// Row records of the catalog queries that the DDL writers read: keys, constraints, indexes,
-// defaults and comments. Each field is bound with SQLBindCol and has its own length
-// indicator (SQL_NULL_DATA marks a NULL). Character fields are terminated and cut to fit;
-// short fields are bound as SQL_C_SHORT.
+// Row records of the catalog queries: the table list and the views that the table list
+// reads, and the keys, constraints, indexes, defaults and comments that the DDL writers read.
+// Each field is bound with SQLBindCol and has its own length indicator (SQL_NULL_DATA marks a
+// NULL). Character fields are terminated and cut to fit; short fields are bound as
+// SQL_C_SHORT.
 #pragma once
 
 #include <sql.h>
@@ -14,6 +15,30 @@ namespace tavro {
 // seen as cut by its length and never used as if it were whole.
 constexpr SQLLEN kCatalogNameBuffer = 1025;
 constexpr SQLLEN kCatalogTextBuffer = 3999;
+
+// Bound row of the table catalog query; each text bound with buffer length kCatalogNameBuffer.
+struct TableCatalogRow {
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
+  char type[kCatalogNameBuffer + 2] = {};
+  SQLLEN ownerLength = 0;
+  SQLLEN nameLength = 0;
+  SQLLEN typeLength = 0;
+  // TABLE_CAT: the owner of a MySQL-family row, whose drivers report no schema.
+  char catalog[kCatalogNameBuffer + 1] = {};
+  SQLLEN catalogLength = 0;
+};
+
+// Bound row of the view query; the text is bound with buffer length 3999.
+constexpr SQLLEN kViewTextBuffer = 3999;
+struct ViewRow {
+  char owner[kCatalogNameBuffer + 1] = {};
+  char name[kCatalogNameBuffer + 1] = {};
+  char text[4002] = {};
+  SQLLEN ownerLength = 0;
+  SQLLEN nameLength = 0;
+  SQLLEN textLength = 0;
+};
 
 struct IndexRow {            // SQLStatistics columns 2-10
   char TABLE_SCHEM[kCatalogNameBuffer] = {};

@@ -7,7 +7,8 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
-#include "source/odbc_source.h"
+#include "source/source_connection.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
@@ -15,8 +16,8 @@ namespace {
 
 enum class Family { kNone, kPostgres, kMySql, kSqlite };
 
-Family FamilyOf(const OdbcSource& source) {
-  switch (ViewCatalogOf(source)) {
+Family FamilyOf(const SourceConnection& source) {
+  switch (source.profile.catalog) {
     case ViewCatalog::kPostgres: return Family::kPostgres;
     case ViewCatalog::kMySql: return Family::kMySql;
     case ViewCatalog::kSqlite: return Family::kSqlite;
@@ -273,11 +274,97 @@ bool EqualsAny(std::string_view text, std::initializer_list<const char*> names) 
   return false;
 }
 
+// PostgreSQL keeps "x IN ('a', 'b')" as "x = ANY (ARRAY['a', 'b'])" (and NOT IN as "<> ALL"):
+// with the casts gone and a plain list of literals, it reads as the IN list again. Anything
+// else in the array stays as it is (and is not portable).
+std::string WithInLists(const std::string& t) {
+  std::string out;
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == '\'') {
+      size_t n = QuotedLength(t, i);
+      if (n == 0) n = t.size() - i;
+      out.append(t, i, n);
+      i += n;
+      continue;
+    }
+    if (!StartsWithNoCase(std::string_view(t).substr(i), "ARRAY[")) {
+      out.push_back(t[i++]);
+      continue;
+    }
+    // Back over "(" and blanks to ANY or ALL, then to its operator, in what is already out.
+    size_t b = out.size();
+    int opened = 0;
+    while (b > 0 && (out[b - 1] == '(' || out[b - 1] == ' ')) opened += out[--b] == '(';
+    std::string_view before(out.data(), b);
+    bool notIn = false;
+    size_t opAt = std::string_view::npos;
+    if (b >= 3 && (EqualsNoCase(before.substr(b - 3), "ANY") || EqualsNoCase(before.substr(b - 3), "ALL")) &&
+        (b == 3 || !IsIdentChar(before[b - 4]))) {
+      notIn = EqualsNoCase(before.substr(b - 3), "ALL");
+      size_t o = b - 3;
+      while (o > 0 && before[o - 1] == ' ') --o;
+      if (!notIn && o >= 1 && before[o - 1] == '=' && (o < 2 || (before[o - 2] != '<' && before[o - 2] != '>' && before[o - 2] != '!'))) {
+        opAt = o - 1;
+      } else if (notIn && o >= 2 && (before.substr(o - 2, 2) == "<>" || before.substr(o - 2, 2) == "!=")) {
+        opAt = o - 2;
+      }
+    }
+    // The literals up to "]", then the closing parentheses of those opened.
+    size_t j = i + 6;
+    std::string items;
+    bool replaced = false;
+    bool plain = opAt != std::string_view::npos && opened > 0;
+    while (plain) {
+      while (j < t.size() && t[j] == ' ') ++j;
+      // An item may stand in parentheses, "(1)", as the catalog writes a number it cast.
+      size_t itemStart = j;
+      int wrapped = 0;
+      while (j < t.size() && t[j] == '(') ++j, ++wrapped;
+      size_t k = j;
+      if (k < t.size() && t[k] == '\'') {
+        size_t n = QuotedLength(t, k);
+        if (n == 0 || !IsPlainStringLiteral(std::string_view(t).substr(k, n))) break;
+        k += n;
+      } else {
+        while (k < t.size() && (std::isalnum(static_cast<unsigned char>(t[k])) || t[k] == '.' || t[k] == '-' ||
+                                t[k] == '+')) {
+          ++k;
+        }
+        if (!IsNumber(std::string_view(t).substr(j, k - j))) break;
+      }
+      while (wrapped > 0 && k < t.size() && t[k] == ')') ++k, --wrapped;
+      if (wrapped != 0) break;
+      items += (items.empty() ? "" : ", ") + t.substr(itemStart, k - itemStart);
+      j = k;
+      while (j < t.size() && t[j] == ' ') ++j;
+      if (j < t.size() && t[j] == ',') {
+        ++j;
+        continue;
+      }
+      if (j < t.size() && t[j] == ']') {
+        ++j;
+        int closed = 0;
+        while (j < t.size() && closed < opened && (t[j] == ')' || t[j] == ' ')) closed += t[j++] == ')';
+        if (closed == opened) {
+          out.resize(opAt);
+          while (!out.empty() && out.back() == ' ') out.pop_back();
+          out += notIn ? " NOT IN (" : " IN (";
+          out += items + ")";
+          i = j;
+          replaced = true;
+        }
+      }
+      break;
+    }
+    if (!replaced) out.push_back(t[i++]);
+  }
+  return out;
+}
+
 }  // namespace
 
-bool KeepsOwnCatalogs(const OdbcSource& source) { return FamilyOf(source) != Family::kNone; }
-
-std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {
   switch (FamilyOf(source)) {
     case Family::kPostgres: return PostgresQuery(kind, owner, table);
@@ -288,7 +375,7 @@ std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, con
   return {};
 }
 
-DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text) {
+DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text) {
   Family family = FamilyOf(source);
   std::string t = text;
   Trim(t);
@@ -341,20 +428,18 @@ bool IsAutoNumberingDefault(const std::string& text) {
 }
 
 std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target) {
-  if (kind != DefaultClass::kCurrentTimestamp && kind != DefaultClass::kCurrentDate) return {};
-  switch (target) {
-    case kDbmsDb2: return kind == DefaultClass::kCurrentDate ? "CURRENT DATE" : "CURRENT TIMESTAMP";
-    case kDbmsOracle: return "SYSDATE";
-    case kDbmsSqlServer:
-    case kDbmsSybase: return "GETDATE()";
-    default: return {};
-  }
+  const TargetDbms* row = FindTarget(target);
+  if (row == nullptr) return {};
+  const char* text = kind == DefaultClass::kCurrentDate        ? row->currentDate
+                     : kind == DefaultClass::kCurrentTimestamp ? row->currentTimestamp
+                                                               : nullptr;
+  return text != nullptr ? text : "";
 }
 
-bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target) {
+bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target) {
   Family family = FamilyOf(source);
   std::string t = condition;
-  if (family == Family::kPostgres) t = WithoutCasts(t);
+  if (family == Family::kPostgres) t = WithInLists(WithoutCasts(t));
   std::string out;
   static const char* const kWords[] = {"AND", "OR", "NOT", "IN", "BETWEEN", "LIKE", "IS", "NULL"};
   for (size_t i = 0; i < t.size();) {
@@ -434,15 +519,15 @@ bool PortableCheckCondition(const OdbcSource& source, std::string& condition, Db
   return true;
 }
 
-std::string UnboundedNumericQuery(const OdbcSource& source, const std::string& owner, const std::string& table) {
-  if (!IsPostgresSource(source)) return {};
+std::string UnboundedNumericQuery(const SourceConnection& source, const std::string& owner, const std::string& table) {
+  if (!source.profile.numericsWithoutPrecision) return {};
   return "select a.attname from pg_catalog.pg_attribute a where a.attrelid = " + PostgresRelation(owner, table) +
          " and a.attnum > 0 and not a.attisdropped and a.atttypid = 'pg_catalog.numeric'::regtype and "
          "a.atttypmod = -1";
 }
 
-std::string DeclaredTypeQuery(const OdbcSource& source, const std::string& table) {
-  if (!IsSqliteSource(source)) return {};
+std::string DeclaredTypeQuery(const SourceConnection& source, const std::string& table) {
+  if (!source.profile.decimalsDescribedAsText) return {};
   return "select name, type from pragma_table_info(" + Literal(Family::kSqlite, table) + ")";
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "source/column_desc.h"
-#include "source/odbc_source.h"
+#include "source/source_connection.h"
 
 namespace tavro {
 
@@ -26,18 +26,9 @@ constexpr const char* kSqlReservedWords[] = {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// How the source folds a bare identifier: what the driver says, else what the DBMS is known
-// to do (PostgreSQL folds to lower case whatever its driver reports).
-SQLUSMALLINT IdentifierFolding(const OdbcSource& source) {
-  if (IsPostgresSource(source)) return SQL_IC_LOWER;
-  if (source.identifierCase != 0) return source.identifierCase;
-  if (source.sourceKind == kDbmsDb2 || source.sourceKind == kDbmsOracle) return SQL_IC_UPPER;
-  return SQL_IC_MIXED;
-}
-
-bool StandsBare(const OdbcSource& source, const std::string& part) {
+bool StandsBare(const SourceConnection& source, const std::string& part) {
   if (part.empty() || !(IsAsciiLetter(part[0]) || part[0] == '_')) return false;
-  SQLUSMALLINT folding = IdentifierFolding(source);
+  const SQLUSMALLINT folding = source.profile.identifierFolding;
   for (char c : part) {
     bool digit = c >= '0' && c <= '9';
     if (!IsAsciiLetter(c) && !digit && c != '_') return false;
@@ -50,18 +41,9 @@ bool StandsBare(const OdbcSource& source, const std::string& part) {
   return true;
 }
 
-std::string EncloseForSource(const OdbcSource& source, const std::string& part) {
-  char open = source.identifierQuote.size() == 1 ? source.identifierQuote[0] : ' ';
-  if (open == ' ') {
-    if (source.sourceKind == kDbmsMySql) {
-      open = '`';
-    } else if (source.sourceKind == kDbmsSqlServer || source.sourceKind == kDbmsAccess) {
-      open = '[';
-    } else {
-      open = '"';
-    }
-  }
-  char close = open == '[' ? ']' : open;
+std::string EncloseForSource(const SourceConnection& source, const std::string& part) {
+  const char open = source.profile.quoteOpen;
+  const char close = source.profile.quoteClose;
   std::string out;
   out.reserve(part.size() + 2);
   out.push_back(open);
@@ -74,7 +56,7 @@ std::string EncloseForSource(const OdbcSource& source, const std::string& part) 
   return out;
 }
 
-std::string SourcePart(const OdbcSource& source, const std::string& part) {
+std::string SourcePart(const SourceConnection& source, const std::string& part) {
   return StandsBare(source, part) ? part : EncloseForSource(source, part);
 }
 
@@ -94,8 +76,8 @@ constexpr SQLULEN kTimeDurationExtra = 2;
 
 }  // namespace
 
-short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
-  if (source.sourceKind != kDbmsMySql) return 0;
+short MySqlBitCount(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+  if (!source.profile.bitColumnsAsBytes) return 0;
   if (column.sqlType != SQL_BIT && column.sqlType != SQL_BINARY && column.sqlType != SQL_VARBINARY) return 0;
   char typeName[64] = {};
   SQLSMALLINT length = 0;
@@ -106,6 +88,16 @@ short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number
   if (column.sqlType == SQL_BIT) return 1;
   if (column.columnSize < 1 || column.columnSize > 64) return 0;
   return static_cast<short>(column.columnSize);
+}
+
+bool BooleanAsText(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column) {
+  if (!source.profile.booleansAsText || !IsCharType(column.sqlType)) return false;
+  char typeName[64] = {};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLColAttribute(stmt, number, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &length, nullptr);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return false;
+  typeName[sizeof typeName - 1] = '\0';
+  return EqualsNoCase(typeName, "bool");
 }
 
 void DescribeAsSource(ColumnDesc& column) {
@@ -119,15 +111,15 @@ void DescribeAsSource(ColumnDesc& column) {
   }
 }
 
-void WidenTextWidth(const OdbcSource& source, ColumnDesc& column) {
+void WidenTextWidth(const SourceConnection& source, ColumnDesc& column) {
   if (column.isLob) return;
-  if (source.sourceKind == kDbmsMySql && IsTimeType(column.sqlType)) column.bufferLength += kTimeDurationExtra;
-  if (IsSqliteSource(source) && IsIntegerType(column.sqlType) && column.bufferLength < kWidestIntegerText) {
+  if (source.profile.timeIsDuration && IsTimeType(column.sqlType)) column.bufferLength += kTimeDurationExtra;
+  if (source.profile.typesHoldAnyValue && IsIntegerType(column.sqlType) && column.bufferLength < kWidestIntegerText) {
     column.bufferLength = kWidestIntegerText;
   }
 }
 
-std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name) {
+std::string CatalogObjectName(const SourceConnection& source, const std::string& owner, const std::string& name) {
   std::string out;
   if (!owner.empty()) {
     out.append(SourcePart(source, owner));
@@ -137,59 +129,24 @@ std::string CatalogObjectName(const OdbcSource& source, const std::string& owner
   return out;
 }
 
-std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase) {
+std::string ViewNamePart(const SourceConnection& source, const std::string& part, bool lowerCase) {
   if (!StandsBare(source, part)) return EncloseForSource(source, part);
   return lowerCase ? ToLower(part) : part;
 }
 
-bool IsSqliteSource(const OdbcSource& source) {
-  return ToUpper(source.dbmsName).find("SQLITE") != std::string::npos;
-}
-
-bool IsPostgresSource(const OdbcSource& source) {
-  return ToUpper(source.dbmsName).find("POSTGRES") != std::string::npos;
-}
-
-bool CatalogNamesExact(const OdbcSource& source) { return IsPostgresSource(source); }
-
-bool IsSystemSchema(const OdbcSource& source, const std::string& owner) {
+bool IsSystemSchema(const SourceConnection& source, const std::string& owner) {
   const std::string name = ToLower(owner);
-  if (source.sourceKind == kDbmsMySql) {
-    return name == "mysql" || name == "information_schema" || name == "performance_schema" || name == "sys";
+  for (const char* schema : source.profile.systemSchemas) {
+    if (name == schema) return true;
   }
-  if (IsPostgresSource(source)) {
-    return name == "pg_catalog" || name == "information_schema" || name == "pg_toast" ||
-           name.rfind("pg_temp_", 0) == 0 || name.rfind("pg_toast_temp_", 0) == 0;
+  for (const char* prefix : source.profile.systemSchemaPrefixes) {
+    if (name.rfind(prefix, 0) == 0) return true;
   }
   return false;
 }
 
-std::string SingleCatalogOwner(const OdbcSource& source) { return IsSqliteSource(source) ? "MAIN" : ""; }
-
-bool ListedNamesFromCatalog(const OdbcSource& source) {
-  return IsPostgresSource(source) || IsSqliteSource(source) || source.sourceKind == kDbmsMySql;
-}
-
-ViewCatalog ViewCatalogOf(const OdbcSource& source) {
-  switch (source.sourceKind) {
-    case kDbmsDb2: return ViewCatalog::kDb2;
-    case kDbmsOracle: return ViewCatalog::kOracle;
-    case kDbmsSqlServer: return ViewCatalog::kSqlServer;
-    case kDbmsMySql: return ViewCatalog::kMySql;
-    default: break;
-  }
-  if (IsPostgresSource(source)) return ViewCatalog::kPostgres;
-  if (IsSqliteSource(source)) return ViewCatalog::kSqlite;
-  return ViewCatalog::kNone;
-}
-
-bool ViewTextIsQueryOnly(const OdbcSource& source) {
-  ViewCatalog catalog = ViewCatalogOf(source);
-  return catalog == ViewCatalog::kOracle || catalog == ViewCatalog::kPostgres || catalog == ViewCatalog::kMySql;
-}
-
-void TrimViewText(const OdbcSource& source, char* text) {
-  if (ViewCatalogOf(source) != ViewCatalog::kPostgres) return;
+void TrimViewText(const SourceConnection& source, char* text) {
+  if (!source.profile.viewTextEndsWithSemicolon) return;
   size_t n = std::strlen(text);
   while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\n' || text[n - 1] == '\t' || text[n - 1] == '\r')) --n;
   if (n > 0 && text[n - 1] == ';') --n;
@@ -200,33 +157,29 @@ void TrimViewText(const OdbcSource& source, char* text) {
 
 namespace tavro {
 
-bool OwnerIsCatalog(const OdbcSource& source) { return source.sourceKind == kDbmsMySql; }
-
-bool IndexQualifierIsTableOwner(const OdbcSource& source) { return IsPostgresSource(source); }
-
-std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+std::string SourceIndexName(const SourceConnection& source, const std::string& tableName,
                             const std::string& indexName) {
-  static constexpr std::string_view kAutoIndex = "sqlite_autoindex_";
-  if (!IsSqliteSource(source) || !StartsWithNoCase(indexName, kAutoIndex)) return indexName;
+  const std::string_view kAutoIndex = source.profile.autoIndexPrefix;
+  if (kAutoIndex.empty() || !StartsWithNoCase(indexName, kAutoIndex)) return indexName;
   std::string rest = indexName.substr(kAutoIndex.size());
   if (!StartsWithNoCase(rest, tableName + "_")) rest = tableName + "_" + rest;
   return "ak_" + rest;
 }
 
-ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
+ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& c) {
   ValueRange r;
   r.sqlType = c.sqlType;
   r.size = c.columnSize;
   r.fractionDigits = c.decimalDigits;
   r.isUnsigned = c.isUnsigned && IsIntegerType(c.sqlType);
   const bool longType = IsLongCharType(c.sqlType) || c.sqlType == SQL_LONGVARBINARY;
-  if (IsSqliteSource(source)) {
+  if (source.profile.typesHoldAnyValue) {
     constexpr SQLSMALLINT kSqliteTimestampDigits = 6;
     if (c.sqlType == SQL_INTEGER) r.sqlType = SQL_BIGINT;
     if (c.sqlType == SQL_BINARY || c.sqlType == SQL_VARBINARY) r.sqlType = SQL_LONGVARBINARY;
     if (IsBinaryType(c.sqlType) || longType) r.size = 0;
     if (IsTimestampType(c.sqlType) && c.decimalDigits == 0) r.fractionDigits = kSqliteTimestampDigits;
-  } else if (IsPostgresSource(source) && longType) {
+  } else if (source.profile.longTypesOfAnySize && longType) {
     r.size = 0;
   } else if (c.bitCount > 0) {
     // A MySQL BIT(n) column: exported as a number, created again as BIT(n).
@@ -237,16 +190,16 @@ ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& c) {
   return r;
 }
 
-bool NeedsExactValueText(const OdbcSource& source, const ColumnDesc& column) {
-  if (!IsSqliteSource(source) || column.isLob || column.bitCount > 0) return false;
+bool NeedsExactValueText(const SourceConnection& source, const ColumnDesc& column) {
+  if (!source.profile.realsLoseDigits || column.isLob || column.bitCount > 0) return false;
   // Character columns too: the driver describes an expression of a statement, and a column
   // declared without a type, as VARCHAR, and both can hold reals.
   return IsFloatType(column.sqlType) || column.sqlType == SQL_DECIMAL || column.sqlType == SQL_NUMERIC ||
          IsCharType(column.sqlType);
 }
 
-std::string ExactValueExpression(const OdbcSource& source, const std::string& column) {
-  if (!IsSqliteSource(source)) return column;
+std::string ExactValueExpression(const SourceConnection& source, const std::string& column) {
+  if (!source.profile.realsLoseDigits) return column;
   return "CASE WHEN typeof(" + column + ") = 'real' THEN quote(" + column + ") ELSE " + column + " END";
 }
 

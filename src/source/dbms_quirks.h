@@ -1,6 +1,6 @@
-// What depends on the source DBMS and its driver, decided in one place: the ways a driver
-// describes, names or returns things differently from what the writers expect. The rest of
-// the system asks these functions instead of testing sourceKind or dbmsName itself.
+// What depends on the source DBMS and its driver, worked out from the source's profile: the
+// ways a driver describes, names or returns things differently from what the writers expect.
+// The rest of the system asks these functions or reads the profile's fields.
 #pragma once
 
 #include <sql.h>
@@ -8,56 +8,31 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "source/source_profile.h"
 
 namespace tavro {
 
-class OdbcSource;
+class SourceConnection;
 struct ColumnDesc;
 
-// True when the source is the SQLite3 driver (detected by its DBMS name; it has no kind
-// of its own).
-bool IsSqliteSource(const OdbcSource& source);
-// True for PostgreSQL (psqlODBC); it has no kind of its own either.
-bool IsPostgresSource(const OdbcSource& source);
-// True when a catalog query must name a listed table exactly as the catalog spelt it: the
-// catalog tells names apart by case and the driver folds only a name that is all upper case
-// (PostgreSQL), so an upper-cased "Order Items" names no table.
-bool CatalogNamesExact(const OdbcSource& source);
-
-// The one owner the source's catalog has, upper-cased, when its driver takes any owner of a
-// template without testing it (SQLite3: "MAIN"); "" when the driver tests the owner itself.
-std::string SingleCatalogOwner(const OdbcSource& source);
-// True when a table name read from a list file is looked up in the catalog to find the
-// object it names exactly: the source keeps names whose typed form means another name or
-// none (PostgreSQL case, blanks, quotes and reserved words; SQLite3 reserved words and
-// dots; the MySQL family). The other sources store names as the system types them.
-bool ListedNamesFromCatalog(const OdbcSource& source);
-
-// Which catalog the view definitions are read from.
-enum class ViewCatalog { kNone, kDb2, kOracle, kSqlServer, kPostgres, kMySql, kSqlite };
-ViewCatalog ViewCatalogOf(const OdbcSource& source);
-// True when the source's catalog keeps only the query of a view, so the script needs its own
-// CREATE VIEW line (Oracle, PostgreSQL, the MySQL family); the others keep the statement.
-bool ViewTextIsQueryOnly(const OdbcSource& source);
 // Makes a fetched definition text a statement body the terminator can follow: PostgreSQL
 // ends its definitions with a semicolon of their own.
-void TrimViewText(const OdbcSource& source, char* text);
+void TrimViewText(const SourceConnection& source, char* text);
 
 // --- catalogs of the sources whose ODBC drivers do not answer these questions --------------
 // PostgreSQL, the MySQL family and SQLite3 keep unique keys, checks, defaults and comments
 // in catalogs of their own. The texts below give the rows in the layout of the row records
-// (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged.
+// (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged;
+// they serve the sources whose profile keepsOwnCatalogs, whose defaults and checks go through
+// ClassifySourceDefault and PortableCheckCondition before a target gets them.
 // kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
 // (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
 // its FULLTEXT and SPATIAL indexes, a name and the kind per row.
 enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes };
-// True for the sources these texts serve; their defaults and checks go through
-// ClassifySourceDefault and PortableCheckCondition before a target gets them.
-bool KeepsOwnCatalogs(const OdbcSource& source);
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.
-std::string SourceCatalogQuery(const OdbcSource& source, SourceCatalog kind, const std::string& owner,
+std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table);
 
 // What a column default of such a source means for a target.
@@ -70,7 +45,7 @@ enum class DefaultClass {
 };
 // Classifies a default text of a PostgreSQL, MySQL-family or SQLite3 source; a literal is
 // rewritten in place to the form every target reads (casts and outer parentheses gone).
-DefaultClass ClassifySourceDefault(const OdbcSource& source, std::string& text);
+DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text);
 // True when a default text of such a source (as the catalog query gives it) says the source
 // numbers the column itself: MySQL AUTO_INCREMENT, a PostgreSQL identity or serial (nextval).
 bool IsAutoNumberingDefault(const std::string& text);
@@ -82,46 +57,40 @@ std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target);
 // unchanged: column names, numbers, plain string literals, comparisons, AND/OR/NOT, IN,
 // BETWEEN, LIKE, IS [NOT] NULL, arithmetic and parentheses. The text is normalized in place
 // (PostgreSQL casts and MySQL backticks around plain names removed).
-bool PortableCheckCondition(const OdbcSource& source, std::string& condition, DbmsKind target);
+bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target);
 
 // True when owner is one of the source DBMS's own system schemas, which a table template
 // leaves out unless it names that schema itself: the MySQL family's mysql,
 // information_schema, performance_schema and sys; PostgreSQL's pg_catalog,
 // information_schema, pg_toast (and its temporary schemas pg_temp_N, pg_toast_temp_N).
-bool IsSystemSchema(const OdbcSource& source, const std::string& owner);
-
-// The MySQL family's drivers present a database as a catalog: an owner goes to the catalog
-// functions as their catalog argument, and a catalog row's NULL owner is its catalog column.
-bool OwnerIsCatalog(const OdbcSource& source);
-
-// psqlODBC reports the table's own schema as every index's qualifier (an index always lives
-// in the schema of its table): it says nothing the table name does not, so a table written
-// without schema keeps its indexes without one too.
-bool IndexQualifierIsTableOwner(const OdbcSource& source);
+bool IsSystemSchema(const SourceConnection& source, const std::string& owner);
 
 // The index name to write for a catalog index name. SQLite3 names the indexes it makes for
 // PRIMARY KEY and UNIQUE constraints "sqlite_autoindex_<table>_<n>" (or "sqlite_autoindex_<n>"
 // for a rowid key), a prefix SQLite reserves for itself and, in the short form, a name that
 // repeats in every table: they become "ak_<table>_<n>". Other names are kept.
-std::string SourceIndexName(const OdbcSource& source, const std::string& tableName,
+std::string SourceIndexName(const SourceConnection& source, const std::string& tableName,
                             const std::string& indexName);
 
 // A table the catalog named (owner may be empty), as a statement sent to this source must
 // write it to select exactly that object: each part stays bare when the bare form means the
 // same name (a plain identifier in the case the source folds to, not a reserved word), and
 // is enclosed in the source's identifier quotes otherwise.
-std::string CatalogObjectName(const OdbcSource& source, const std::string& owner, const std::string& name);
+std::string CatalogObjectName(const SourceConnection& source, const std::string& owner, const std::string& name);
 
 // One part of a view's name in the CREATE VIEW line of its script: in lower case where the
 // bare lower-case form names the same view, and otherwise (mixed case the source keeps, a
 // blank, a quote, a semicolon, a reserved word) enclosed in the source's identifier quotes
 // as the catalog wrote it, so that the line creates exactly that view.
-std::string ViewNamePart(const OdbcSource& source, const std::string& part, bool lowerCase);
+std::string ViewNamePart(const SourceConnection& source, const std::string& part, bool lowerCase);
+
+// A boolean the driver describes as text (its values 1 and 0; PostgreSQL).
+bool BooleanAsText(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
 
 // The n of a MySQL BIT(n) column (the driver describes BIT(1) as SQL_BIT and wider ones as
 // binary, and hands out raw bytes); 0 for any other column. Asks the driver for the type name
 // of result column number of stmt.
-short MySqlBitCount(const OdbcSource& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
+short MySqlBitCount(const SourceConnection& source, SQLHSTMT stmt, SQLUSMALLINT number, const ColumnDesc& column);
 
 // Before a column is classified: a MySQL BIT column is a number, not a large object; BIT(1)
 // is a bit (written 0 or 1), a wider one an integer with room for its largest value.
@@ -130,7 +99,7 @@ void DescribeAsSource(ColumnDesc& column);
 // After a column is classified: text widths the driver describes narrower than the values
 // it hands out. MySQL TIME is a duration ("-838:59:59", two characters more than described);
 // SQLite3 keeps 64-bit values in every integer column ("-9223372036854775808").
-void WidenTextWidth(const OdbcSource& source, ColumnDesc& column);
+void WidenTextWidth(const SourceConnection& source, ColumnDesc& column);
 
 // What a column can hold, as far as the source's description tells it truly: the type, the
 // size and the fraction digits a target column needs so that every value the source can
@@ -146,7 +115,7 @@ struct ValueRange {
 // they hold fractions; psqlODBC gives its long types its own size setting (or 0 for bytea),
 // not a size of the column; MariaDB describes BIT(n) with n above 1 as an unsigned
 // SQL_BINARY of size n.
-ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& column);
+ValueRange DescribeValueRange(const SourceConnection& source, const ColumnDesc& column);
 
 // --- values the driver hands out with fewer digits than the source holds ---------------
 // SQLite3's driver hands out a REAL as the 15-digit text SQLite makes of it, so a double that
@@ -154,11 +123,11 @@ ValueRange DescribeValueRange(const OdbcSource& source, const ColumnDesc& column
 // infinity), as text and as SQL_C_DOUBLE alike. True for the columns whose values can be such
 // reals: float types, declared numerics (SQLite3 keeps a decimal as a REAL), and the columns
 // it describes as VARCHAR: expressions of a statement and columns declared without a type.
-bool NeedsExactValueText(const OdbcSource& source, const ColumnDesc& column);
+bool NeedsExactValueText(const SourceConnection& source, const ColumnDesc& column);
 // The select-list expression for such a column (its name as the statement writes it): a REAL
 // as SQLite's quote() gives it, the 15-digit text where that reads back as the same double
 // and 20 digits otherwise; other values (NULL, integers, texts) as they are.
-std::string ExactValueExpression(const OdbcSource& source, const std::string& column);
+std::string ExactValueExpression(const SourceConnection& source, const std::string& column);
 // The exact text of a value read through that expression, in place: SQLite's 20-digit form
 // of a REAL becomes the shortest text that reads back as the same double; every other text
 // is kept. Returns the new length.
@@ -171,10 +140,10 @@ bool ParseDeclaredDecimal(const std::string& declared, SQLULEN& precision, SQLSM
 // The catalog query that names a table's numeric columns declared without precision
 // (PostgreSQL, which describes them as numeric(28,6)); "" for other sources. Its rows hold
 // the column name.
-std::string UnboundedNumericQuery(const OdbcSource& source, const std::string& owner, const std::string& table);
+std::string UnboundedNumericQuery(const SourceConnection& source, const std::string& owner, const std::string& table);
 // The query that gives a SQLite3 table's columns with their declared types (name, type); ""
 // for other sources.
-std::string DeclaredTypeQuery(const OdbcSource& source, const std::string& table);
+std::string DeclaredTypeQuery(const SourceConnection& source, const std::string& table);
 
 // True when a value's text is an infinity or NaN ("inf", "-Infinity", "NaN", any case), which
 // no target's number types hold.

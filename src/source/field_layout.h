@@ -7,6 +7,7 @@
 
 #include "core/kinds.h"
 #include "source/column_desc.h"
+#include "source/source_profile.h"
 
 namespace tavro {
 
@@ -17,8 +18,9 @@ constexpr size_t kShortTimestampWidth = 19;
 
 // True when timestamps of this source are written to the second only ([db2]
 // short_timestamp for a DB2 source, [mssql] short_datetime for a SQL Server source).
-inline bool ShortTimestamps(DbmsKind sourceKind, bool db2ShortTimestamp, bool mssqlShortDatetime) {
-  return (db2ShortTimestamp && sourceKind == kDbmsDb2) || (mssqlShortDatetime && sourceKind == kDbmsSqlServer);
+inline bool ShortTimestamps(const SourceProfile& source, bool db2ShortTimestamp, bool mssqlShortDatetime) {
+  return (db2ShortTimestamp && source.shortTimestamps == ShortTimestampSetting::kDb2) ||
+         (mssqlShortDatetime && source.shortTimestamps == ShortTimestampSetting::kSqlServer);
 }
 
 // Field width of one column in a FIX row, in bytes.

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "source/odbc_source.h"
+#include "source/export_cursor.h"
 
 namespace tavro {
 

@@ -13,10 +13,6 @@ namespace tavro {
 
 namespace {
 
-bool HasOwnerPerUser(DbmsKind kind) {
-  return kind == kDbmsDb2 || kind == kDbmsOracle || kind == kDbmsSqlServer;
-}
-
 // Trims a fetched catalog field in place, as TrimRight does for a std::string.
 void TrimRightField(char* field) {
   size_t n = std::strlen(field);
@@ -29,7 +25,7 @@ void TrimRightField(char* field) {
 
 }  // namespace
 
-void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& owner,
+void SourceConnection::SplitQualifiedName(const std::string& qualified, std::string& owner,
                                     std::string& name) const {
   size_t dot = qualified.find('.');
   if (dot == std::string::npos) {
@@ -39,14 +35,14 @@ void OdbcSource::SplitQualifiedName(const std::string& qualified, std::string& o
     owner = qualified.substr(0, dot);
     name = qualified.substr(dot + 1);
   }
-  if (sourceKind != kDbmsMySql) {
+  if (!profile.namesKeepCase) {
     owner = ToUpper(owner);
     name = ToUpper(name);
   }
 }
 
-void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
-  if (!listedName.empty() && qualified == listedTable && CatalogNamesExact(*this)) {
+void SourceConnection::SplitCatalogName(const std::string& qualified, std::string& owner, std::string& name) const {
+  if (!listedName.empty() && qualified == listedTable && profile.catalogNamesExact) {
     owner = listedOwner;
     name = listedName;
     return;
@@ -54,26 +50,26 @@ void OdbcSource::SplitCatalogName(const std::string& qualified, std::string& own
   SplitQualifiedName(qualified, owner, name);
 }
 
-void OdbcSource::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
+void SourceConnection::SetListedTable(const std::string& table, const std::string& owner, const std::string& name) {
   listedTable = table;
   listedOwner = owner;
   listedName = name;
 }
 
-void OdbcSource::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
-                                       std::string& name) const {
+void SourceConnection::SplitWithDefaultOwner(const std::string& qualified, std::string& owner,
+                                             std::string& name) const {
   SplitCatalogName(qualified, owner, name);
-  if (owner.empty() && !userName.empty() && HasOwnerPerUser(sourceKind)) owner = ToUpper(userName);
+  if (owner.empty() && !userName.empty() && profile.ownerPerUser) owner = ToUpper(userName);
 }
 
-int OdbcSource::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
+int SourceConnection::MatchesQualifiedName(const std::string& qualified, char* ownerField, char* nameField,
                                      SQLLEN ownerIndicator, SQLLEN nameIndicator) const {
   std::string owner;
   std::string name;
   SplitQualifiedName(qualified, owner, name);
   if (ownerIndicator != SQL_NULL_DATA && ownerField != nullptr) {
     const std::string& expected =
-        !owner.empty() ? owner : (HasOwnerPerUser(sourceKind) ? userName : owner);
+        !owner.empty() ? owner : (profile.ownerPerUser ? userName : owner);
     TrimRightField(ownerField);
     // A bare name on a source without an owner per user names no owner: the catalog call
     // was made without one, so the owner of its rows is the source's default.

@@ -1,17 +1,19 @@
-// The export statement: execution, the description of its result columns (LOB detection and
-// text widths), the MySQL column-size pass, and the release of statement and columns.
+// The export cursor's statement: execution, the description of its result columns (LOB
+// detection and text widths), the catalog column-size pass, and the release of statement and
+// columns.
 #include <cstring>
 
 #include "core/text.h"
+#include "source/catalog_rows.h"
 #include "source/dbms_quirks.h"
-#include "source/odbc_source.h"
+#include "source/export_cursor.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
 namespace {
 
 constexpr SQLULEN kLobSizeThreshold = 0x10000;
-constexpr SQLULEN kOracleLongCharLimit = 4000;
 constexpr SQLULEN kOracleDefaultPrecision = 38;
 constexpr SQLULEN kSqlServerTimestampWidth = 23;
 // "hh:mm:ss" and "yyyy-mm-dd hh:mm:ss": the texts before the fraction of the seconds.
@@ -29,10 +31,12 @@ bool IsFractionShort(const ColumnDesc& c) {
   return false;
 }
 
-bool IsLobColumn(const ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
+bool IsLobColumn(const ColumnDesc& c, const SourceProfile& source, DbmsKind targetKind) {
   if (c.columnSize >= kLobSizeThreshold) return true;
-  if (sourceKind == kDbmsDb2 && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
-  if (targetKind == kDbmsOracle && IsLongCharType(c.sqlType) && c.columnSize > kOracleLongCharLimit) {
+  if (source.lobTypeCodes && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
+  const TargetDbms* target = FindTarget(targetKind);
+  if (target != nullptr && target->longTextLobOver != 0 && IsLongCharType(c.sqlType) &&
+      c.columnSize > target->longTextLobOver) {
     return true;
   }
   return IsBinaryType(c.sqlType);
@@ -76,9 +80,9 @@ bool DescribesUnsigned(SQLHSTMT stmt, SQLSMALLINT column, SQLSMALLINT sqlType) {
 
 }  // namespace
 
-void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
-  c.isLob = IsLobColumn(c, sourceKind, targetKind);
-  if (c.isLob && (IsBinaryType(c.sqlType) || (sourceKind == kDbmsDb2 && c.sqlType == kSqlBlob))) {
+void ClassifyColumn(ColumnDesc& c, const SourceProfile& source, DbmsKind targetKind) {
+  c.isLob = IsLobColumn(c, source, targetKind);
+  if (c.isLob && (IsBinaryType(c.sqlType) || (source.lobTypeCodes && c.sqlType == kSqlBlob))) {
     c.lobKind = 2;
   }
 
@@ -89,7 +93,7 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
   // digits too.
   if (IsFractionShort(c)) c.bufferLength = c.columnSize + static_cast<SQLULEN>(c.decimalDigits) + 1;
   // Oracle describes NUMBER without precision with size 0.
-  if (sourceKind == kDbmsOracle && IsExactNumericType(c.sqlType) && c.columnSize == 0) {
+  if (source.numberSizeZeroIs38 && IsExactNumericType(c.sqlType) && c.columnSize == 0) {
     c.columnSize = kOracleDefaultPrecision;
     c.bufferLength = kOracleDefaultPrecision;
   }
@@ -97,14 +101,14 @@ void ClassifyColumn(ColumnDesc& c, DbmsKind sourceKind, DbmsKind targetKind) {
   if (IsFloatType(c.sqlType)) c.bufferLength += 10;
   if (c.isLob) c.bufferLength = kLobBufferLength;
   // smalldatetime is described with size 16 but is read in the full datetime text.
-  if (sourceKind == kDbmsSqlServer && IsTimestampType(c.sqlType) &&
+  if (source.timestampsReadWhole && IsTimestampType(c.sqlType) &&
       c.columnSize < kSqlServerTimestampWidth) {
     c.bufferLength = kSqlServerTimestampWidth;
   }
 }
 
-SQLRETURN OdbcSource::Execute(const std::string& sql) {
-  SQLRETURN rc = AllocStatement(stmt);
+SQLRETURN ExportCursor::Execute(const std::string& sql) {
+  SQLRETURN rc = connection_.AllocStatement(stmt);
   if (rc != SQL_SUCCESS) return rc;
   rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
   if (Succeeded(rc)) {
@@ -112,22 +116,22 @@ SQLRETURN OdbcSource::Execute(const std::string& sql) {
     return SQL_SUCCESS;
   }
   // SQL_SUCCESS_WITH_INFO too: a statement that warns is not exported.
-  CaptureDiagnostics(3, stmt.get());
+  connection_.CaptureDiagnostics(3, stmt.get());
   stmt.Drop();
   return rc;
 }
 
-SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& tableName) {
+SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& tableName) {
   SQLSMALLINT count = 0;
   SQLRETURN rc = SQLNumResultCols(stmt.get(), &count);
   if (rc != SQL_SUCCESS) {
-    CaptureDiagnostics(3, stmt.get());
+    connection_.CaptureDiagnostics(3, stmt.get());
     return rc;
   }
   columnCount = count;
   if (columnCount <= 0) {
     columnCount = 0;
-    SetErrorText("There are no columns in the result set");
+    connection_.SetErrorText("There are no columns in the result set");
     return SQL_ERROR;
   }
   ForgetBoundColumns();
@@ -135,7 +139,7 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
 
   for (SQLSMALLINT i = 0; i < columnCount; ++i) {
     ColumnDesc& c = columns[static_cast<size_t>(i)];
-    const SQLSMALLINT limit = columnNameLimit;
+    const SQLSMALLINT limit = connection_.columnNameLimit;
     std::string buffer(static_cast<size_t>(limit) + 1, '\0');
     char* name = buffer.data();
     rc = SQLDescribeCol(stmt.get(),
@@ -149,34 +153,39 @@ SQLRETURN OdbcSource::DescribeColumns(DbmsKind targetKind, const std::string& ta
                         /*NullablePtr=*/&c.nullable);
     if (rc != SQL_SUCCESS) {
       // SQL_SUCCESS_WITH_INFO included: the name did not fit the name buffer.
-      CaptureDiagnostics(3, stmt.get());
+      connection_.CaptureDiagnostics(3, stmt.get());
       return rc;
     }
     name[limit] = '\0';
     if (c.nameLength > limit || NameMayBeCut(stmt.get(), i + 1, name, limit)) {
       // here the driver cut the name without saying so.
-      SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
+      connection_.SetErrorText(Format("String data, right truncated: the name of column %d is longer than "
                           "%d characters",
                           i + 1, static_cast<int>(limit)));
       return SQL_SUCCESS_WITH_INFO;
     }
     c.name = name;
-    c.bitCount = MySqlBitCount(*this, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    c.bitCount = MySqlBitCount(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
+    // PostgreSQL's driver hands a boolean over as the text 1 or 0: the MySQL target keeps
+    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false.
+    if (targetKind == kDbmsMySql && BooleanAsText(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
+      c.ownType = "BOOLEAN";
+    }
     c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }
 
   SQLRETURN result = SQL_SUCCESS;
-  if (!tableName.empty() && sourceKind == kDbmsMySql) result = MySqlColumnSizePass(tableName);
+  if (!tableName.empty() && connection_.profile.columnSizesFromCatalog) result = MySqlColumnSizePass(tableName);
   if (!tableName.empty()) DeclaredTypePass(tableName);
   DecideLobAndBufferLength(targetKind);
   return result;
 }
 
-void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
+void ExportCursor::DecideLobAndBufferLength(DbmsKind targetKind) {
   for (ColumnDesc& c : columns) {
     DescribeAsSource(c);
-    ClassifyColumn(c, sourceKind, targetKind);
-    WidenTextWidth(*this, c);
+    ClassifyColumn(c, connection_.profile, targetKind);
+    WidenTextWidth(connection_, c);
     if (c.isLob) {
       hasLob = true;
     } else if (hasLob) {
@@ -185,23 +194,24 @@ void OdbcSource::DecideLobAndBufferLength(DbmsKind targetKind) {
   }
 }
 
-SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
-  SQLRETURN rc = AllocStatement(catalogStmt);
+SQLRETURN ExportCursor::MySqlColumnSizePass(const std::string& tableName) {
+  StmtHandle columnsStmt;
+  SQLRETURN rc = connection_.AllocStatement(columnsStmt);
   if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string table;
-  SplitQualifiedName(tableName, owner, table);
+  connection_.SplitQualifiedName(tableName, owner, table);
 
   // The MySQL family's drivers know a database as a catalog, not a schema.
-  rc = SQLColumns(catalogStmt.get(),
+  rc = SQLColumns(columnsStmt.get(),
                   /*CatalogName=*/owner.empty() ? nullptr : (SQLCHAR*)owner.c_str(),
                   /*NameLength1=*/owner.empty() ? 0 : SQL_NTS,
                   /*SchemaName=*/nullptr, /*NameLength2=*/0,
                   /*TableName=*/(SQLCHAR*)table.c_str(), /*NameLength3=*/SQL_NTS,
                   /*ColumnName=*/nullptr, /*NameLength4=*/0);
   if (rc < 0) {
-    CaptureDiagnostics(3, catalogStmt.get());
-    catalogStmt.Drop();
+    connection_.CaptureDiagnostics(3, columnsStmt.get());
+    columnsStmt.Drop();
     return rc;
   }
 
@@ -210,19 +220,19 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
   // 64 bits: a longtext's size (2^32 - 1) does not fit a signed 32-bit value.
   SQLBIGINT columnSize = 0;
   SQLLEN columnSizeLength = 0;
-  rc = SQLBindCol(catalogStmt.get(), 4, SQL_C_CHAR, columnName, sizeof columnName, &columnNameLength);
+  rc = SQLBindCol(columnsStmt.get(), 4, SQL_C_CHAR, columnName, sizeof columnName, &columnNameLength);
   if (rc == SQL_SUCCESS) {
-    rc = SQLBindCol(catalogStmt.get(), 7, SQL_C_SBIGINT, &columnSize, sizeof columnSize,
+    rc = SQLBindCol(columnsStmt.get(), 7, SQL_C_SBIGINT, &columnSize, sizeof columnSize,
                     &columnSizeLength);
   }
   if (rc != SQL_SUCCESS) {
-    CaptureDiagnostics(3, catalogStmt.get());
-    catalogStmt.Drop();
+    connection_.CaptureDiagnostics(3, columnsStmt.get());
+    columnsStmt.Drop();
     return rc;
   }
 
   for (;;) {
-    rc = SQLFetch(catalogStmt.get());
+    rc = SQLFetch(columnsStmt.get());
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;
     if (columnNameLength != SQL_NULL_DATA && columnSizeLength != SQL_NULL_DATA && columnSize >= 0) {
       ColumnDesc* c = FindColumn(columnName);
@@ -231,8 +241,8 @@ SQLRETURN OdbcSource::MySqlColumnSizePass(const std::string& tableName) {
     // here rc is SQL_SUCCESS_WITH_INFO: the row is applied and ends the pass.
     if (rc != SQL_SUCCESS) break;
   }
-  if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) CaptureDiagnostics(3, catalogStmt.get());
-  catalogStmt.Drop();
+  if (rc != SQL_NO_DATA && rc != SQL_SUCCESS) connection_.CaptureDiagnostics(3, columnsStmt.get());
+  columnsStmt.Drop();
   return rc == SQL_NO_DATA ? SQL_SUCCESS : rc;
 }
 
@@ -251,17 +261,19 @@ bool ReadText(SQLHSTMT stmt, SQLUSMALLINT number, std::string& out) {
 }  // namespace
 
 // What the driver's description loses and the catalog keeps: the precision and scale of a
-// SQLite3 decimal (described as VARCHAR of its precision) and a PostgreSQL numeric without
-// precision (described as numeric(28,6)). Missing catalog answers change nothing.
-void OdbcSource::DeclaredTypePass(const std::string& tableName) {
+// SQLite3 decimal or numeric (described as VARCHAR of its precision, or as DOUBLE) and a
+// PostgreSQL numeric without precision (described as numeric(28,6)). Missing catalog answers
+// change nothing.
+void ExportCursor::DeclaredTypePass(const std::string& tableName) {
   std::string owner;
   std::string table;
-  SplitCatalogName(tableName, owner, table);
-  const std::string declared = DeclaredTypeQuery(*this, table);
-  const std::string unbounded = UnboundedNumericQuery(*this, owner, table);
+  connection_.SplitCatalogName(tableName, owner, table);
+  const std::string declared = DeclaredTypeQuery(connection_, table);
+  const std::string unbounded = UnboundedNumericQuery(connection_, owner, table);
   const std::string& sql = declared.empty() ? unbounded : declared;
   if (sql.empty()) return;
-  if (catalogStmt.Alloc(dbc) != SQL_SUCCESS) return;
+  StmtHandle catalogStmt;
+  if (catalogStmt.Alloc(connection_.dbc()) != SQL_SUCCESS) return;
   if (SQLExecDirect(catalogStmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS) == SQL_SUCCESS) {
     std::string name;
     std::string type;
@@ -271,7 +283,7 @@ void OdbcSource::DeclaredTypePass(const std::string& tableName) {
       if (c == nullptr) continue;
       if (!unbounded.empty()) {
         if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
-      } else if (IsCharType(c->sqlType) && ReadText(catalogStmt.get(), 2, type)) {
+      } else if ((IsCharType(c->sqlType) || IsFloatType(c->sqlType)) && ReadText(catalogStmt.get(), 2, type)) {
         SQLULEN precision = 0;
         SQLSMALLINT scale = 0;
         if (ParseDeclaredDecimal(type, precision, scale)) {
@@ -285,25 +297,25 @@ void OdbcSource::DeclaredTypePass(const std::string& tableName) {
   catalogStmt.Drop();
 }
 
-void OdbcSource::CloseStatement() {
+void ExportCursor::CloseStatement() {
   if (stmtOpen) stmt.Drop();
 }
 
-void OdbcSource::ReleaseColumns() {
+void ExportCursor::ReleaseColumns() {
   // The buffers go below; a statement still held must not write into them.
   if (stmt) SQLFreeStmt(stmt.get(), SQL_UNBIND);
   if (stmtOpen) stmtOpen = false;
   ForgetBoundColumns();
   columns.clear();
   columns.shrink_to_fit();
-  errorText.clear();
+  connection_.errorText.clear();
   columnCount = 0;
   hasLob = false;
   lobBeforeNonLob = false;
   floatsFormatted = false;
 }
 
-ColumnDesc* OdbcSource::FindColumn(const std::string& name) {
+ColumnDesc* ExportCursor::FindColumn(const std::string& name) {
   for (ColumnDesc& c : columns) {
     if (c.name == name) return &c;
   }

@@ -146,13 +146,13 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
   const size_t dot = templ.find('.');
   // A driver that takes any owner without testing it: the owner part must match the one
   // owner its catalog has, or the template names no table.
-  const std::string single = SingleCatalogOwner(source);
+  const std::string single = source.profile.singleCatalogOwner;
   const bool ownerMatches = single.empty() || dot == std::string::npos ||
                             LikeMatches(single.c_str(), ToUpper(templ.substr(0, dot)).c_str());
   // Where the catalog keeps names by case, the template is tried first as written, so that
   // capitals find capitals; when that finds nothing, upper-cased, which the driver also
   // matches with lower-case names.
-  const bool asWritten = CatalogNamesExact(source);
+  const bool asWritten = source.profile.catalogNamesExact;
   int count = 0;
   SQLRETURN rc = SQL_NO_DATA;
   for (int pass = asWritten ? 0 : 1; ownerMatches && pass < 2 && count == 0; ++pass) {
@@ -178,7 +178,7 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
         ++count;
         continue;
       }
-      if (source.sourceKind == kDbmsSqlServer && EqualsNoCase(name, "dbo.dtproperties")) continue;
+      if (EqualsNoCase(name, source.profile.systemTable)) continue;
       if (row.ownerLength != SQL_NULL_DATA && IsSystemSchema(source, row.owner) && !NamesOwner(templ, row.owner)) {
         continue;
       }
@@ -204,7 +204,7 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
 
 TableList::Origin TableList::ListedOrigin(RunContext& ctx, const std::string& text) {
   Origin found;
-  if (!ListedNamesFromCatalog(ctx.source)) return found;
+  if (!ctx.source.profile.listedNamesFromCatalog) return found;
   // The list holds owner, a dot and the name, or the name alone; a name may hold dots of
   // its own, so each dot is tried as the one between owner and name, then none.
   std::vector<size_t> dots;

@@ -122,8 +122,7 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   // PostgreSQL and the MySQL family name the tables of a view with the source's schema: for
   // a target, or with /EMPS or /OSN, the view and its tables are named as the table scripts
   // name them, so the view is made next to the tables.
-  const ViewCatalog catalog = ViewCatalogOf(ctx.source);
-  const bool requalify = (catalog == ViewCatalog::kPostgres || catalog == ViewCatalog::kMySql) &&
+  const bool requalify = ctx.source.profile.viewTextNamesSchema &&
                          row.ownerLength != SQL_NULL_DATA &&
                          (options.HasTarget() || options.emptySchema || !options.outSchemaName.empty());
   if (requalify) {
@@ -136,12 +135,12 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
     };
     const std::string qualifier = schema.empty() ? std::string() : part(OneLine(schema)) + ".";
     script += "CREATE VIEW " + qualifier + part(viewName) + " AS\n";
-    script += RequalifiedViewText(row.text, owner, qualifier, catalog == ViewCatalog::kMySql);
+    script += RequalifiedViewText(row.text, owner, qualifier, ctx.source.profile.viewTextInBackticks);
     script += options.statementTerminator;
     return script;
   }
   // Some catalogs keep only the query of a view; the others keep the whole statement.
-  if (ViewTextIsQueryOnly(ctx.source)) {
+  if (ctx.source.profile.viewTextIsQueryOnly) {
     if (row.ownerLength == SQL_NULL_DATA) {
       script += Format("CREATE VIEW %s AS\n", ViewNamePart(ctx.source, viewName, false).c_str());
     } else {

@@ -77,6 +77,7 @@ extern const TargetDbms kDb2Target = {
     .loadDataRules = false,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,
     .loaderFileKind = nullptr,

@@ -52,6 +52,7 @@ extern const TargetDbms kSqlServerTarget = {
     .loadDataRules = false,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = ".fmt",
     .loaderFileKind = "the format file",

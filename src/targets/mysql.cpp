@@ -70,6 +70,7 @@ extern const TargetDbms kMySqlTarget = {
     .loadDataRules = true,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = ".ldi",
     .loaderFileKind = "the LOAD DATA file",

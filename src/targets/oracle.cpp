@@ -41,6 +41,7 @@ extern const TargetDbms kOracleTarget = {
     .loadDataRules = false,
     .lobFilesFromOutputDir = true,
     .blankCsvNullLob = true,
+    .longTextLobOver = 4000,
     .readsNullCharColumns = true,
     .loaderFileSuffix = ".ctl",
     .loaderFileKind = "the control file",

@@ -55,6 +55,7 @@ extern const TargetDbms kSybaseTarget = {
     .loadDataRules = false,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,
     .loaderFileKind = nullptr,

@@ -32,6 +32,7 @@ const TargetDbms kNoTarget = {
     .loadDataRules = false,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,
     .loaderFileKind = nullptr,

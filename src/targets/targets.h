@@ -65,6 +65,7 @@ struct TargetDbms {
                                   // back exactly
   bool lobFilesFromOutputDir;     // LOB references name the file as from the output directory
   bool blankCsvNullLob;           // a NULL LOB's reference in a CSV file is a quoted blank
+  unsigned long longTextLobOver;  // a long character column wider than this is a LOB (0: none)
   bool readsNullCharColumns;      // a NOT NULL character column of a FIX file may hold NUL
                                   // ([oracle] decode_null_char)
   const char* loaderFileSuffix;   // the loader's side file beside the data file, or nullptr

@@ -73,11 +73,11 @@ const std::map<std::string, MysqlCase>& MysqlCases() {
       {kPgDsn,
        {"  id INT NOT NULL,\n  small SMALLINT,\n  big BIGINT,\n  name VARCHAR(20),\n  code CHAR(4),\n"
         "  amount DECIMAL(10,2),\n  ratio DOUBLE,\n  single REAL,\n  born DATETIME(3),\n  day DATE,\n"
-        "  at_time TIME(6),\n  flag VARCHAR(5),\n  `order` INT,\n  `Unit Price` VARCHAR(10),\n"
+        "  at_time TIME(6),\n  flag BOOLEAN,\n  `order` INT,\n  `Unit Price` VARCHAR(10),\n"
         "  memo LONGTEXT,\n  pic LONGBLOB\n);\n\n",
         "id\tint(11)\nsmall\tsmallint(6)\nbig\tbigint(20)\nname\tvarchar(20)\ncode\tchar(4)\n"
         "amount\tdecimal(10,2)\nratio\tdouble\nsingle\tdouble\nborn\tdatetime(3)\nday\tdate\n"
-        "at_time\ttime(6)\nflag\tvarchar(5)\norder\tint(11)\nUnit Price\tvarchar(10)\nmemo\tlongtext\n"
+        "at_time\ttime(6)\nflag\ttinyint(1)\norder\tint(11)\nUnit Price\tvarchar(10)\nmemo\tlongtext\n"
         "pic\tlongblob\n",
         "INSERT INTO ddl_types VALUES (1, 2, 9000000000000000000, 'plain', 'ab', 12.5, 1e-300, 0.5, "
         "'2001-12-12 10:11:12.345', '2001-12-12', '10:11:12.123456', '1', 3, 'x', REPEAT('m', 70000), "

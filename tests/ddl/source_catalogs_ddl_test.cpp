@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ TEST_F(SourceCatalogsDdl, SqliteForOracle) {
                 "-- Default of column id not carried: AUTOINCREMENT\n\n"
                 "-- Default of column other not carried: lower('X')\n\n"
                 "CREATE TABLE cat_items\n(\n  id NUMBER(19) NOT NULL,\n  code VARCHAR2(10) DEFAULT 'abc' NOT NULL,\n"
-                "  qty NUMBER(19) DEFAULT 42,\n  price NUMBER DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
+                "  qty NUMBER(19) DEFAULT 42,\n  price NUMBER(10,2) DEFAULT -1.5,\n  created DATE DEFAULT SYSDATE,\n"
                 "  day DATE DEFAULT SYSDATE,\n  note CLOB DEFAULT 'it''s',\n  other CLOB\n);\n\nEXIT;\n\n",
             Script(out + "cat_items_tab.sql"));
   EXPECT_EQ(Header("-- DDL scripts for constraints and indexes for the table cat_items for Oracle") +
@@ -127,6 +128,42 @@ TEST_F(SourceCatalogsDdl, MysqlScriptsRunAndKeepDefaultsAndChecks) {
     if (std::string(dsn) != kSqliteDsn) {
       EXPECT_NE(0, RunMysqlScript(db.name(), "INSERT INTO cat_items (id, qty) VALUES (3, -1);").status);
     }
+  }
+}
+
+// PostgreSQL keeps "IN (...)" as "= ANY (ARRAY[...])" and "NOT IN (...)" as "<> ALL (...)": a
+// list of literals is an IN list again, and the MySQL target refuses what the source refused;
+// an array of anything else stays a note.
+TEST_F(SourceCatalogsDdl, PostgresInListsArriveAsInLists) {
+  const std::string table = "cat_in_" + std::to_string(getpid());
+  {
+    ScopedEnv env(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, Source(kPgDsn));
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"drop table if exists " + table,
+                              "create table " + table + " (id integer primary key, "
+                              "status varchar(10) constraint " + table + "_st check (status in ('a', 'it''s')), "
+                              "n numeric constraint " + table + "_n check (n not in (1, -2.5)), "
+                              "t text constraint " + table + "_t check (t = any (array[lower('A'), 'b'])))"}))
+        << s.error();
+  }
+  const std::string out = Export(kPgDsn, table, "MYSQL");
+  const std::string cns = ReadFile(out + table + "_cns.sql");
+  EXPECT_TRUE(Has(cns, "ADD CHECK (((status) IN ('a', 'it''s')));\n")) << cns;
+  EXPECT_TRUE(Has(cns, "ADD CHECK ((n NOT IN ((1), '-2.5')));\n")) << cns;
+  EXPECT_TRUE(Has(cns, "-- Check constraint " + table + "_t not carried: ")) << cns;
+  MariaScratchDatabase db;
+  for (const char* kind : {"_tab.sql", "_cns.sql"}) {
+    ToolResult r = RunMysqlScript(db.name(), ReadFile(out + table + kind), {"--show-warnings"});
+    ASSERT_EQ(0, r.status) << kind << "\n" << r.output;
+  }
+  EXPECT_EQ(0, RunMysqlScript(db.name(), "INSERT INTO " + table + " VALUES (1, 'it''s', 3, 'x');").status);
+  EXPECT_NE(0, RunMysqlScript(db.name(), "INSERT INTO " + table + " VALUES (2, 'c', 3, 'x');").status);
+  EXPECT_NE(0, RunMysqlScript(db.name(), "INSERT INTO " + table + " VALUES (3, 'a', -2.5, 'x');").status);
+  {
+    ScopedEnv env(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, Source(kPgDsn));
+    EXPECT_TRUE(s.Execute("drop table " + table)) << s.error();
   }
 }
 

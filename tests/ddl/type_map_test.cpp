@@ -7,6 +7,7 @@
 
 #include "ddl/type_map.h"
 #include "source/odbc_source.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -29,8 +30,7 @@ struct Case {
 
 std::string Map(const Case& c) {
   OdbcSource source;
-  source.sourceKind = c.source;
-  source.dbmsName = c.dbmsName;
+  source.DescribeSource(*c.dbmsName != '\0' ? c.dbmsName : test::DbmsNameOf(c.source));
   ColumnDesc column;
   column.sqlType = c.type;
   column.columnSize = c.size;
@@ -247,7 +247,7 @@ TEST(MapMysqlType, TypesThatHoldEveryValueTheSourceSends) {
       {MY, DB2, kSqlBlob, 100, 0, "TINYBLOB"},
       {MY, MSS, kSqlBlob, 100, 0, "VARCHAR(1024)"},
       {MY, U, SQL_BIT, 1, 0, "BIT(1)"},
-      {MY, U, SQL_GUID, 36, 0, "VARCHAR(1024)"},
+      {MY, U, SQL_GUID, 36, 0, "CHAR(38)"},
       {MY, U, -154, 16, 7, "VARCHAR(1024)"},
       // Quirks of the real drivers: SQLite3's 64-bit integers, blobs of any size and
       // timestamps with fractions; psqlODBC's long types of no known size; MariaDB's BIT.

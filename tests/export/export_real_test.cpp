@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,30 @@ TEST_F(ExportRealTest, RequestsThatCannotGiveRowsFailTheTable) {
   ASSERT_NE(std::string::npos, lob) << log;
   EXPECT_TRUE(Contains(log.substr(0, lob), "\nStatistics:\n12 rows exported.\n")) << log;
   EXPECT_TRUE(Contains(log.substr(lob), "\nStatistics:\n0 rows exported.\n")) << log;
+}
+
+// A value the driver cuts to its bound buffer (psqlODBC describes a table's numeric without
+// precision as narrower than its values, read through a statement) fails the table with the
+// column and the row named.
+TEST_F(ExportRealTest, AValueCutByTheDriverNamesItsColumnAndRow) {
+  RealSource pg;
+  for (const RealSource& s : RealSources()) {
+    if (s.dsn == kPgDsn) pg = s;
+  }
+  const std::string table = "exp_cut_" + std::to_string(getpid());
+  ScopedEnv env(odbc_.inProcessEnv());
+  OdbcSession s(odbc_, pg);
+  ASSERT_TRUE(s.ok()) << s.error();
+  ASSERT_TRUE(s.ExecuteAll({"drop table if exists " + table, "create table " + table + " (id integer, wide numeric)",
+                            "insert into " + table + " values (1, 1), (2, "
+                            "123456789012345678901234567890.123456789012345678901234567890)"}))
+      << s.error();
+  RunResult r = Export(pg, "cut", {"/S=select id, wide from " + table + " order by id", "/OTN=cut"});
+  EXPECT_EQ(255, r.status) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nError: [^\n]*\nThe value of column wide in row 2 does not "
+                                                  "fit its [0-9]+ bytes\n")))
+      << r.out;
+  EXPECT_TRUE(s.Execute("drop table " + table)) << s.error();
 }
 
 TEST_F(ExportRealTest, RowWindowExclusionsAndFileNames) {

@@ -14,6 +14,7 @@
 #include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
 #include "support/harness.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -57,7 +58,7 @@ class LoaderFiles : public ::testing::Test {
     table.outTableQualified = "HR.EMP";
     run.runTimestamp = kStamp;
     run.rowBufferSize = 10000;
-    source.sourceKind = kDbmsOracle;
+    test::DescribeAs(source, kDbmsOracle);
   }
 
   void Target(DbmsKind target, const char* name, OutFormat format, char delimiter = 0) {
@@ -170,7 +171,8 @@ std::string Header(const char* target, bool oneFile) {
 // warning in the output fails the load; command is the load or script command line.
 std::string CheckedMysqlImport(const std::string& command, const std::string& client =
                                                                "mysql.exe --default-character-set=utf8mb4 --show-warnings") {
-  return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_%RANDOM%.txt\n" + command +
+  // The output file is named for the table's files and the run, so parallel loads stay apart.
+  return "set TAVRO_LOAD_OUTPUT=%TEMP%\\tavro_load_emp_%RANDOM%_%RANDOM%.txt\n" + command +
          " > \"%TAVRO_LOAD_OUTPUT%\"\n"
          "set TAVRO_LOAD_STATUS=%errorlevel%\n"
          "type \"%TAVRO_LOAD_OUTPUT%\"\n"
@@ -759,7 +761,7 @@ TEST_F(LoaderFiles, FormatFileDescribesTheDataFileWithExcludedColumns) {
 }
 
 TEST_F(LoaderFiles, FormatFileLengthsOfLongDataAndShortTimestamps) {
-  source.sourceKind = kDbmsDb2;
+  test::DescribeAs(source, kDbmsDb2);
   options.db2ShortTimestamp = true;
   Add("PIC", kSqlBlob, 100, 100);
   Add("TS", SQL_TYPE_TIMESTAMP, 26, 26);
@@ -834,7 +836,7 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
 // ----------------------------------------------------------------- FIX positions, DB2 LOBs
 
 TEST_F(LoaderFiles, Db2MethodPositionsSkipExcludedColumnsAndFollowShortTimestamps) {
-  source.sourceKind = kDbmsSqlServer;
+  test::DescribeAs(source, kDbmsSqlServer);
   options.mssqlShortDatetime = true;
   Add("A", SQL_VARCHAR, 10, 10);
   Add("X", SQL_VARCHAR, 50, 50);

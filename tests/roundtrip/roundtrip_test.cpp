@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -380,6 +381,88 @@ TEST_F(RoundTrip, BitsBooleansAndBinaryArriveAsNumbersAndBytes) {
   }
 }
 
+// PostgreSQL's own texts of a uuid (lower case), a boolean (BOOLEAN, true and false as 1 and
+// 0) and a CHAR of blanks only (the empty CHAR value, never NULL) arrive so in TAB, CSV and INS.
+TEST_F(RoundTrip, PostgresUuidBooleanAndBlankCharArriveAsTheSourceHasThem) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const KeyValues env = ClientEnv();
+  RealSource pg;
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kPgDsn) pg = source;
+  }
+  const std::string table = "rt_pgown_" + std::to_string(getpid());
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, pg);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"DROP TABLE IF EXISTS " + table,
+                              "CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, u UUID, b BOOLEAN, c CHAR(5))",
+                              "INSERT INTO " + table + " VALUES (1, 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', TRUE, '     '), "
+                              "(2, NULL, FALSE, 'ab'), (3, NULL, NULL, NULL)"}))
+        << s.error();
+  }
+  for (const std::string format : {"TAB", "CSV", "INS"}) {
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("pgown_" + format);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, Join(ConnectArgs(pg), {"/T=" + table, "/TARGET=MySQL", "/OF=" + format, "/DIR=out"}),
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << format << r.out;
+    RunResult load = RunProgram("/bin/sh", work + "/out", {table + ".sh", "all"}, env, "", kScriptTimeoutSeconds);
+    ASSERT_EQ(0, load.status) << format << load.out;
+    EXPECT_FALSE(Contains(load.out, "Warning")) << format << load.out;
+    ToolResult got = MysqlQuery(db.name(), "SELECT id, BINARY u, b IS TRUE, b IS FALSE, HEX(c), c IS NULL FROM " +
+                                               table + " ORDER BY id");
+    ASSERT_EQ(0, got.status) << format << got.output;
+    EXPECT_EQ("1\ta0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11\t1\t0\t\t0\n2\tNULL\t0\t1\t6162\t0\n3\tNULL\t0\t0\tNULL\t1\n",
+              got.output)
+        << format;
+    EXPECT_EQ("tinyint(1)\n", MysqlQuery(db.name(), "SELECT column_type FROM information_schema.columns WHERE "
+                                                    "table_schema = '" + db.name() + "' AND column_name = 'b'")
+                                  .output);
+  }
+  ScopedEnv inProcess(odbc_.inProcessEnv());
+  OdbcSession s(odbc_, pg);
+  EXPECT_TRUE(s.Execute("DROP TABLE " + table)) << s.error();
+}
+
+// SQLite3 keeps 64-bit integers in any column: in a declared NUMERIC(38,10) (which its driver
+// describes as DOUBLE) such a value arrives with every digit, in the decimal it was declared as.
+TEST_F(RoundTrip, SqliteDeclaredNumericKeepsItsIntegersWhole) {
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  const KeyValues env = ClientEnv();
+  const std::string dbPath = dir_.File("num.db");
+  odbc_.AddSqliteDsn("rt_num_sqlite", dbPath);
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, "rt_num_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll({"CREATE TABLE rt_num (id INTEGER PRIMARY KEY, n NUMERIC(38,10))",
+                              "INSERT INTO rt_num VALUES (1, 9223372036854775807), (2, -9223372036854775808), "
+                              "(3, 0.5), (4, NULL)"}))
+        << s.error();
+  }
+  for (const std::string format : {"TAB", "CSV", "INS"}) {
+    MariaScratchDatabase db;
+    const std::string work = dir_.File("num_" + format);
+    mkdir(work.c_str(), 0777);
+    WriteFile(work + "/tavro.ini", "[mysql]\ndatabase=" + db.name() + "\n");
+    RunResult r = RunTavro(work, {"/D=rt_num_sqlite", "/T=rt_num", "/TARGET=MySQL", "/OF=" + format, "/DIR=out"},
+                           odbc_.env());
+    ASSERT_EQ(0, r.status) << format << r.out;
+    RunResult load = RunProgram("/bin/sh", work + "/out", {"rt_num.sh", "all"}, env, "", kScriptTimeoutSeconds);
+    ASSERT_EQ(0, load.status) << format << load.out;
+    EXPECT_FALSE(Contains(load.out, "Warning")) << format << load.out;
+    ToolResult got = MysqlQuery(db.name(), "SELECT id, n FROM rt_num ORDER BY id");
+    EXPECT_EQ("1\t9223372036854775807.0000000000\n2\t-9223372036854775808.0000000000\n3\t0.5000000000\n4\tNULL\n",
+              got.output)
+        << format;
+  }
+}
+
 // Tables named by the catalog with words the target reserves, mixed case and blanks, in
 // separate script files, with and without a key and indexes: every script of the run stops
 // at no step, and the rows arrive. With the owner written, the target's database is the
@@ -397,8 +480,26 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
     if (source.dsn == kPgDsn) pg = source;
     if (source.dsn == kSqliteDsn) sqlite = source;
   }
-  // The PostgreSQL schema's tables go to the database of the same name.
-  ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw; CREATE DATABASE rt_kw CHARACTER SET utf8mb4").status);
+  // The PostgreSQL schema's tables go to the database of the same name: the schema (as the
+  // fixture's rt_kw) is named for this process, so two suites on one server stay apart.
+  const std::string kw = "rt_kw_" + std::to_string(getpid());
+  {
+    ScopedEnv inProcess(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, pg);
+    ASSERT_TRUE(s.ok()) << s.error();
+    ASSERT_TRUE(s.ExecuteAll(
+        {"DROP SCHEMA IF EXISTS " + kw + " CASCADE", "CREATE SCHEMA " + kw,
+         "CREATE TABLE " + kw + ".\"order\" (pic BYTEA, \"Key\" INTEGER PRIMARY KEY, \"select\" VARCHAR(20), "
+         "\"Mixed Case\" TEXT, n NUMERIC(38,10))",
+         "CREATE INDEX order_select ON " + kw + ".\"order\" (\"select\")",
+         "INSERT INTO " + kw + ".\"order\" VALUES ('\\x00ff', 1, 'a', 'B c', 1234567890123456789012345678.1234567890), "
+         "(NULL, 2, NULL, NULL, -0.0000000001)",
+         "CREATE TABLE " + kw + ".\"Order Items\" (\"Key\" INTEGER, \"group\" VARCHAR(10) UNIQUE)",
+         "INSERT INTO " + kw + ".\"Order Items\" VALUES (1, 'g'), (NULL, NULL)"}))
+        << s.error();
+  }
+  ASSERT_EQ(0, MysqlQuery("", "DROP DATABASE IF EXISTS " + kw + "; CREATE DATABASE " + kw + " CHARACTER SET utf8mb4")
+                   .status);
 
   struct Case {
     const char* what;
@@ -422,13 +523,13 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
       {"mariadb CSV /EMPS", &maria, {"/T=rt_kw_src.%", "/EMPS", "/OF=CSV"}, {"group.sh", "order.sh"},
        {{orderColumns, orderRows}, {groupColumns, groupRows}}},
-      {"postgres", &pg, {"/T=rt_kw.%", "/OF=TAB"}, {"rt_kw_order.sh", "rt_kw_order_items.sh"},
-       {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM rt_kw.`order` ORDER BY `Key`",
+      {"postgres", &pg, {"/T=" + kw + ".%", "/OF=TAB"}, {kw + "_order.sh", kw + "_order_items.sh"},
+       {{"SELECT HEX(pic), `Key`, `select`, `Mixed Case`, n FROM " + kw + ".`order` ORDER BY `Key`",
          "00FF\t1\ta\tB c\t1234567890123456789012345678.1234567890\nNULL\t2\tNULL\tNULL\t-0.0000000001\n"},
-        {"SELECT `Key`, `group` FROM rt_kw.`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
+        {"SELECT `Key`, `group` FROM " + kw + ".`Order Items` ORDER BY `Key`", "NULL\tNULL\n1\tg\n"},
         // The keys and indexes of both tables, found in the catalog under their own spelling.
-        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = "
-         "'rt_kw' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
+        {"SELECT table_name, index_name, column_name FROM information_schema.statistics WHERE table_schema = '" +
+             kw + "' ORDER BY BINARY table_name, BINARY index_name, seq_in_index",
          "Order Items\tgroup\tgroup\norder\tPRIMARY\tKey\norder\torder_select\tselect\n"}}},
       {"sqlite", &sqlite, {"/T=rt_kw_cols", "/OF=TAB"}, {"rt_kw_cols.sh"},
        {{"SELECT HEX(pic), `select`, `a-b`, Mixed FROM rt_kw_cols ORDER BY `select`",
@@ -469,7 +570,10 @@ TEST_F(RoundTrip, ReservedAndMixedCaseNamesArriveThroughSeparateScripts) {
       EXPECT_EQ(rows, got.output) << c.what << " " << query;
     }
   }
-  MysqlQuery("", "DROP DATABASE IF EXISTS rt_kw");
+  MysqlQuery("", "DROP DATABASE IF EXISTS " + kw);
+  ScopedEnv inProcess(odbc_.inProcessEnv());
+  OdbcSession s(odbc_, pg);
+  EXPECT_TRUE(s.Execute("DROP SCHEMA " + kw + " CASCADE")) << s.error();
 }
 
 // ------------------------------------------------------------ moving a whole schema

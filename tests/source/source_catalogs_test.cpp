@@ -15,8 +15,7 @@ namespace {
 // A source as detection leaves it after connecting, without a connection.
 struct Detected {
   explicit Detected(const std::string& dbmsName) {
-    source.dbmsName = dbmsName;
-    source.sourceKind = DetectDbmsKind(dbmsName);
+    source.DescribeSource(dbmsName);
   }
   operator const OdbcSource&() const { return source; }
   OdbcSource source;

@@ -204,9 +204,10 @@ std::vector<ColumnWant> TypesWanted(Kind kind) {
   switch (kind) {
     case Kind::Sqlite:
       return {
-          // 64-bit values in every integer column: 20 wide.
+          // 64-bit values in every integer column: 20 wide. A declared NUMERIC(p,s), which the
+          // driver describes as DOUBLE, is the decimal it was declared as.
           {"i", SQL_INTEGER, 10, 20, false, false, 1},  {"v", SQL_VARCHAR, 20, 20, false, false, 1},
-          {"c", SQL_VARCHAR, 3, 3, false, false, 1},    {"n", SQL_DOUBLE, 10, 20, false, false, 1},
+          {"c", SQL_VARCHAR, 3, 3, false, false, 1},    {"n", SQL_DECIMAL, 10, 12, false, false, 1},
           {"d", SQL_DOUBLE, 54, 64, false, false, 1},   {"dt", SQL_DATE, 10, 10, false, false, 1},
           {"tm", SQL_TIME, 8, 8, false, false, 1},      {"ts", SQL_TIMESTAMP, 32, 32, false, false, 1},
           {"tx", SQL_LONGVARCHAR, 65536, 130, true, true, 1},

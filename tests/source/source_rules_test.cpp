@@ -9,6 +9,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/odbc_source.h"
+#include "support/source_kinds.h"
 
 namespace tavro {
 namespace {
@@ -109,7 +110,7 @@ TEST(ClassifyColumn, LobFlagsAndTextWidthsPerTypeSourceAndTarget) {
     col.sqlType = c.type;
     col.columnSize = c.size;
     col.decimalDigits = c.digits;
-    ClassifyColumn(col, c.source, c.target);
+    ClassifyColumn(col, test::ProfileOf(c.source), c.target);
     std::string where = "source " + std::to_string(c.source) + ", target " + std::to_string(c.target) +
                         ", type " + std::to_string(c.type) + ", size " + std::to_string(c.size) +
                         ", digits " + std::to_string(c.digits);
@@ -243,7 +244,7 @@ TEST(IsExcludedColumn, WholeItemsSeparatedByCommasAndBlanksIgnoringCase) {
 struct SourceOf {
   OdbcSource source;
   SourceOf(DbmsKind kind, const std::string& user) {
-    source.sourceKind = kind;
+    test::DescribeAs(source, kind);
     source.userName = user;
   }
 };

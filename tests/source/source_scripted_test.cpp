@@ -103,7 +103,7 @@ TEST(ScriptedSource, RefusedConnectionKeepsTheDriversMessage) {
   EXPECT_LT(s.connectResult, 0);
   EXPECT_NE(std::string::npos, s.source.ErrorText().find("ORA-01017: invalid username/password; logon denied"))
       << s.source.ErrorText();
-  EXPECT_EQ(nullptr, s.source.dbc);
+  EXPECT_EQ(nullptr, s.source.dbc());
 }
 
 TEST(ScriptedSource, OracleNumberWithoutPrecisionAndLongCharactersPerTarget) {
@@ -218,7 +218,7 @@ TEST(ScriptedSource, Db2LobCodesAndChunkedValues) {
 TEST(ScriptedSource, Db2BlobAndClobAreOrdinaryColumnsFromOtherSources) {
   // The same type codes from a source not detected as DB2 are not LOBs by their code.
   Scripted s("src_db2");
-  s.source.sourceKind = kDbmsUndefined;
+  s.source.profile = MakeSourceProfile("", "", 0);
   ASSERT_TRUE(s.Open("select ID, DOC, PIC from SCOTT.LOBS", kDbmsDb2));
   EXPECT_FALSE(s.source.columns[1].isLob);
   EXPECT_FALSE(s.source.columns[2].isLob);
