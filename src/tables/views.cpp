@@ -31,6 +31,27 @@ bool IsNameChar(char c) {
          u >= 0x80;
 }
 
+// The position after the quoted text that begins at `start` with its quote character (a
+// doubled quote stays inside; with `backslashEscapes` a backslash escapes the next character);
+// the end of the text when the quote is not closed.
+size_t QuotedEnd(const std::string& text, size_t start, bool backslashEscapes) {
+  const char quote = text[start];
+  const size_t n = text.size();
+  size_t end = start + 1;
+  while (end < n) {
+    if (backslashEscapes && text[end] == '\\' && end + 1 < n) {
+      end += 2;
+    } else if (text[end] != quote) {
+      ++end;
+    } else if (end + 1 < n && text[end + 1] == quote) {
+      end += 2;
+    } else {
+      return end + 1;
+    }
+  }
+  return n;
+}
+
 // The query of a view with every name qualified by the source's schema `owner` (bare in any
 // case, or quoted exactly) qualified by `qualifier` instead ("" for none, or the output
 // schema and a period). String literals and comments are copied as they are; in the MySQL
@@ -49,21 +70,7 @@ std::string RequalifiedViewText(const std::string& text, const std::string& owne
     bool name = false;
     bool quoted = false;
     if (c == '\'' || (mysql && c == '"')) {
-      while (end < n) {
-        if (mysql && text[end] == '\\' && end + 1 < n) {
-          end += 2;
-          continue;
-        }
-        if (text[end] == c) {
-          if (end + 1 < n && text[end + 1] == c) {
-            end += 2;
-            continue;
-          }
-          ++end;
-          break;
-        }
-        ++end;
-      }
+      end = QuotedEnd(text, i, mysql);
     } else if (c == '-' && next == '-') {
       end = text.find('\n', i);
       end = end == std::string::npos ? n : end;
@@ -72,17 +79,7 @@ std::string RequalifiedViewText(const std::string& text, const std::string& owne
       end = end == std::string::npos ? n : end + 2;
     } else if (c == '`' || c == '"') {
       name = quoted = true;
-      while (end < n) {
-        if (text[end] == c) {
-          if (end + 1 < n && text[end + 1] == c) {
-            end += 2;
-            continue;
-          }
-          ++end;
-          break;
-        }
-        ++end;
-      }
+      end = QuotedEnd(text, i, false);
     } else if (IsNameChar(c) && !(c >= '0' && c <= '9')) {
       name = true;
       while (end < n && IsNameChar(text[end])) ++end;

@@ -98,7 +98,7 @@ TEST(TableNames, EveryReferenceNamesATableTheScriptsCreate) {
         EXPECT_TRUE(Has(all, "-- On update of column stamp not carried: current_timestamp()\n\n")) << all;
         EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTO_INCREMENT\n\n")) << all;
       }
-      if (source.dsn == kSqliteDsn) EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTOINCREMENT\n\n")) << all;
+      if (source.dsn == kSqliteDsn) { EXPECT_TRUE(Has(all, "-- Default of column id not carried: AUTOINCREMENT\n\n")) << all; }
       // DB2 updates a referenced key only under NO ACTION or RESTRICT.
       if (std::string(t.target) == "DB2" && source.dsn != kSqliteDsn) {
         EXPECT_TRUE(Has(all, "-- Update rule of foreign key not carried: ON UPDATE CASCADE\n\n")) << all;

@@ -237,12 +237,7 @@ TEST_F(LoaderRunTest, AMysqlDatabaseSettingNeverRunsACommand) {
   WriteFile(dir_.File("tavro.ini"), "[mysql]\ndatabase=--execute=system touch pwned\n");
   RunResult r = RunTavro(dir_.path(), {"/D=plain_sqlite", "/T=people", "/TARGET=MySQL", "/DIR=out"}, odbc_.env());
   ASSERT_EQ(0, r.status) << r.out;
-  const std::string home = dir_.File("home");
-  mkdir(home.c_str(), 0700);
-  WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
-                                   EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") +
-                                   "\n");
-  chmod((home + "/.my.cnf").c_str(), 0600);
+  const std::string home = MakeMariaClientHome(dir_.File("home"));
   for (const char* task : {"ddl", "import"}) {
     RunResult load = RunProgram("/bin/sh", dir_.File("out"), {"people.sh", task}, {{"HOME", home}});
     EXPECT_NE(0, load.status) << task << "\n" << load.out;

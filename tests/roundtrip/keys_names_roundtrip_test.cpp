@@ -66,14 +66,8 @@ class KeysNamesRoundTrip : public ::testing::Test {
  protected:
   KeysNamesRoundTrip() : odbc_(dir_.path()) {}
   KeyValues ClientEnv() {
-    const std::string home = dir_.File("home");
-    mkdir(home.c_str(), 0700);
-    WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
-                                     EnvValue("TAVRO_MARIA_USER") + "\npassword=" +
-                                     EnvValue("TAVRO_MARIA_PASSWORD") + "\n");
-    chmod((home + "/.my.cnf").c_str(), 0600);
     KeyValues env = odbc_.env();
-    env.emplace_back("HOME", home);
+    env.emplace_back("HOME", MakeMariaClientHome(dir_.File("home")));
     return env;
   }
   TempDir dir_;

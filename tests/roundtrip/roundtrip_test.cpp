@@ -111,14 +111,8 @@ class RoundTrip : public ::testing::Test {
   // The environment of the command script: the client finds the server the way a user's
   // does, in ~/.my.cnf of a private HOME.
   KeyValues ClientEnv() {
-    const std::string home = dir_.File("home");
-    mkdir(home.c_str(), 0700);
-    WriteFile(home + "/.my.cnf", "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
-                                     EnvValue("TAVRO_MARIA_USER") + "\npassword=" +
-                                     EnvValue("TAVRO_MARIA_PASSWORD") + "\n");
-    chmod((home + "/.my.cnf").c_str(), 0600);
     KeyValues env = odbc_.env();
-    env.emplace_back("HOME", home);
+    env.emplace_back("HOME", MakeMariaClientHome(dir_.File("home")));
     return env;
   }
   TempDir dir_;
@@ -656,7 +650,7 @@ TEST_F(RoundTrip, AWholeSchemaMovesWithTheRunsCommandScript) {
       view = MysqlQuery(db.name(), "SELECT * FROM " + prefix + "a_city_names ORDER BY 1");
       EXPECT_EQ("NULL\nReykjavik\nValletta\n", view.output) << what;
       const std::string viewScript = ReadFile(work + "/out/" + (sqlite ? "" : "mv_src_") + prefix + "city_view.sql");
-      if (!sqlite) EXPECT_FALSE(Contains(viewScript.substr(viewScript.find("CREATE")), "mv_src")) << viewScript;
+      if (!sqlite) { EXPECT_FALSE(Contains(viewScript.substr(viewScript.find("CREATE")), "mv_src")) << viewScript; }
 
       // The Windows twin runs the same steps in the same order.
       const std::string cmd = ReadFile(work + "/out/tavro_move.cmd");
@@ -728,8 +722,8 @@ TEST_F(RoundTrip, ALoadThatLosesRowsEndsWithTheTableAndItsCounts) {
     RunResult last;
     for (const Step& step : c.steps) {
       last = RunProgram("/bin/sh", work + "/out", {step.script, step.task}, env, "", kScriptTimeoutSeconds);
-      if (&step != &c.steps.back()) ASSERT_EQ(0, last.status) << last.out;
-      if (!step.sqlAfter.empty()) ASSERT_EQ(0, MysqlQuery(db.name(), step.sqlAfter).status);
+      if (&step != &c.steps.back()) { ASSERT_EQ(0, last.status) << last.out; }
+      if (!step.sqlAfter.empty()) { ASSERT_EQ(0, MysqlQuery(db.name(), step.sqlAfter).status); }
     }
     EXPECT_EQ(3, last.status) << last.out;
     for (const std::string& want : c.wantOutput) EXPECT_TRUE(Contains(last.out, want)) << want << "\n" << last.out;

@@ -459,6 +459,15 @@ std::string EnvValue(const char* name) {
   return v != nullptr ? v : "";
 }
 
+std::string MakeMariaClientHome(const std::string& home) {
+  mkdir(home.c_str(), 0700);
+  const std::string cnf = home + "/.my.cnf";
+  WriteFile(cnf, "[client]\nsocket=" + EnvValue("TAVRO_MARIA_SOCKET") + "\nuser=" +
+                     EnvValue("TAVRO_MARIA_USER") + "\npassword=" + EnvValue("TAVRO_MARIA_PASSWORD") + "\n");
+  chmod(cnf.c_str(), 0600);
+  return home;
+}
+
 bool RealSourcesAvailable() {
   for (const char* name : kRealSourceVars) {
     if (EnvValue(name).empty()) return false;

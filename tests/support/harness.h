@@ -166,6 +166,9 @@ bool RealSourcesRequired();
 std::vector<RealSource> RealSources();
 // The value of an environment variable, "" when unset.
 std::string EnvValue(const char* name);
+// Makes the private home directory `home` whose ~/.my.cnf (mode 0600) leads the mysql client
+// to the test MariaDB server, as a user's own does; returns `home` for the HOME variable.
+std::string MakeMariaClientHome(const std::string& home);
 
 // Skips the current test when the real sources are not running, or fails it when
 // TAVRO_REQUIRE_SOURCES=1. Use at the top of a TEST body (it returns from it).
