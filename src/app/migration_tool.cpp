@@ -178,7 +178,7 @@ int MigrationTool::Run() {
     result = ExportTable(ctx_);
   } else {
     // The command scripts of the run take their names before any table does.
-    if (MovesTables()) run_.takenFileNames.emplace(options_.moveScriptName, "the command scripts of the run");
+    if (MovesTables()) run_.facts.Take(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
     long tableIndex = 0;
@@ -187,10 +187,10 @@ int MigrationTool::Run() {
       const auto began = std::chrono::steady_clock::now();
       const std::string name = table_.currentTable;
       run_.rowsExported = 0;
-      const size_t movedBefore = run_.movedTables.size();
+      const size_t movedBefore = run_.facts.MovedTables().size();
       result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
-      if (MovesTables() && !options_.listFileName && run_.movedTables.size() == movedBefore) {
-        run_.tablesLeftOut.push_back(name);
+      if (MovesTables() && !options_.listFileName && run_.facts.MovedTables().size() == movedBefore) {
+        run_.facts.LeaveOut(name);
       }
       if (!options_.listFileName) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
@@ -198,7 +198,7 @@ int MigrationTool::Run() {
       }
       if (result != 0) {
         if (!options_.nonStop) break;
-        run_.failureSeen = true;
+        run_.facts.NoteFailure();
       }
       tableList_.NextTable(ctx_);
     }
@@ -209,7 +209,7 @@ int MigrationTool::Run() {
   // Under /NSTOP the tables that exported whole still move together; a run that stopped at
   // a table leaves no scripts that would move part of it.
   bool moveScripts = false;
-  if (MovesTables() && result == 0 && !listFailed && !run_.movedTables.empty()) {
+  if (MovesTables() && result == 0 && !listFailed && !run_.facts.MovedTables().empty()) {
     // Scripts the run was to leave and could not: the run did not do its job.
     moveScripts = WriteMoveScripts(ctx_) == 0;
     if (!moveScripts) result = -1;
@@ -226,7 +226,7 @@ int MigrationTool::Run() {
   // has no log and does not end as a success.
   if (!console_.logOpen() && console_.CloseLog() != 0) return -1;
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
-  if (result == 0 && run_.failureSeen) return 1;
+  if (result == 0 && run_.facts.FailureSeen()) return 1;
   if (console_.logOpen()) {
     // A log that could not be written whole is not announced as saved.
     if (console_.CloseLog() != 0) {
@@ -242,12 +242,12 @@ int MigrationTool::Run() {
 }
 
 bool MigrationTool::MovesTables() const {
-  return options_.target != kDbmsUndefined && !options_.listFileName;
+  return options_.HasTarget() && !options_.listFileName;
 }
 
 int MigrationTool::ConnectSource() {
-  console_.message = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
-  console_.Progress(console_.message);
+  std::string text = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
+  console_.Progress(text);
   (void)source_.AllocEnv();
   const auto start = std::chrono::steady_clock::now();
   if (source_.Connect(options_.dataSource, options_.userName, options_.password, options_.loginTimeout,
@@ -265,16 +265,16 @@ int MigrationTool::ConnectSource() {
     return -1;
   }
   console_.Progress("Ok");
-  console_.message = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
+  text = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
                             source_.dbmsName.c_str(), source_.dbmsVersion.c_str());
-  console_.LogText(console_.message);
+  console_.LogText(text);
   return 0;
 }
 
 void MigrationTool::DisconnectSource() {
   (void)source_.Disconnect();
-  console_.message = Format("\nDisconnected from %s.\n", options_.dataSource.c_str());
-  console_.Progress(console_.message);
+  std::string text = Format("\nDisconnected from %s.\n", options_.dataSource.c_str());
+  console_.Progress(text);
   (void)source_.FreeEnv();
 }
 

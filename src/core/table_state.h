@@ -5,6 +5,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/name_list.h"
@@ -67,26 +68,57 @@ struct MovedTable {
   bool indexes = false;
 };
 
+// What the run as a whole learns from its tables and the later writers read: the output
+// names taken, whether a table failed under the non-stop option, the tables moved and left
+// out, the view scripts written. Every table reaches them through this one small interface,
+// so that a run exporting tables side by side can guard them in one place.
+class RunFacts {
+ public:
+  // The table that holds name already, or nullptr when it is free (then nothing is taken).
+  const std::string* HolderOf(const std::string& name) const {
+    auto it = taken_.find(name);
+    return it == taken_.end() ? nullptr : &it->second;
+  }
+  // Takes name for owner; a name taken already keeps its first owner.
+  void Take(const std::string& name, const std::string& owner) { taken_.emplace(name, owner); }
+
+  void NoteFailure() { failureSeen_ = true; }
+  bool FailureSeen() const { return failureSeen_; }
+
+  void AddMovedTable(MovedTable table) { moved_.push_back(std::move(table)); }
+  const std::vector<MovedTable>& MovedTables() const { return moved_; }  // in the order exported
+
+  // A table that failed under the non-stop option: the command scripts of the run name it
+  // and end with status 1, as the run did.
+  void LeaveOut(const std::string& table) { leftOut_.push_back(table); }
+  const std::vector<std::string>& TablesLeftOut() const { return leftOut_; }
+
+  void AddViewScript(const std::string& name) { viewScripts_.push_back(name); }
+  const std::vector<std::string>& ViewScripts() const { return viewScripts_; }  // inside the output directory
+
+ private:
+  // Base names of the output files (and data files named by /OTF, and SQL script names)
+  // taken by the tables of the run so far, each with the table that took it: no table
+  // writes over another's files.
+  std::map<std::string, std::string> taken_;
+  bool failureSeen_ = false;
+  std::vector<MovedTable> moved_;
+  std::vector<std::string> leftOut_;
+  std::vector<std::string> viewScripts_;
+};
+
 // Run-wide values set while exporting and read by later writers and reports.
 struct RunState {
   std::time_t startTime = 0;      // set when a row export starts
   std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
   long rowsExported = 0;          // rows written for the current table
   long nonFiniteNulls = 0;        // infinities and NaN of the current table written as NULL
-  bool failureSeen = false;       // a table failed while the non-stop option was set
   bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
   bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
   bool decodeNullChar = false;
   bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
   unsigned long rowBufferSize = 0;  // bytes of the last table's output buffer (first the row width)
-  // Base names of the output files (and data files named by /OTF, and SQL script names) taken by the tables of
-  // the run so far, each with the table that took it: no table writes over another's files.
-  std::map<std::string, std::string> takenFileNames;
-  std::vector<MovedTable> movedTables;  // in the order they were exported
-  // Tables of the run that failed under the non-stop option: the command scripts of the run
-  // name them and end with status 1, as the run did.
-  std::vector<std::string> tablesLeftOut;
-  std::vector<std::string> viewScripts; // view scripts written, named inside the output directory
+  RunFacts facts;                       // what the run learns from all its tables
   bool rowsWhole = true;                // the current table's rows were all written
 };
 

@@ -12,6 +12,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/sqlite_schema.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -110,10 +111,10 @@ std::string LeftOutNote(const char* kind) {
                 static_cast<int>(kCatalogNameBuffer - 1));
 }
 
-// The MySQL family names every primary key PRIMARY and refuses that name (quoted or not)
-// in ADD CONSTRAINT: the key gets its name without one.
-bool IsTargetsOwnPrimaryKeyName(DbmsKind target, const char* name) {
-  return target == kDbmsMySql && EqualsNoCase(name, "PRIMARY");
+// A target that names every primary key alike (the MySQL family: PRIMARY) refuses that name
+// (quoted or not) in ADD CONSTRAINT: the key gets its name without one.
+bool IsTargetsOwnPrimaryKeyName(const TargetDbms& target, const char* name) {
+  return target.ownPrimaryKeyName != nullptr && EqualsNoCase(name, target.ownPrimaryKeyName);
 }
 
 bool SameTextNoCase(const char* a, const char* b) { return EqualsNoCase(a, b); }
@@ -177,7 +178,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
       statement = "-- Primary key\n\n";
       statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-      if (!IsTargetsOwnPrimaryKeyName(target, row.PK_NAME)) {
+      if (!IsTargetsOwnPrimaryKeyName(ctx.options.Target(), row.PK_NAME)) {
         statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
       }
       statement += " PRIMARY KEY ";
@@ -284,27 +285,24 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
 
 // ------------------------------------------------------------------ foreign keys
 
-// The ON DELETE (and, for DB2 and MySQL, ON UPDATE) clauses of a foreign key for the target.
-// MySQL gets the rules that do something (CASCADE, SET NULL); its default refuses the change
-// as RESTRICT and NO ACTION do, and its tables cannot SET DEFAULT.
-// DB2 updates a referenced key only under NO ACTION or RESTRICT: another update rule is
-// returned in uncarried ("ON UPDATE CASCADE") for a note.
-std::string RuleText(DbmsKind target, const ForeignKeyRow& row, std::string& uncarried) {
+// The ON DELETE (and, where the target carries them, ON UPDATE) clauses of a foreign key, in
+// the target's rule words. A target that updates a referenced key only under NO ACTION or
+// RESTRICT (DB2) gets another update rule returned in uncarried ("ON UPDATE CASCADE") for a
+// note.
+std::string RuleText(const TargetDbms& target, const ForeignKeyRow& row, std::string& uncarried) {
   uncarried.clear();
-  static const char* const kDb2Words[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION"};
-  static const char* const kOracleWords[] = {"CASCADE", nullptr, "SET NULL", nullptr};
-  const char* const* words = target == kDbmsDb2 ? kDb2Words
-                             : target == kDbmsOracle || target == kDbmsMySql ? kOracleWords
-                                                                             : nullptr;
+  const WordList& words = target.deleteRuleWords;
   std::string text;
-  if (words == nullptr) return text;
-  auto word = [&](SQLSMALLINT code) -> const char* { return code >= 0 && code <= 3 ? words[code] : nullptr; };
+  if (words.count == 0) return text;
+  auto word = [&](SQLSMALLINT code) -> const char* {
+    return code >= 0 && static_cast<size_t>(code) < words.count ? words.words[code] : nullptr;
+  };
   if (row.DELETE_RULELength != SQL_NULL_DATA) {
     if (const char* w = word(row.DELETE_RULE)) text += Format(" ON DELETE %s", w);
   }
-  if ((target == kDbmsDb2 || target == kDbmsMySql) && row.UPDATE_RULELength != SQL_NULL_DATA) {
+  if (target.carriesUpdateRules && row.UPDATE_RULELength != SQL_NULL_DATA) {
     const char* w = word(row.UPDATE_RULE);
-    if (w != nullptr && target == kDbmsDb2 && (row.UPDATE_RULE == SQL_CASCADE || row.UPDATE_RULE == SQL_SET_NULL)) {
+    if (w != nullptr && target.updatesOnlyRestrict && (row.UPDATE_RULE == SQL_CASCADE || row.UPDATE_RULE == SQL_SET_NULL)) {
       uncarried = std::string("ON UPDATE ") + w;
     } else if (w != nullptr) {
       text += Format(" ON UPDATE %s", w);
@@ -327,13 +325,13 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
   }
   if (EqualsNoCase(table.sourceOwner, pkSchema) && !EqualsNoCase(table.sourceOwner, table.outSchema) &&
       IsSelectedTable(ctx.tables, pkSchema, row.PKTABLE_NAME)) {
-    // The MySQL family tells databases apart by case: keep the case the table's own name
-    // is written in.
-    return options.target == kDbmsMySql ? table.outSchema : ToUpper(table.outSchema);
+    // A target that tells databases apart by case (the MySQL family): keep the case the
+    // table's own name is written in.
+    return options.Target().names.keepsCase ? table.outSchema : ToUpper(table.outSchema);
   }
   // The referenced table is made under its owner as the output owner is written: upper-cased
-  // for every target but the MySQL family, which tells databases apart by case.
-  return options.target == kDbmsMySql ? pkSchema : ToUpper(pkSchema);
+  // for every target but those that tell databases apart by case (the MySQL family).
+  return options.Target().names.keepsCase ? pkSchema : ToUpper(pkSchema);
 }
 
 // True when the row's key refers to the table it belongs to: the referenced table is the
@@ -469,7 +467,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
     key.statement += " FOREIGN KEY (";
     key.references = ReferencesText(ctx, row, ddlTableName);
-    key.rules = RuleText(target, row, key.uncarriedRule);
+    key.rules = RuleText(ctx.options.Target(), row, key.uncarriedRule);
     key.cut = rowCut;
     if (!IsExportedColumn(source, row.FKCOLUMN_NAME)) {
       key.missing = std::string(row.FKCOLUMN_NAME) + " is not an exported column";
@@ -635,11 +633,12 @@ bool IsUniqueKeyColumns(const TableState& table, const std::string& columns) {
 
 int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   ctx.console.TraceText("\nEntered CreateConstraintsScript");
-  if (ctx.table.currentTable.empty() || ctx.options.target == kDbmsUndefined) return 0;
+  if (ctx.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
 
   ConstraintStream stream;
   stream.file = ddlFile;
-  stream.path = ctx.options.outDir + ctx.table.outFilesName + (ddlFile == nullptr ? "_cns.sql" : "_ddl.sql");
+  const TableFiles files = NameTableFiles(ctx.options, ctx.table.outFilesName);
+  stream.path = ctx.options.outDir + (ddlFile == nullptr ? files.constraintScript : files.ddlScript);
 
   // A whole-run move adds the foreign keys after every table has its keys and checks.
   StepScripts& steps = ctx.table.steps;

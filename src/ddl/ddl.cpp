@@ -9,6 +9,7 @@
 #include "ddl/type_map.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -29,7 +30,7 @@ OutputFile* OpenScriptFile(const std::string& path, const std::string& firstLine
 }
 
 std::string ExitLine(const RunOptions& options) {
-  if (options.target != kDbmsOracle || !options.sqlplusExitCmd) return {};
+  if (!options.Target().exitAfterScript || !options.sqlplusExitCmd) return {};
   return "EXIT" + options.statementTerminator + "\n\n";
 }
 
@@ -113,20 +114,21 @@ namespace {
 int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const StepScripts& steps = ctx.table.steps;
+  const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
   struct Step {
-    const char* suffix;
+    const std::string& name;
     const char* firstLine;
     const std::string& text;
   };
   const Step list[] = {
-      {"_create.sql", "-- Table creation script for the table %s for %s database\n", steps.create},
-      {"_keys.sql", "-- Keys and checks of the table %s for %s database\n", steps.keys},
-      {"_fkeys.sql", "-- Foreign keys of the table %s for %s database\n", steps.foreignKeys},
-      {"_index.sql", "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
+      {files.createStep, "-- Table creation script for the table %s for %s database\n", steps.create},
+      {files.keysStep, "-- Keys and checks of the table %s for %s database\n", steps.keys},
+      {files.foreignKeysStep, "-- Foreign keys of the table %s for %s database\n", steps.foreignKeys},
+      {files.indexStep, "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
   };
   for (const Step& step : list) {
     if (ctx.table.currentTable.empty() && &step != &list[0]) break;
-    const std::string path = options.outDir + ctx.table.outFilesName + step.suffix;
+    const std::string path = options.outDir + step.name;
     const std::string first = Format(step.firstLine, OneLine(ddlTableName).c_str(), options.targetName.c_str());
     OutputFile file;
     int err = 0;
@@ -146,11 +148,11 @@ int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
 int GenerateDDL(RunContext& ctx) {
   const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered GenerateDDL");
-  if (options.target == kDbmsUndefined && !options.ddlOnly) return 0;
+  if (!options.HasTarget() && !options.ddlOnly) return 0;
 
-  ctx.console.message = "\nGenerating DDL...";
-  ctx.console.Progress(ctx.console.message);
-  if (options.target == kDbmsUndefined) {
+  std::string text = "\nGenerating DDL...";
+  ctx.console.Progress(text);
+  if (!options.HasTarget()) {
     ctx.console.Progress("Failed");
     ctx.console.ReportError("Database type is undefined. Use option /TARGET");
     return -1;
@@ -168,7 +170,7 @@ int GenerateDDL(RunContext& ctx) {
 
   OutputFile ddlFile;
   if (options.oneFileForDdl) {
-    const std::string path = options.outDir + ctx.table.outFilesName + "_ddl.sql";
+    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript;
     if (ddlFile.CreateAside(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      OneLine(ddlTableName).c_str(), options.targetName.c_str());
@@ -190,7 +192,8 @@ int GenerateDDL(RunContext& ctx) {
     if (rc == 0) rc = ddlFile.Close();
     if (rc != 0) {
       const int err = errno;
-      return FailFile(ctx, "Creating DDL script file", err, options.outDir + ctx.table.outFilesName + "_ddl.sql");
+      return FailFile(ctx, "Creating DDL script file", err,
+                      options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript);
     }
   }
   if (WriteStepScripts(ctx, ddlTableName) != 0) return -1;

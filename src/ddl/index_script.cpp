@@ -9,6 +9,7 @@
 #include "ddl/ddl_scripts.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -17,11 +18,6 @@ namespace {
 constexpr const char kCreateContext[] = "Creating index script file";
 constexpr const char kWriteContext[] = "Writing index script file";
 
-// SQL Server, Sybase and MySQL take no schema before the index name of CREATE INDEX: the
-// index lives with its table.
-bool TargetQualifiesIndexNames(DbmsKind target) {
-  return target != kDbmsSqlServer && target != kDbmsSybase && target != kDbmsMySql;
-}
 
 // The index being collected: its first line, its columns (by position) and whether a name
 // of it did not fit the catalog record.
@@ -107,7 +103,8 @@ OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTable
 // The stream for the first statement: the _ddl.sql file under its heading, or a new _idx.sql.
 int IndexScript::Open() {
   const RunOptions& options = ctx_.options;
-  path_ = options.outDir + ctx_.table.outFilesName + (ddlFile_ != nullptr ? "_ddl.sql" : "_idx.sql");
+  const TableFiles files = NameTableFiles(options, ctx_.table.outFilesName);
+  path_ = options.outDir + (ddlFile_ != nullptr ? files.ddlScript : files.indexScript);
   if (ddlFile_ != nullptr) {
     stream_ = ddlFile_;
     return Write("-- Create index statements\n\n");
@@ -145,7 +142,7 @@ int IndexScript::Finish(PendingIndex& index) {
     return Write(Format("-- Index left out: a name in the catalog is longer than %d characters\n\n",
                         static_cast<int>(kCatalogNameBuffer - 1)));
   }
-  if (!index.kind.empty() && ctx_.options.target != kDbmsMySql) {
+  if (!index.kind.empty() && !ctx_.options.Target().ownIndexKinds) {
     return Write(NotCarriedNote("Index", index.noteName, "a " + index.kind + " index"));
   }
   if (!index.missing.empty()) {
@@ -156,7 +153,7 @@ int IndexScript::Finish(PendingIndex& index) {
 
 // The DB2 statistics block after the index statements.
 int IndexScript::AppendRunstats() {
-  if (ctx_.options.target != kDbmsDb2) return 0;
+  if (!ctx_.options.Target().statisticsAfterIndexes) return 0;
   return Write("-- Collect statistics for the table\n\n" +
                Format("RUNSTATS ON TABLE %s WITH DISTRIBUTION AND DETAILED INDEXES ALL%s\n\n",
                       ddlTableName_.c_str(), ctx_.options.statementTerminator.c_str()));
@@ -166,7 +163,9 @@ std::string IndexScript::Qualifier(const IndexRow& row) const {
   const RunOptions& options = ctx_.options;
   const OdbcSource& source = ctx_.source;
   std::string qualifier;
-  if (options.emptySchema || !TargetQualifiesIndexNames(options.target)) return qualifier;
+  // SQL Server, Sybase and MySQL take no schema before the index name of CREATE INDEX: the
+  // index lives with its table.
+  if (options.emptySchema || !options.Target().qualifiesIndexNames) return qualifier;
   if (!ctx_.table.outSchema.empty()) {
     qualifier = ctx_.table.outSchema;
   } else if (row.INDEX_QUALIFIERLength != SQL_NULL_DATA && !source.profile.indexQualifierIgnored &&
@@ -239,7 +238,7 @@ int IndexScript::Run() {
       }
       IndexColumn column{row.ORDINAL_POSITION, QuoteIdentifier(row.COLUMN_NAME, options.target), ""};
       // A FULLTEXT or SPATIAL index has no order.
-      if (options.target != kDbmsSqlServer && index.kind.empty() && row.ASC_OR_DESCLength == 1) {
+      if (options.Target().sortsIndexColumns && index.kind.empty() && row.ASC_OR_DESCLength == 1) {
         if (row.ASC_OR_DESC[0] == 'A') column.order = " ASC";
         if (row.ASC_OR_DESC[0] == 'D') column.order = " DESC";
       }
@@ -266,7 +265,7 @@ int IndexScript::Run() {
 
 int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   ctx.console.TraceText("\nEntered CreateIdxScript");
-  if (ctx.table.currentTable.empty() || ctx.options.target == kDbmsUndefined) return 0;
+  if (ctx.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
   IndexScript script(ctx, ddlFile, ddlTableName);
   return script.Run();
 }

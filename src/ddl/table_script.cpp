@@ -12,6 +12,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/sqlite_schema.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -19,34 +20,24 @@ namespace {
 
 // ---------------------------------------------------------------- defaults
 
-// The current-date expression of a source and what it becomes for each target; null keeps
-// the text, "" drops the default.
+// The current-date expression of a source; the target's row says what it becomes.
 struct DateDefault {
   DbmsKind source;
   const char* expression;
-  const char* db2;
-  const char* oracle;
-  const char* sqlServer;
-  const char* mysql;
-  const char* sybase;
 };
 
 constexpr DateDefault kDateDefaults[] = {
-    //  source          text equal to        DB2                  Oracle     SQL Server   MySQL Sybase
-    {kDbmsOracle, "SYSDATE", "CURRENT TIMESTAMP", nullptr, "GETDATE()", "", "getdate()"},
-    {kDbmsDb2, "CURRENT TIMESTAMP", nullptr, "SYSDATE", "GETDATE()", "", "getdate()"},
-    {kDbmsSqlServer, "GETDATE()", "CURRENT TIMESTAMP", "SYSDATE", nullptr, "", nullptr},
+    {kDbmsOracle, "SYSDATE"},
+    {kDbmsDb2, "CURRENT TIMESTAMP"},
+    {kDbmsSqlServer, "GETDATE()"},
 };
 
-const char* DateDefaultFor(const DateDefault& d, DbmsKind target) {
-  switch (target) {
-    case kDbmsDb2: return d.db2;
-    case kDbmsOracle: return d.oracle;
-    case kDbmsSqlServer: return d.sqlServer;
-    case kDbmsMySql: return d.mysql;
-    case kDbmsSybase: return d.sybase;
-    default: return nullptr;
+// null keeps the text, "" drops the default.
+const char* DateDefaultFor(const DateDefault& d, const TargetDbms& target) {
+  for (const SourceText& s : target.currentTimeFrom) {
+    if (s.text != nullptr && s.source == d.source) return s.text;
   }
+  return nullptr;
 }
 
 // A catalog text as a C++ string: a NULL is empty, a text is read by its length and never
@@ -119,7 +110,7 @@ bool IsPlainLiteral(const std::string& text) {
 }
 
 // A current-date default of the source rewritten for the target; other texts unchanged.
-std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind target) {
+std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, const TargetDbms& target) {
   for (const DateDefault& d : kDateDefaults) {
     if (d.source != sourceKind || !EqualsNoCase(text, d.expression)) continue;
     const char* replacement = DateDefaultFor(d, target);
@@ -129,12 +120,13 @@ std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, DbmsKind t
   return text;
 }
 
-// The MySQL target's current-time default of a column: CURRENT_TIMESTAMP with the fraction
-// digits of its DATETIME or TIMESTAMP type (MySQL refuses another precision), the current
-// date in parentheses for a DATE; "" for any other type. onUpdate adds the ON UPDATE clause.
+// The current-time default of a column for a target whose current time follows the column's
+// type (MySQL): CURRENT_TIMESTAMP with the fraction digits of its DATETIME or TIMESTAMP type
+// (MySQL refuses another precision), the current date in parentheses for a DATE; "" for any
+// other type. onUpdate adds the ON UPDATE clause.
 std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bool onUpdate) {
   const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
-  const std::string type = MapColumnType(kDbmsMySql, column, types);
+  const std::string type = MapColumnType(ctx.options.target, column, types);
   if (StartsWithNoCase(type, "DATETIME") || StartsWithNoCase(type, "TIMESTAMP")) {
     const size_t open = type.find('(');
     const std::string now = "CURRENT_TIMESTAMP" + (open == std::string::npos ? std::string() : type.substr(open));
@@ -170,6 +162,7 @@ bool IsDateDefault(const std::string& text, DbmsKind sourceKind) {
 
 // Both readers return -1 when the connection went (the table fails then), else 0.
 int ReadColumnDefaults(RunContext& ctx) {
+  const TargetDbms& target = ctx.options.Target();
   OdbcSource& source = ctx.source;
   // An exported SELECT statement has no table to ask about.
   if (ctx.table.currentTable.empty()) return 0;
@@ -193,7 +186,7 @@ int ReadColumnDefaults(RunContext& ctx) {
       std::string update;
       const bool onUpdate = SplitOnUpdate(source, text, update);
       // Only MySQL sets a column again on every change; the others are told in a comment.
-      if (!update.empty() && (ctx.options.target != kDbmsMySql || !onUpdate)) own->uncarriedOnUpdate = update;
+      if (!update.empty() && (!target.typedCurrentTime || !onUpdate)) own->uncarriedOnUpdate = update;
       const std::string written = text;
       const DefaultClass kind = ClassifySourceDefault(source, text);
       if (kind == DefaultClass::kNone) continue;
@@ -202,7 +195,7 @@ int ReadColumnDefaults(RunContext& ctx) {
         own->autoIncrement = IsAutoNumberingDefault(written);
         continue;
       }
-      if (kind != DefaultClass::kLiteral && ctx.options.target == kDbmsMySql) {
+      if (kind != DefaultClass::kLiteral && target.typedCurrentTime) {
         text = MySqlCurrentTime(ctx, *own, onUpdate);
         if (text.empty() || !MakeSafeDefault(text, ctx.options.statementTerminator)) continue;
         own->defaultText = text;
@@ -210,13 +203,13 @@ int ReadColumnDefaults(RunContext& ctx) {
         continue;
       }
       if (kind != DefaultClass::kLiteral) {
-        text = CurrentTimeDefault(kind, ctx.options.target);
+        text = CurrentTimeDefault(kind, target.kind);
         if (text.empty()) continue;
       }
     }
     if (source.profile.defaultsInParentheses && IsEnclosedInParentheses(text)) text = Unenclosed(text);
     // DB2 takes a constant as a default, not an expression in parentheses.
-    if (ctx.options.target == kDbmsDb2) {
+    if (target.constantDefaults) {
       while (IsEnclosedInParentheses(text)) text = Unenclosed(text);
     }
     ColumnDesc* column =
@@ -224,21 +217,21 @@ int ReadColumnDefaults(RunContext& ctx) {
     if (column == nullptr) continue;
     // The current-date expressions are a table written per source kind (kDateDefaults).
     const bool currentTime = IsDateDefault(text, source.profile.kind);
-    TranslateDefault(text, source.profile.kind, ctx.options.target);
-    if (currentTime && ctx.options.target == kDbmsMySql) text = MySqlCurrentTime(ctx, *column, false);
+    TranslateDefault(text, source.profile.kind, target);
+    if (currentTime && target.typedCurrentTime) text = MySqlCurrentTime(ctx, *column, false);
     if (text.empty()) continue;
     if (!MakeSafeDefault(text, ctx.options.statementTerminator)) {
       // A literal with a line break: named above the statement, on one line.
       if (LineBreakInsideQuotes(text)) column->uncarriedDefault = text;
       continue;
     }
-    if (currentTime && ctx.options.target == kDbmsMySql) {
+    if (currentTime && target.typedCurrentTime) {
       column->defaultText = text;
       column->defaultLength = static_cast<SQLLEN>(text.size());
       continue;
     }
     // MySQL takes an expression as a default only in parentheses.
-    if (ctx.options.target == kDbmsMySql && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
+    if (target.parenthesizedDefaults && !IsPlainLiteral(text) && !IsEnclosedInParentheses(text)) {
       text = "(" + text + ")";
     }
     column->defaultText = text;
@@ -295,7 +288,9 @@ void ReadCatalogNullability(RunContext& ctx) {
 // A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
 void ReadOwnColumnTypes(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty() || !source.profile.ownColumnTypes) return;
+  if (!ctx.options.Target().takesSourceOwnTypes || ctx.table.currentTable.empty() || !source.profile.ownColumnTypes) {
+    return;
+  }
   DefaultRow row;
   SQLRETURN rc = source.QueryOwnColumnTypes(ctx.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
@@ -345,7 +340,7 @@ void ReadSqliteAutoIncrement(RunContext& ctx) {
 // AUTO_INCREMENT after the key. Any other numbered column keeps its note.
 void DecideAutoIncrement(RunContext& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.options.target != kDbmsMySql || ctx.table.currentTable.empty()) return;
+  if (!ctx.options.Target().numbersLeadingKeyColumn || ctx.table.currentTable.empty()) return;
   bool any = false;
   for (const ColumnDesc& c : source.columns) any = any || (c.autoIncrement && !c.excluded);
   if (!any) return;
@@ -403,14 +398,13 @@ std::string CommentLiteral(const std::string& comment) { return DoubleChar(OneLi
 
 // ---------------------------------------------------------------- the statements
 
-bool WritesComments(DbmsKind target) { return target == kDbmsDb2 || target == kDbmsOracle; }
-
 std::string Db2Tablespaces(const RunContext& ctx) {
   std::string text;
-  if (ctx.options.target != kDbmsDb2) return text;
-  std::string tablespace = ctx.settings.Read("db2", "tablespace");
+  const char* section = ctx.options.Target().tablespaceSection;
+  if (section == nullptr) return text;
+  std::string tablespace = ctx.settings.Read(section, "tablespace");
   if (!tablespace.empty()) text += "\n  IN " + ToUpper(tablespace);
-  std::string indexTablespace = ctx.settings.Read("db2", "index_tablespace");
+  std::string indexTablespace = ctx.settings.Read(section, "index_tablespace");
   if (!indexTablespace.empty()) text += " INDEX IN " + ToUpper(indexTablespace);
   if (ctx.source.hasLob) {
     std::string longTablespace = ctx.settings.Read("db2", "long_tablespace");
@@ -463,7 +457,7 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
 std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const OdbcSource& source = ctx.source;
-  if (!WritesComments(options.target)) return {};
+  if (!options.Target().writesComments) return {};
   const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
   std::string columns;
   for (int i = 0; i < last; ++i) {
@@ -498,7 +492,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   const char* failure = ddlFile != nullptr ? "Creating DDL script file" : "Creating table script file";
   OutputFile tabFile;
   if (ddlFile == nullptr) {
-    const std::string path = options.outDir + ctx.table.outFilesName + "_tab.sql";
+    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).tableScript;
     if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
   ReadCatalogNullability(ctx);
@@ -535,8 +529,8 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   if (rc == 0 && ddlFile == nullptr) rc = tabFile.Close();
   if (rc != 0) {
     const int err = errno;
-    const char* suffix = ddlFile != nullptr ? "_ddl.sql" : "_tab.sql";
-    return LeaveWithError(ctx, failure, err, options.outDir + ctx.table.outFilesName + suffix);
+    const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
+    return LeaveWithError(ctx, failure, err, options.outDir + (ddlFile != nullptr ? files.ddlScript : files.tableScript));
   }
   ctx.console.TraceText("\nLeft CreateTabScript - Ok");
   return 0;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "source/dbms_quirks.h"
 #include "source/odbc_source.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
@@ -351,16 +352,13 @@ constexpr unsigned long long kDescribedScale = 6;
 constexpr unsigned long long kNumberTextExtra = 2;
 
 std::string UnboundedNumericType(DbmsKind target, const ColumnDesc& c) {
-  DecimalLimits limits{};
-  switch (target) {
-    case kDbmsMySql: limits = {65, 30}; break;
-    case kDbmsDb2: limits = {31, 31}; break;
-    case kDbmsOracle: limits = {38, 127}; break;
-    default: limits = {38, 38}; break;  // SQL Server, Sybase
-  }
+  const TargetDbms* row = FindTarget(target);
+  const DecimalLimits limits =
+      row != nullptr ? DecimalLimits{row->decimalPrecision, row->decimalScale} : DecimalLimits{38, 38};
   const unsigned long long scale = c.digitsCounted ? c.scaleDigits : kDescribedScale;
   const unsigned long long integer = c.digitsCounted ? c.integerDigits : 0;
   const bool fits = scale <= limits.scale && integer + scale <= limits.precision;
+  // Oracle's and MySQL's own types for such a number are part of their type rules here.
   if (target == kDbmsOracle) {
     // NUMBER without precision keeps 38 significant digits wherever the point is.
     if (fits) return "NUMBER";
@@ -454,6 +452,7 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
   std::vector<std::string> types;
   types.reserve(columns.size());
   for (const ColumnDesc* c : columns) types.push_back(MapColumnType(target, *c, context));
+  // The MySQL type rules' row limit (the only target with one).
   if (target != kDbmsMySql) return types;
   // Too long a row: the longest character and binary columns leave it, one by one.
   std::vector<RowPart> parts;
@@ -477,7 +476,8 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
 }
 
 bool IsUnindexableType(DbmsKind target, const std::string& type) {
-  if (target == kDbmsMySql || target == kDbmsUndefined) return false;
+  const TargetDbms* row = FindTarget(target);
+  if (row == nullptr || row->indexesLongTypes) return false;
   static const char* const kLobTypes[] = {"CLOB", "NCLOB", "BLOB", "DBCLOB", "LONG", "TEXT", "NTEXT", "UNITEXT", "IMAGE"};
   const std::string upper = ToUpper(type);
   for (const char* lob : kLobTypes) {
@@ -488,6 +488,8 @@ bool IsUnindexableType(DbmsKind target, const std::string& type) {
 }
 
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context) {
+  // The one branch on the target here: each target's type rules are its table in this file
+  // (they read the source's columns and catalog, which targets/ sits below).
   switch (target) {
     case kDbmsDb2: return MapDb2Type(column, context);
     case kDbmsOracle: return MapOracleType(column, context);

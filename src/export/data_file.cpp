@@ -298,7 +298,7 @@ void DataFileWriter::PlanColumns() {
   const RunOptions& options = ctx_.options;
   OdbcSource& source = ctx_.source;
   bool csv = options.outFormat == kFormatCsv;
-  bool replaceBreaks = options.target != kDbmsSqlServer;
+  bool replaceBreaks = !options.Target().keepsLineBreaks;
   bool shortTimestamps = ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
 
   if (csv) {
@@ -336,7 +336,7 @@ void DataFileWriter::PlanColumns() {
     if (column.isLob) {
       plan.lob = true;
       plan.lobInline = options.lobsInFile || (!options.clobConversionType.empty() && column.lobKind == 1);
-      plan.mysqlInline = plan.lobInline && options.target == kDbmsMySql && !fix_ && column.lobKind == 2;
+      plan.mysqlInline = plan.lobInline && options.Target().loadDataRules && !fix_ && column.lobKind == 2;
       plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
       // Characters inline follow the rules of the other character values of the format
       // (their trailing blanks and an empty value stay as they are).
@@ -370,7 +370,7 @@ void DataFileWriter::PlanColumns() {
       plan.csvText = true;
       plan.mask |= kDelimiterByte | kDoubleQuoteByte;
       plan.doubleMask = kDoubleQuoteByte;
-    } else if (csv && IsTimestampType(type) && options.target != kDbmsSqlServer) {
+    } else if (csv && IsTimestampType(type) && options.Target().quotesCsvTimestamps) {
       plan.quote = '"';
     } else if (ins_ && Quoted(type)) {
       plan.quote = '\'';
@@ -401,7 +401,7 @@ void DataFileWriter::PlanColumns() {
 // backslash is MySQL's escape character and is written twice; in a TAB file a tab or a
 // backslash is escaped (\t, \\) and NULL is \N.
 void DataFileWriter::AddMysqlClasses() {
-  if (ctx_.options.target != kDbmsMySql) return;
+  if (!ctx_.options.Target().loadDataRules) return;
   if (ins_) classes_[static_cast<uint8_t>('\\')] |= kSingleQuoteByte;
   if (mysqlTab_) {
     classes_[static_cast<uint8_t>('\\')] |= kEscapeByte;
@@ -741,7 +741,7 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
   } else if (plan.csvText) {
     // For the MySQL target an empty LOB is one blank in quotes, as other empty texts are: its
     // LOAD DATA file reads an empty field as NULL.
-    if (isNull || (plan.lobText && n == 0 && ctx_.options.target != kDbmsMySql)) {
+    if (isNull || (plan.lobText && n == 0 && !ctx_.options.Target().loadDataRules)) {
       fieldWidth = 0;
     } else if (n == 0) {
       literal = kEmptyCsvValue;
@@ -949,7 +949,7 @@ int DataFileWriter::Run() {
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
   mysqlTab_ = MysqlEscapedTab(options);
-  mysqlCsv_ = options.target == kDbmsMySql && options.outFormat == kFormatCsv;
+  mysqlCsv_ = options.Target().loadDataRules && options.outFormat == kFormatCsv;
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
   // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
@@ -961,7 +961,7 @@ int DataFileWriter::Run() {
     console.ReportError("Cannot generate INSERT statements for the LOB columns");
     return -1;
   }
-  if (fix_ && options.target == kDbmsMySql) {
+  if (fix_ && options.Target().loadDataRules) {
     // A LOB value goes into the row whole, so only the last field can be one: the fields
     // after a LOB would have no fixed position for LOAD DATA to read them from.
     const OdbcSource& source = ctx_.source;
@@ -1041,11 +1041,9 @@ int DataFileWriter::Run() {
     return -1;
   }
   run.runTimestamp = std::time(nullptr);
-  console.message = Format("Ok (%ld rows exported)", run.rowsExported);
-  console.Progress(console.message);
+  console.Progress(Format("Ok (%ld rows exported)", run.rowsExported));
   if (run.nonFiniteNulls != 0) {
-    console.message = Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", run.nonFiniteNulls);
-    console.Progress(console.message);
+    console.Progress(Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", run.nonFiniteNulls));
   }
   return 0;
 }
@@ -1106,7 +1104,7 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
 
   // For the MySQL target floats are formatted here, with a text that reads back as the same
   // number: a driver's text may have fewer digits than the value needs.
-  const bool mysql = options.target == kDbmsMySql;
+  const bool mysql = options.Target().loadDataRules;
   source.exactFloats = mysql;
   SQLRETURN rc = source.BindColumns(options.excludeColumns ? &*options.excludeColumns : nullptr,
                                     !options.odbcFloatConversion || mysql);
@@ -1127,7 +1125,7 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
       widthOverflow |= !AddChecked(width, column.bufferLength);
       lastNonLobColumn = position;
     }
-    if (options.target == kDbmsOracle) {
+    if (options.Target().readsNullCharColumns) {
       bool fixed = options.outFormat == kFormatFix || options.outFormat == kFormatAuto;
       if (fixed && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
           !run.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {

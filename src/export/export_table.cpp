@@ -18,6 +18,7 @@
 #include "loaders/loaders.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -64,9 +65,9 @@ int Abandon(RunContext& ctx) {
 // The command scripts of an earlier run for this table go before anything is written: they
 // would load the files of this run before they are all in place, or after the table failed.
 void RemoveEarlierScripts(const RunContext& ctx) {
-  const std::string base = ctx.options.outDir + ctx.table.outFilesName;
-  for (const char* extension : {".sh", ".cmd"}) {
-    const std::string path = MapPath(base + extension);
+  const TableFiles files = NameTableFiles(ctx.options, ctx.table.outFilesName);
+  for (const std::string* script : {&files.shellScript, &files.commandFile}) {
+    const std::string path = MapPath(ctx.options.outDir + *script);
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) (void)unlink(path.c_str());
   }
@@ -150,17 +151,22 @@ std::string SourceTableName(const RunContext& ctx) {
 // x_ddl.sql, and so does the INSERT file of base x_ddl.
 std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::string& base) {
   std::vector<std::string> names;
-  if (options.target != kDbmsUndefined) {
+  const TableFiles files = NameTableFiles(options, base);
+  if (options.HasTarget()) {
     if (options.oneFileForDdl) {
-      names.push_back(base + "_ddl.sql");
+      names.push_back(files.ddlScript);
     } else {
-      for (const char* suffix : {"_tab.sql", "_cns.sql", "_idx.sql"}) names.push_back(base + suffix);
+      for (const std::string* name : {&files.tableScript, &files.constraintScript, &files.indexScript}) {
+        names.push_back(*name);
+      }
     }
     // The step scripts of the whole-run move.
-    for (const char* suffix : {"_create.sql", "_keys.sql", "_fkeys.sql", "_index.sql"}) names.push_back(base + suffix);
+    for (const std::string* name : {&files.createStep, &files.keysStep, &files.foreignKeysStep, &files.indexStep}) {
+      names.push_back(*name);
+    }
   }
   const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
-  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(base + ".sql");
+  if (options.outFormat == kFormatIns && !options.ddlOnly && !namedDataFile) names.push_back(files.dataFile);
   return names;
 }
 
@@ -171,20 +177,17 @@ int CheckDataFileName(RunContext& ctx) {
   const RunOptions& options = ctx.options;
   if (options.ddlOnly) return 0;
   const std::string& base = ctx.table.outFilesName;
-  const bool namedDataFile = options.outTextFile && !options.outTextFile->empty();
-  const std::string dataFile =
-      namedDataFile ? *options.outTextFile : base + (options.outFormat == kFormatIns ? ".sql" : ".txt");
+  const TableFiles files = NameTableFiles(options, base);
+  const std::string& dataFile = files.dataFile;
   std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
-  if (options.target != kDbmsUndefined) {
+  if (options.HasTarget()) {
     for (const std::string& script : ScriptFileNames(options, base)) {
       if (script != base + ".sql") others.emplace_back(script, "a DDL script");
     }
-    others.emplace_back(base + ".cmd", "the command file");
-    others.emplace_back(base + ".sh", "the shell script");
-    if (options.outFormat != kFormatIns) {
-      if (options.target == kDbmsOracle) others.emplace_back(base + ".ctl", "the control file");
-      if (options.target == kDbmsSqlServer) others.emplace_back(base + ".fmt", "the format file");
-      if (options.target == kDbmsMySql) others.emplace_back(base + ".ldi", "the LOAD DATA file");
+    others.emplace_back(files.commandFile, "the command file");
+    others.emplace_back(files.shellScript, "the shell script");
+    if (options.outFormat != kFormatIns && !files.loaderFile.empty()) {
+      others.emplace_back(files.loaderFile, options.Target().loaderFileKind);
     }
   }
   for (const auto& [name, kind] : others) {
@@ -204,31 +207,28 @@ int CheckDataFileName(RunContext& ctx) {
 int ClaimOutputNames(RunContext& ctx) {
   TableState& table = ctx.table;
   const RunOptions& options = ctx.options;
-  std::map<std::string, std::string>& taken = ctx.run.takenFileNames;
+  RunFacts& facts = ctx.run.facts;
   const std::string& owner = table.currentTable;
   if (options.outTextFile && !options.outTextFile->empty() && !options.ddlOnly) {
     std::string key = "/OTF " + *options.outTextFile;
-    auto it = taken.find(key);
-    if (it != taken.end()) {
+    if (const std::string* holder = facts.HolderOf(key)) {
       ctx.console.ReportError(Format("The data file %s%s of table %s would replace that of table %s",
                                      options.outDir.c_str(), options.outTextFile->c_str(), owner.c_str(),
-                                     it->second.c_str()));
+                                     holder->c_str()));
       return -1;
     }
-    taken.emplace(key, owner);
+    facts.Take(key, owner);
   }
   // Script names are kept under "file " (a base name holds no blank), apart from the bases.
   auto clash = [&](const std::string& base, std::string& name) -> const std::string* {
-    auto it = taken.find(base);
-    if (it != taken.end()) {
+    if (const std::string* holder = facts.HolderOf(base)) {
       name = base;
-      return &it->second;
+      return holder;
     }
     for (const std::string& script : ScriptFileNames(options, base)) {
-      it = taken.find("file " + script);
-      if (it != taken.end()) {
+      if (const std::string* holder = facts.HolderOf("file " + script)) {
         name = script;
-        return &it->second;
+        return holder;
       }
     }
     return nullptr;
@@ -242,13 +242,13 @@ int ClaimOutputNames(RunContext& ctx) {
       base = Format("%s_%d", table.outFilesName.c_str(), n);
       if (clash(base, ignored) == nullptr) break;
     }
-    ctx.console.message = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
+    std::string text = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
                                  base.c_str(), clashing.c_str(), earlier.c_str());
-    ctx.console.Progress(ctx.console.message);
+    ctx.console.Progress(text);
     table.outFilesName = base;
   }
-  taken.emplace(base, owner);
-  for (const std::string& script : ScriptFileNames(options, base)) taken.emplace("file " + script, owner);
+  facts.Take(base, owner);
+  for (const std::string& script : ScriptFileNames(options, base)) facts.Take("file " + script, owner);
   return 0;
 }
 
@@ -417,9 +417,9 @@ void ResolveOutputNames(RunContext& ctx) {
   } else if (!options.outSchemaName.empty()) {
     table.outSchema = options.outSchemaName;
   } else if (dot != std::string::npos) {
-    // The MySQL family tells databases apart by case: the owner keeps the case it has in
-    // the source, else the output names another database.
-    table.outSchema = options.target == kDbmsMySql ? ownerPart : table.sourceOwner;
+    // A target that tells databases apart by case (the MySQL family): the owner keeps the
+    // case it has in the source, else the output names another database.
+    table.outSchema = options.Target().names.keepsCase ? ownerPart : table.sourceOwner;
   }
   // Otherwise outSchema keeps the previous table's owner.
   table.outTable = tablePart;
@@ -440,7 +440,7 @@ namespace {
 
 // A table whose rows and scripts were all written joins the command scripts of the run.
 void NoteMovedTable(RunContext& ctx) {
-  if (ctx.options.target == kDbmsUndefined) return;
+  if (!ctx.options.HasTarget()) return;
   const TableState& table = ctx.table;
   MovedTable moved;
   moved.name = table.OutputTableName(false);
@@ -451,7 +451,7 @@ void NoteMovedTable(RunContext& ctx) {
   moved.keys = !table.steps.keys.empty();
   moved.foreignKeys = !table.steps.foreignKeys.empty();
   moved.indexes = !table.steps.indexes.empty();
-  ctx.run.movedTables.push_back(std::move(moved));
+  ctx.run.facts.AddMovedTable(std::move(moved));
 }
 
 }  // namespace
@@ -475,13 +475,13 @@ int ExportTable(RunContext& ctx) {
   if (!options.ddlOnly) {
     if (options.outFormat == kFormatAuto) {
       // Resolved once, for the rest of the run; the delimiter stays the blank AUTO was given.
-      options.outFormat = options.target == kDbmsOracle && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
+      options.outFormat = options.Target().fixForLongText && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
     }
     if (ExportRows(ctx, rows) != 0) {
       if (!options.nonStop) return Abandon(ctx);
       // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
       // rows that reached the data file before the failure.
-      ctx.run.failureSeen = true;
+      ctx.run.facts.NoteFailure();
       rowsWhole = false;
       DiscardFiles(ctx);
       source.CloseStatement();

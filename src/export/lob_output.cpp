@@ -45,7 +45,7 @@ void ReportOsFailure(RunContext& ctx, const char* context, int errorCode, const 
 // The reference of a NULL value; a column that may not hold NULLs keeps the file name.
 void SetNullReference(RunContext& ctx, const ColumnDesc& column) {
   if (column.nullable != SQL_NULLABLE) return;
-  if (ctx.options.target == kDbmsOracle && ctx.options.outFormat == kFormatCsv) {
+  if (ctx.options.Target().blankCsvNullLob && ctx.options.outFormat == kFormatCsv) {
     ctx.table.lobFileName = "\" \"";
   } else {
     ctx.table.lobFileName.clear();
@@ -80,7 +80,7 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   // SQL*Loader finds the file from the output directory, where the command file runs, on
   // Windows and Linux alike.
   table.lobFileName =
-      options.target == kDbmsOracle ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name : name;
+      options.Target().lobFilesFromOutputDir ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name : name;
 
   // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;

@@ -5,7 +5,7 @@
 namespace tavro {
 
 bool MysqlEscapedTab(const RunOptions& options) {
-  return options.target == kDbmsMySql && options.outFormat == kFormatTab;
+  return options.Target().loadDataRules && options.outFormat == kFormatTab;
 }
 
 const std::string* WriteMysqlBinaryInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,

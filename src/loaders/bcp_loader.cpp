@@ -122,7 +122,7 @@ std::string FormatFileText(const LoaderContext& ctx) {
 }
 
 void CreateFormatFile(const LoaderContext& ctx) {
-  (void)WriteSideFile(ctx, ".fmt", FormatFileText(ctx), "Creating format file for the BCP",
+  (void)WriteSideFile(ctx, FormatFileText(ctx), "Creating format file for the BCP",
                       "Writing format file for the BCP");
 }
 

@@ -112,12 +112,12 @@ std::string QuotedFileName(std::string_view name) {
   return out;
 }
 
-int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::string& text,
+int WriteSideFile(const LoaderContext& ctx, const std::string& text,
                   const char* createContext, const char* writeContext) {
   if (!ctx.writeSideFiles) return 0;
   Console& console = ctx.run.console;
   OutputFile file;
-  const std::string path = ctx.options().outDir + ctx.base() + extension;
+  const std::string path = ctx.options().outDir + ctx.loaderFile();
   if (file.CreateAside(path) != 0) {
     int err = errno;
     console.ReportOsError(createContext, err, path);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "source/run_context.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -31,6 +32,9 @@ struct LoaderContext {
   const Settings& settings() const { return run.settings; }
   const RunOptions& options() const { return run.options; }
   const std::string& base() const { return run.table.outFilesName; }
+  // The target loader's side file (base.ctl, base.fmt, base.ldi), relative to the output
+  // directory.
+  std::string loaderFile() const { return NameTableFiles(options(), base()).loaderFile; }
 
   bool posix() const { return shell == CommandShell::kPosix; }
   // One word of a command line: CommandText in a batch file, ShellWord in a shell script.
@@ -82,10 +86,10 @@ std::string ShellWord(std::string_view text);
 // Text written "\n" per line end, as the utilities' files store it: CR LF.
 std::string WithCrLf(std::string_view text);
 
-// Creates outDir + base + extension (replacing it), writes text with CR LF line ends and
-// closes it. A file that cannot be created is reported with createContext, a failed write
-// with writeContext; returns 0 or -1 after reporting.
-int WriteSideFile(const LoaderContext& ctx, const char* extension, const std::string& text,
+// Creates outDir + the loader's side file (replacing it), writes text with CR LF line ends
+// and closes it. A file that cannot be created is reported with createContext, a failed
+// write with writeContext; returns 0 or -1 after reporting.
+int WriteSideFile(const LoaderContext& ctx, const std::string& text,
                   const char* createContext, const char* writeContext);
 
 // A name inside a single-quoted string of a side file (SQL*Loader, LOAD DATA): a quote is

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "source/names.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -65,7 +66,9 @@ void AppendHeader(const LoaderContext& ctx, std::string& out) {
   out += "rem Define a task to perform\n\n";
 }
 
-std::string ScriptName(const LoaderContext& ctx, const char* suffix) { return ctx.base() + suffix + ".sql"; }
+std::string ScriptName(const LoaderContext& ctx, std::string TableFiles::*script) {
+  return NameTableFiles(ctx.options(), ctx.base()).*script;
+}
 
 // The table as the messages of the command files name it, on one line.
 std::string MessageTableName(const LoaderContext& ctx) { return OneLine(ctx.run.table.OutputTableName(false)); }
@@ -147,7 +150,7 @@ void AppendOneFileTasks(LoaderContext& ctx, std::string& out) {
   AppendSeparator(out);
   out += ":execute_ddl\n";
   out += "echo Executing DDL statements using ";
-  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, "_ddl"));
+  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, &TableFiles::ddlScript));
   out += "\n\nif %1==all goto import_data\ngoto end\n\n";
   AppendSeparator(out);
   out += ":import_data\n";
@@ -161,13 +164,13 @@ void AppendSplitTasks(LoaderContext& ctx, std::string& out) {
   AppendSeparator(out);
   out += ":create_table\n";
   out += "echo Creating table using ";
-  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, "_tab"));
+  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, &TableFiles::tableScript));
   out += "\n\nif %1==all goto create_cns\nif %1==table_cns goto create_cns\nif %1==ddl goto create_cns\ngoto end\n\n";
   AppendSeparator(out);
   out += ":create_cns\n";
   if (ctx.run.table.constraintsScriptWritten) {
     out += "echo Creating table constraints using ";
-    ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, "_cns"));
+    ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, &TableFiles::constraintScript));
   } else {
     out += "\necho The table has no constraints";
   }
@@ -180,7 +183,7 @@ void AppendSplitTasks(LoaderContext& ctx, std::string& out) {
   out += ":create_idx\n";
   out += "echo Creating indexes using ";
   // Named whether or not the table has indexes.
-  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, "_idx"));
+  ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, &TableFiles::indexScript));
 }
 
 // The file carries the target's password when the settings give one: only its owner may
@@ -225,9 +228,9 @@ void AppendShellStep(std::string& out, const char* function, const char* what, c
   out += "}\n\n";
 }
 
-std::string ScriptStep(LoaderContext& ctx, const char* suffix) {
+std::string ScriptStep(LoaderContext& ctx, std::string TableFiles::*script) {
   std::string text;
-  ctx.writers.writeScriptCommand(ctx, text, ScriptName(ctx, suffix));
+  ctx.writers.writeScriptCommand(ctx, text, ScriptName(ctx, script));
   return text;
 }
 
@@ -344,7 +347,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
     }
   };
   if (oneFile) {
-    AppendShellStep(out, "execute_ddl", "Executing DDL statements using ", ScriptStep(ctx, "_ddl"));
+    AppendShellStep(out, "execute_ddl", "Executing DDL statements using ", ScriptStep(ctx, &TableFiles::ddlScript));
     importStep();
     out += "case \"${1-}\" in\n"
            "  all) execute_ddl; import_data ;;\n"
@@ -352,16 +355,16 @@ std::string ShellScriptText(LoaderContext& ctx) {
            "  import|'') import_data ;;\n"
            "  table|table_cns|cns|idx) ;;\n";
   } else {
-    AppendShellStep(out, "create_table", "Creating table using ", ScriptStep(ctx, "_tab"));
+    AppendShellStep(out, "create_table", "Creating table using ", ScriptStep(ctx, &TableFiles::tableScript));
     if (ctx.run.table.constraintsScriptWritten) {
-      AppendShellStep(out, "create_cns", "Creating table constraints using ", ScriptStep(ctx, "_cns"));
+      AppendShellStep(out, "create_cns", "Creating table constraints using ", ScriptStep(ctx, &TableFiles::constraintScript));
     } else {
       out += "create_cns() {\n  echo 'The table has no constraints'\n}\n\n";
     }
     importStep();
     // The script stops at a step that fails: a table without indexes has no _idx.sql to run.
     if (ctx.run.table.indexScriptWritten) {
-      AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, "_idx"));
+      AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, &TableFiles::indexScript));
     } else {
       out += "create_idx() {\n  echo 'The table has no indexes'\n}\n\n";
     }
@@ -387,7 +390,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
 // others as the umask allows).
 int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
-  const std::string path = ctx.options().outDir + ctx.base() + ".sh";
+  const std::string path = ctx.options().outDir + NameTableFiles(ctx.options(), ctx.base()).shellScript;
   OutputFile file;
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
@@ -435,8 +438,7 @@ int CheckUtilitySettings(RunContext& ctx) {
 }
 
 std::string DataFileName(const RunOptions& options, const TableState& table) {
-  if (options.outTextFile && !options.outTextFile->empty()) return *options.outTextFile;
-  return table.outFilesName + (options.outFormat == kFormatIns ? ".sql" : ".txt");
+  return NameTableFiles(options, table.outFilesName).dataFile;
 }
 
 int WriteLoaderFiles(RunContext& run) {
@@ -460,7 +462,7 @@ int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
-  const std::string path = options.outDir + run.table.outFilesName + ".cmd";
+  const std::string path = options.outDir + NameTableFiles(options, run.table.outFilesName).commandFile;
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportOsError("Creating command file", err, path);

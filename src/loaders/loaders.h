@@ -22,7 +22,7 @@ int WriteLoaderFiles(RunContext& ctx);
 [[nodiscard]] int CheckUtilitySettings(RunContext& ctx);
 
 // Writes outDir + moveScriptName + ".sh" and ".cmd", the command scripts that move every
-// table of the run noted in movedTables (and the view scripts written): nothing without a
+// table of the run noted in the run's facts (and the view scripts written): nothing without a
 // target or without such a table. 0, or -1 after a failure was reported.
 int WriteMoveScripts(RunContext& ctx);
 

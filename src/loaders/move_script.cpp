@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "loaders/loader_writers.h"
 #include "loaders/loaders.h"
+#include "options/table_files.h"
 
 namespace tavro {
 
@@ -30,7 +31,9 @@ constexpr const char* kUsage[][2] = {
 };
 
 // The step files of a table, as GenerateDDL names them.
-std::string StepFile(const MovedTable& table, const char* suffix) { return table.base + suffix; }
+std::string StepFile(const LoaderContext& ctx, const MovedTable& table, std::string TableFiles::*step) {
+  return NameTableFiles(ctx.options(), table.base).*step;
+}
 
 // The command line of a writer's text: what follows its tool text.
 std::string CommandOf(const std::string& written) {
@@ -72,7 +75,7 @@ class ShellMove {
 // each trying those not made yet, until a pass makes none; then the first one left fails
 // the run with its error.
 void ShellMove::Views() {
-  const std::vector<std::string>& views = ctx_.run.run.viewScripts;
+  const std::vector<std::string>& views = ctx_.run.run.facts.ViewScripts();
   if (views.empty()) {
     out_ += "create_views() {\n  :\n}\n\n";
     return;
@@ -125,7 +128,7 @@ std::string ShellMove::Text() {
   RunContext& run = ctx_.run;
   const RunOptions& options = run.options;
   const std::string& name = options.moveScriptName;
-  const std::vector<MovedTable>& tables = run.run.movedTables;
+  const std::vector<MovedTable>& tables = run.run.facts.MovedTables();
   out_ = "#!/bin/sh\n";
   out_ += "# Moving the tables of the run into " + options.targetName + "\n";
   out_ += std::string("# ") + kProductName + "\n";
@@ -153,7 +156,7 @@ std::string ShellMove::Text() {
   out_ += "create_tables() {\n  :\n";
   for (const MovedTable& table : tables) {
     const std::string label = OneLine(table.name);
-    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(table, "_create.sql")));
+    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::createStep)));
   }
   out_ += "}\n\nimport_tables() {\n  :\n";
   for (size_t i = 0; i < tables.size(); ++i) Import(tables[i], i + 1);
@@ -161,20 +164,20 @@ std::string ShellMove::Text() {
   for (const MovedTable& table : tables) {
     if (!table.keys) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(table, "_keys.sql")));
+    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::keysStep)));
   }
   out_ += "}\n\nadd_foreign_keys() {\n  :\n";
   for (const MovedTable& table : tables) {
     if (!table.foreignKeys) continue;
     const std::string label = OneLine(table.name);
     Step(label, "foreign keys", "Table " + label + ": adding foreign keys",
-         ScriptCommand(ctx_, StepFile(table, "_fkeys.sql")));
+         ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::foreignKeysStep)));
   }
   out_ += "}\n\ncreate_indexes() {\n  :\n";
   for (const MovedTable& table : tables) {
     if (!table.indexes) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
+    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::indexStep)));
   }
   out_ += "}\n\n";
   Views();
@@ -208,10 +211,10 @@ std::string ShellMove::Text() {
   out_ += "summary\n";
   // A run that went on past failed tables moved less than it was asked to: say which tables
   // are missing and end as the run did.
-  for (const std::string& table : run.run.tablesLeftOut) {
+  for (const std::string& table : run.run.facts.TablesLeftOut()) {
     out_ += "echo " + ShellWord("Table " + OneLine(table) + ": not in this script, its export failed") + " >&2\n";
   }
-  if (!run.run.tablesLeftOut.empty()) out_ += "exit 1\n";
+  if (!run.run.facts.TablesLeftOut().empty()) out_ += "exit 1\n";
   return out_;
 }
 
@@ -274,7 +277,7 @@ void BatchMove::Import(const MovedTable& table, size_t index) {
 
 // The views in passes, as the shell script makes them.
 void BatchMove::Views() {
-  const std::vector<std::string>& views = ctx_.run.run.viewScripts;
+  const std::vector<std::string>& views = ctx_.run.run.facts.ViewScripts();
   if (views.empty()) return;
   out_ += Format("set TAVRO_VIEWS_LEFT=%zu\n", views.size());
   for (size_t i = 0; i < views.size(); ++i) out_ += Format("set TAVRO_VIEW_%zu=\n", i + 1);
@@ -303,7 +306,7 @@ void BatchMove::Views() {
 std::string BatchMove::Text() {
   RunContext& run = ctx_.run;
   const RunOptions& options = run.options;
-  const std::vector<MovedTable>& tables = run.run.movedTables;
+  const std::vector<MovedTable>& tables = run.run.facts.MovedTables();
   const std::string name = CommandText(options.moveScriptName);
   out_ = "@echo off\n";
   out_ += "echo Moving the tables of the run into " + CommandText(options.targetName) + "\n";
@@ -335,7 +338,7 @@ std::string BatchMove::Text() {
   out_ += "\nif not defined TAVRO_CREATE goto create_done\n";
   for (const MovedTable& table : tables) {
     const std::string label = OneLine(table.name);
-    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(table, "_create.sql")));
+    Step(label, "create", "Table " + label + ": creating the table", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::createStep)));
   }
   out_ += ":create_done\n\nif not defined TAVRO_IMPORT goto import_done\n";
   for (size_t i = 0; i < tables.size(); ++i) Import(tables[i], i + 1);
@@ -343,19 +346,19 @@ std::string BatchMove::Text() {
   for (const MovedTable& table : tables) {
     if (!table.keys) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(table, "_keys.sql")));
+    Step(label, "keys", "Table " + label + ": adding keys and checks", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::keysStep)));
   }
   for (const MovedTable& table : tables) {
     if (!table.foreignKeys) continue;
     const std::string label = OneLine(table.name);
     Step(label, "foreign keys", "Table " + label + ": adding foreign keys",
-         ScriptCommand(ctx_, StepFile(table, "_fkeys.sql")));
+         ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::foreignKeysStep)));
   }
   out_ += ":keys_done\n\nif not defined TAVRO_INDEXES goto indexes_done\n";
   for (const MovedTable& table : tables) {
     if (!table.indexes) continue;
     const std::string label = OneLine(table.name);
-    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(table, "_index.sql")));
+    Step(label, "indexes", "Table " + label + ": creating indexes", ScriptCommand(ctx_, StepFile(ctx_, table, &TableFiles::indexStep)));
   }
   out_ += ":indexes_done\n\nif not defined TAVRO_VIEWS goto views_done\n";
   Views();
@@ -367,11 +370,11 @@ std::string BatchMove::Text() {
                                 : std::string(": no data exported\n"));
   }
   out_ += Format("echo Tables: %zu, started at %%TAVRO_STARTED%%, ended at %%TIME%%\n", tables.size());
-  for (const std::string& table : run.run.tablesLeftOut) {
+  for (const std::string& table : run.run.facts.TablesLeftOut()) {
     out_ += "echo Table " + CommandText(OneLine(table)) + ": not in this command file, its export failed\n";
   }
   if (!connect_.empty() && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
-  if (!run.run.tablesLeftOut.empty()) out_ += "exit /b 1\n";
+  if (!run.run.facts.TablesLeftOut().empty()) out_ += "exit /b 1\n";
   return out_;
 }
 
@@ -413,7 +416,7 @@ int WriteMoveFile(RunContext& run, const std::string& path, const std::string& t
 int WriteMoveScripts(RunContext& run) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = LoaderWritersFor(options.target);
-  if (writers == nullptr || run.run.movedTables.empty()) return 0;
+  if (writers == nullptr || run.run.facts.MovedTables().empty()) return 0;
   const bool privateFile = !run.settings.Read(writers->section, "pwd").empty();
   const std::string base = options.outDir + options.moveScriptName;
   LoaderContext shell{run, *writers, std::string(), CommandShell::kPosix, false};

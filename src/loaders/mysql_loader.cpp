@@ -169,13 +169,13 @@ std::string LoadDataText(const LoaderContext& ctx) {
 }
 
 void CreateLoadDataFile(const LoaderContext& ctx) {
-  (void)WriteSideFile(ctx, ".ldi", LoadDataText(ctx), "Creating LOAD DATA command file",
+  (void)WriteSideFile(ctx, LoadDataText(ctx), "Creating LOAD DATA command file",
                       "Writing LOAD DATA command file");
 }
 
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += "the MySQL LOAD DATA INFILE command\n\n";
-  out += Client(ctx, true) + Input(ctx, ctx.base() + ".ldi");
+  out += Client(ctx, true) + Input(ctx, ctx.loaderFile());
   CreateLoadDataFile(ctx);
 }
 

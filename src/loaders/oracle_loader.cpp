@@ -188,7 +188,7 @@ std::string ControlFileText(const LoaderContext& ctx) {
 }
 
 void CreateControlFile(const LoaderContext& ctx) {
-  (void)WriteSideFile(ctx, ".ctl", ControlFileText(ctx), "Creating control file for SQLLoader",
+  (void)WriteSideFile(ctx, ControlFileText(ctx), "Creating control file for SQLLoader",
                       "Writing control file for SQLLoader");
 }
 
@@ -197,7 +197,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const unsigned long buffer = LoaderBufferSize(ctx.run.run.rowBufferSize);
   out += "the Oracle SQL*Loader utility\n\n";
   out += ctx.Program(ctx.settings().ReadBinDir(kSection), "sqlldr.exe", "sqlldr") + Credentials(ctx, " userid=");
-  out.append(" ").append(ctx.Arg(std::string("control=").append(ctx.base()).append(".ctl")));
+  out.append(" ").append(ctx.Arg(std::string("control=").append(ctx.loaderFile())));
   out.append(" ").append(ctx.Arg(std::string("log=").append(ctx.base()).append(".log")));
   out += Format(" rows=%ld readsize=%lu bindsize=%lu", options.prefetchRows, buffer, buffer);
   CreateControlFile(ctx);

@@ -69,9 +69,7 @@ void Console::TraceText(const std::string& text) {
 }
 
 void Console::ReportError(const std::string& text) {
-  // text may be message itself: the block is built before message is overwritten.
-  message = "\n\nError: " + text + "\n";
-  Progress(message);
+  Progress("\n\nError: " + text + "\n");
 }
 
 void Console::ReportOsError(const std::string& context, int errorCode, const std::string& path) {

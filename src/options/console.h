@@ -50,9 +50,6 @@ class Console {
   // "Writing the log file <path>" with the OS message of the first failed log write.
   std::string LogFailureText();
 
-  // Shared formatting buffer of the run.
-  std::string message;
-
  private:
   const RunOptions& options_;
   OsError osError_;

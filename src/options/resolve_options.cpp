@@ -68,25 +68,7 @@ int ReadSelectFile(const std::string& path, RunOptions& options, Console& consol
 }
 
 void ResolveTarget(const std::string& value, RunOptions& options) {
-  static const struct {
-    const char* word;
-    DbmsKind kind;
-    const char* name;
-  } kTargets[] = {
-      {"DB2", kDbmsDb2, "IBM DB2"},
-      {"ORA", kDbmsOracle, "Oracle"},
-      {"Oracle", kDbmsOracle, "Oracle"},
-      {"MSSQL", kDbmsSqlServer, "Microsoft SQL Server"},
-      {"Sybase", kDbmsSybase, "Sybase"},
-      {"MySQL", kDbmsMySql, "MySQL"},
-  };
-  for (const auto& t : kTargets) {
-    if (EqualsNoCase(value, t.word)) {
-      options.target = t.kind;
-      options.targetName = t.name;
-      return;
-    }
-  }
+  if (const TargetDbms* target = FindTargetByWord(value)) ChooseTarget(options, target);
 }
 
 void ResolveFormat(const std::string& value, RunOptions& options) {
@@ -169,7 +151,7 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string target = v != nullptr ? *v : settings.Read("common", "target");
     if (!target.empty()) ResolveTarget(target, o);
   }
-  if (o.target == kDbmsSqlServer || o.target == kDbmsSybase || o.target == kDbmsMySql) o.outFormat = kFormatTab;
+  o.outFormat = o.Target().defaultFormat;
   {
     const std::string* v = cmdLine.Value("/OF");
     std::string format = v != nullptr ? *v : settings.Read("common", "outformat");
@@ -202,8 +184,9 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
       o.statementDelimiterDefault = false;
     }
   }
-  if (o.target == kDbmsSybase) {
-    o.statementTerminator = o.statementDelimiterDefault ? "\nGO" : "\n" + CharText(o.statementDelimiter);
+  if (o.Target().statementTerminator != nullptr) {
+    o.statementTerminator =
+        o.statementDelimiterDefault ? o.Target().statementTerminator : "\n" + CharText(o.statementDelimiter);
   } else {
     o.statementTerminator = CharText(o.statementDelimiter);
   }
@@ -250,15 +233,15 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     if (!text.empty()) o.clobConversionType = ToUpper(text);
   }
   // The MySQL client loads only the data file (LOAD DATA LOCAL): LOB values go into it.
-  o.lobsInFile = o.target == kDbmsSqlServer || o.target == kDbmsSybase || o.target == kDbmsMySql ||
+  o.lobsInFile = o.Target().lobsInDataFile ||
                  cmdLine.Value("/LOBIN") != nullptr ||
                  settings.ReadYesNoAuto("data", "lobs_infile") == 0;
   o.placeLobsToEnd = settings.ReadYesNoAuto("data", "place_lobs_to_end") != 1;
   {
     short db2 = settings.ReadYesNoAuto("db2", "short_timestamp");
-    o.db2ShortTimestamp = db2 == 0 || (o.target == kDbmsOracle && db2 == -1);
+    o.db2ShortTimestamp = db2 == 0 || (o.Target().shortTimestampsByDefault && db2 == -1);
     short mssql = settings.ReadYesNoAuto("mssql", "short_datetime");
-    o.mssqlShortDatetime = mssql == 0 || (o.target == kDbmsOracle && mssql == -1);
+    o.mssqlShortDatetime = mssql == 0 || (o.Target().shortTimestampsByDefault && mssql == -1);
   }
   o.sqlplusExitCmd = settings.ReadYesNoAuto("oracle", "sqlplus_exit_cmd") != 1;
   o.oneFileForDdl = settings.ReadYesNoAuto("ddl", "onefile_for_ddl") != 1;

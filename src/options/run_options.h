@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/kinds.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
@@ -42,6 +43,7 @@ struct RunOptions {
   OutFormat outFormat = kFormatCsv;           // /OF, [common] outformat; AUTO resolved at first export
   DbmsKind target = kDbmsUndefined;           // /TARGET, [common] target
   std::string targetName;                     // display name of the target
+  const TargetDbms* targetDbms = &NoTarget(); // the row of the target (ChooseTarget sets all three)
   bool odbcFloatConversion = true;            // [data] odbc_float_conversion
   bool nonFiniteAsNull = false;               // [data] nonfinite: null (else fail)
   std::string clobConversionType;             // [data] clob_conversion_type, upper-cased
@@ -61,11 +63,22 @@ struct RunOptions {
   std::string moveScriptName = "tavro_move";
   std::string settingsPath;                   // current directory + "\tavro.ini"
 
+  // What the target is and does; the no-target row without /TARGET.
+  const TargetDbms& Target() const { return *targetDbms; }
+  bool HasTarget() const { return target != kDbmsUndefined; }
+
   // The log file: logName as given when it is an absolute path, else in the output directory.
   std::string LogPath() const {
     const bool absolute = !logName.empty() && (logName[0] == '/' || logName[0] == '\\');
     return absolute ? logName : outDir + logName;
   }
 };
+
+// Sets the target of the options (its kind, name and row); nullptr for none.
+inline void ChooseTarget(RunOptions& options, const TargetDbms* target) {
+  options.targetDbms = target != nullptr ? target : &NoTarget();
+  options.target = target != nullptr ? target->kind : kDbmsUndefined;
+  options.targetName = target != nullptr ? target->displayName : "";
+}
 
 }  // namespace tavro

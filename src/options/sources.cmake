@@ -5,5 +5,6 @@ list(APPEND TAVRO_SOURCES
   src/options/option_values.cpp
   src/options/resolve_options.cpp
   src/options/settings.cpp
+  src/options/table_files.cpp
   src/options/usage.cpp
 )

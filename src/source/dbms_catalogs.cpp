@@ -8,6 +8,7 @@
 #include "source/dbms_quirks.h"
 #include "source/names.h"
 #include "source/source_connection.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
@@ -427,14 +428,12 @@ bool IsAutoNumberingDefault(const std::string& text) {
 }
 
 std::string CurrentTimeDefault(DefaultClass kind, DbmsKind target) {
-  if (kind != DefaultClass::kCurrentTimestamp && kind != DefaultClass::kCurrentDate) return {};
-  switch (target) {
-    case kDbmsDb2: return kind == DefaultClass::kCurrentDate ? "CURRENT DATE" : "CURRENT TIMESTAMP";
-    case kDbmsOracle: return "SYSDATE";
-    case kDbmsSqlServer:
-    case kDbmsSybase: return "GETDATE()";
-    default: return {};
-  }
+  const TargetDbms* row = FindTarget(target);
+  if (row == nullptr) return {};
+  const char* text = kind == DefaultClass::kCurrentDate        ? row->currentDate
+                     : kind == DefaultClass::kCurrentTimestamp ? row->currentTimestamp
+                                                               : nullptr;
+  return text != nullptr ? text : "";
 }
 
 bool PortableCheckCondition(const SourceConnection& source, std::string& condition, DbmsKind target) {

@@ -1,28 +1,18 @@
-// Identifier quoting for a DBMS kind's syntax; the callers pass the source kind for text sent
-// to the source and the target kind for scripts.
+// Qualified names quoted for a DBMS kind's syntax (QuoteIdentifier and the reserved words are
+// in targets/identifiers.h); the callers pass the source kind for text sent to the source and
+// the target kind for scripts.
 #pragma once
 
 #include <string>
 
 #include "core/kinds.h"
 #include "core/table_state.h"
+#include "targets/identifiers.h"
 
 namespace tavro {
 
 class OdbcSource;
 
-// True when name (any case) is a reserved word of the kind: the short list for Advantage,
-// that list and Oracle's own reserved words for Oracle, each DBMS's list for DB2, SQL
-// Server, Sybase and MySQL; false for every other kind.
-bool IsReservedWord(const std::string& name, DbmsKind kind);
-// The identifier as a statement of the given kind needs it (quoted for a blank, a reserved
-// word, or a character that could end a statement or open a string or comment: ";", ")", a
-// quote, "--", a line break, ...): in brackets for SQL Server, backticks for MySQL, double
-// quotes otherwise. A name that is already one whole quoted identifier stays as it is.
-// For a target's script: the name goes through OneLine first, so it stays on its line.
-std::string QuoteIdentifier(const std::string& name, DbmsKind kind);
-// As QuoteIdentifier, for a statement sent to the source: the name keeps every character.
-std::string QuoteSourceIdentifier(const std::string& name, DbmsKind kind);
 // A possibly qualified table name for a target script; quoted part by part when it holds a
 // blank or one of the characters that QuoteIdentifier quotes for. Splitting follows the
 // source's rules. The name goes through OneLine first.

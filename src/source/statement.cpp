@@ -7,13 +7,13 @@
 #include "source/catalog_rows.h"
 #include "source/dbms_quirks.h"
 #include "source/export_cursor.h"
+#include "targets/targets.h"
 
 namespace tavro {
 
 namespace {
 
 constexpr SQLULEN kLobSizeThreshold = 0x10000;
-constexpr SQLULEN kOracleLongCharLimit = 4000;
 constexpr SQLULEN kOracleDefaultPrecision = 38;
 constexpr SQLULEN kSqlServerTimestampWidth = 23;
 // "hh:mm:ss" and "yyyy-mm-dd hh:mm:ss": the texts before the fraction of the seconds.
@@ -34,7 +34,9 @@ bool IsFractionShort(const ColumnDesc& c) {
 bool IsLobColumn(const ColumnDesc& c, const SourceProfile& source, DbmsKind targetKind) {
   if (c.columnSize >= kLobSizeThreshold) return true;
   if (source.lobTypeCodes && (c.sqlType == kSqlClob || c.sqlType == kSqlBlob)) return true;
-  if (targetKind == kDbmsOracle && IsLongCharType(c.sqlType) && c.columnSize > kOracleLongCharLimit) {
+  const TargetDbms* target = FindTarget(targetKind);
+  if (target != nullptr && target->longTextLobOver != 0 && IsLongCharType(c.sqlType) &&
+      c.columnSize > target->longTextLobOver) {
     return true;
   }
   return IsBinaryType(c.sqlType);

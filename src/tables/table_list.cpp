@@ -140,8 +140,8 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
   }
   Console& console = ctx.console;
   OdbcSource& source = ctx.source;
-  console.message = Format("\nRetrieving the list of tables (template %s)...", templ.c_str());
-  console.Progress(console.message);
+  std::string text = Format("\nRetrieving the list of tables (template %s)...", templ.c_str());
+  console.Progress(text);
 
   const size_t dot = templ.find('.');
   // A driver that takes any owner without testing it: the owner part must match the one
@@ -195,8 +195,8 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
       return -1;
     }
   }
-  console.message = Format("Ok (%d tables)", count);
-  console.Progress(console.message);
+  text = Format("Ok (%d tables)", count);
+  console.Progress(text);
   // A template the job named and no table matched is not a success.
   if (count == 0) ctx.run.nothingMatched = true;
   return 0;
@@ -238,8 +238,7 @@ int TableList::ReadTableListFile(RunContext& ctx) {
   if (!ctx.options.tableFileName) return -1;
   const std::string& fileName = *ctx.options.tableFileName;
   std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-  ctx.console.message = Format("\nReading the list of tables (%s)...", ShownPath(path).c_str());
-  ctx.console.Progress(ctx.console.message);
+  ctx.console.Progress(Format("\nReading the list of tables (%s)...", ShownPath(path).c_str()));
 
   // The whole file at once, CR LF read as LF: a line of any length is one name.
   // Only a regular file, and a bounded one: a device, a FIFO or an endless file would hang.
@@ -279,8 +278,8 @@ int TableList::SaveListEntry(RunContext& ctx) {
   if (!listFile_.isOpen()) {
     const std::string& fileName = *ctx.options.listFileName;
     std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
-    ctx.console.message = Format("\nSaving the list of tables (%s)...", ShownPath(path).c_str());
-    ctx.console.Progress(ctx.console.message);
+    std::string text = Format("\nSaving the list of tables (%s)...", ShownPath(path).c_str());
+    ctx.console.Progress(text);
     listPath_ = path;
     // Written aside: the list takes its name only when it is complete.
     if (listFile_.CreateAside(path) != 0) {

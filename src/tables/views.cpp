@@ -121,13 +121,13 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   // name them, so the view is made next to the tables.
   const bool requalify = ctx.source.profile.viewTextNamesSchema &&
                          row.ownerLength != SQL_NULL_DATA &&
-                         (options.target != kDbmsUndefined || options.emptySchema || !options.outSchemaName.empty());
+                         (options.HasTarget() || options.emptySchema || !options.outSchemaName.empty());
   if (requalify) {
     const std::string schema = options.emptySchema ? std::string()
                                : !options.outSchemaName.empty() ? options.outSchemaName
                                                                 : owner;
     auto part = [&](const std::string& text) {
-      return options.target != kDbmsUndefined ? QuoteIdentifier(text, options.target)
+      return options.HasTarget() ? QuoteIdentifier(text, options.target)
                                               : ViewNamePart(ctx.source, text, false);
     };
     const std::string qualifier = schema.empty() ? std::string() : part(OneLine(schema)) + ".";
@@ -174,8 +174,8 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
   ReplaceChar(pattern, '*', '%');
   Console& console = ctx.console;
   OdbcSource& source = ctx.source;
-  console.message = Format("\nExtracting of view definitions (template %s)...", pattern.c_str());
-  console.Progress(console.message);
+  std::string text = Format("\nExtracting of view definitions (template %s)...", pattern.c_str());
+  console.Progress(text);
 
   ViewRow row;
   SQLRETURN rc = source.QueryViews(pattern, row);
@@ -218,7 +218,7 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
       DiscardTableFiles();
       return FailTemplate(ctx, "Writing view file", err, path);
     }
-    ctx.run.viewScripts.push_back(name);
+    ctx.run.facts.AddViewScript(name);
   }
   if (rc == SQL_NO_DATA && !skipped.empty()) {
     console.Progress("Failed");
@@ -226,8 +226,8 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     return -1;
   }
   if (rc == SQL_NO_DATA) {
-    console.message = Format("Ok (%d views)", count);
-    console.Progress(console.message);
+    text = Format("Ok (%d views)", count);
+    console.Progress(text);
     // A view the job asked for and did not get is not a success.
     if (count == 0) ctx.run.nothingMatched = true;
     return 0;

@@ -62,7 +62,7 @@ class LoaderFiles : public ::testing::Test {
   }
 
   void Target(DbmsKind target, const char* name, OutFormat format, char delimiter = 0) {
-    options.target = target;
+    ChooseTarget(options, FindTarget(target));
     options.targetName = std::string_view(name);
     options.outFormat = format;
     options.columnDelimiter = delimiter != 0                ? delimiter
@@ -277,7 +277,7 @@ TEST_F(LoaderFiles, DdlOnlyAndInsertStatementsWriteNoSideFile) {
 
 TEST_F(LoaderFiles, NoTargetWritesNothing) {
   TypicalColumns();
-  options.target = kDbmsUndefined;
+  ChooseTarget(options, nullptr);
   Write();
   EXPECT_EQ(std::vector<std::string>{}, test::ListDir(dir.path()));
 }

@@ -115,15 +115,14 @@ TEST_F(ConsoleTest, ALogThatCannotBeWrittenWholeIsNotSaved) {
   EXPECT_GT(text.size(), std::string("Writing the log file /dev/full\nOS Error: \n").size()) << text;
 }
 
-TEST_F(ConsoleTest, ErrorBlockOfTheSharedMessage) {
+TEST_F(ConsoleTest, ErrorBlockOfAText) {
   Console console(options_);
-  console.message = "Cannot do 50% of it";
+  const std::string text = "Cannot do 50% of it";
   ::testing::internal::CaptureStdout();
-  console.ReportError(console.message);
+  console.ReportError(text);
   std::string out = ::testing::internal::GetCapturedStdout();
   console.CloseLog();
   EXPECT_EQ("\n\nError: Cannot do 50% of it\n", out);
-  EXPECT_EQ("\n\nError: Cannot do 50% of it\n", console.message);
 }
 
 TEST_F(ConsoleTest, TraceLinesOnlyWhenTracingAndFlushedAtOnce) {

@@ -1,0 +1,113 @@
+// What a target DBMS is, as data. Each target is one constant row (a file of its own:
+// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp) read by the data file writer, the
+// DDL scripts and the loaders alike, which never ask which target it is. A new target is a
+// new row file (listed in targets.cpp) plus its loader file in loaders/.
+//
+// This folder sits just above core/: options hold a pointer to the chosen row, and every
+// folder above reads it without including the others.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/kinds.h"
+
+namespace tavro {
+
+// A list of words (reserved words, foreign-key rule words).
+struct WordList {
+  const char* const* words = nullptr;
+  size_t count = 0;
+};
+
+template <size_t N>
+constexpr WordList Words(const char* const (&words)[N]) {
+  return WordList{words, N};
+}
+
+// A text a target writes in place of a source's own.
+struct SourceText {
+  DbmsKind source = kDbmsUndefined;
+  const char* text = nullptr;
+};
+
+// How the target reads a name in its scripts.
+struct NameRules {
+  char openQuote;             // a quoted name opens with it...
+  char closeQuote;            // ...and closes with it; inside it is written twice
+  WordList reserved;          // words it refuses as a bare name
+  WordList moreReserved;      // a second list it refuses too (may be empty)
+  bool quotesPunctuation;     // a name with an ASCII character outside letters, digits, "_"
+                              // and "$" stands only in quotes
+  bool keepsCase;             // databases and tables are told apart by case: an owner keeps
+                              // the case it has in the source instead of being upper-cased
+};
+
+struct TargetDbms {
+  DbmsKind kind;
+  const char* optionWord;     // the /TARGET word (any case)
+  const char* optionAlias;    // a second /TARGET word, or nullptr
+  const char* displayName;    // as the console names it
+  NameRules names;
+
+  // ---- data files
+  OutFormat defaultFormat;        // before /OF: CSV or TAB
+  bool fixForLongText;            // AUTO writes FIX when a table holds a long character column
+                                  // (else CSV)
+  bool lobsInDataFile;            // LOB values always go inline into the data file
+  bool keepsLineBreaks;           // line breaks inside a CSV text stay as they are
+  bool quotesCsvTimestamps;       // a CSV timestamp stands in double quotes
+  bool shortTimestampsByDefault;  // [db2] short_timestamp and [mssql] short_datetime AUTO mean YES
+  bool loadDataRules;             // values as LOAD DATA and its client read them: backslash
+                                  // escapes in TAB and INS, \N for NULL in TAB, an empty LOB
+                                  // in CSV as an empty text, binary LOBs inline in hexadecimal,
+                                  // a LOB in FIX only as the last field, floats written to read
+                                  // back exactly
+  bool lobFilesFromOutputDir;     // LOB references name the file as from the output directory
+  bool blankCsvNullLob;           // a NULL LOB's reference in a CSV file is a quoted blank
+  unsigned long longTextLobOver;  // a long character column wider than this is a LOB (0: none)
+  bool readsNullCharColumns;      // a NOT NULL character column of a FIX file may hold NUL
+                                  // ([oracle] decode_null_char)
+  const char* loaderFileSuffix;   // the loader's side file beside the data file, or nullptr
+  const char* loaderFileKind;     // what that file is, in an error text
+
+  // ---- DDL scripts
+  unsigned decimalPrecision;      // the most digits of DECIMAL (NUMBER)
+  unsigned decimalScale;          // the most digits after its point
+  const char* statementTerminator;  // after each statement for the default delimiter, or
+                                    // nullptr for the delimiter itself
+  bool writesComments;            // COMMENT ON statements for column and table comments
+  bool qualifiesIndexNames;       // CREATE INDEX names the schema before the index name
+  bool indexesLongTypes;          // LOB and long types can be indexed
+  bool sortsIndexColumns;         // ASC/DESC after an index column
+  const char* currentTimestamp;   // the current time as a column default, or nullptr
+  const char* currentDate;        // the current date as a column default, or nullptr
+  SourceText currentTimeFrom[3];  // a source's current-time default (Oracle's SYSDATE, DB2's
+                                  // CURRENT TIMESTAMP, SQL Server's GETDATE()) as written
+                                  // here ("" drops it); a source not listed keeps its text
+  WordList deleteRuleWords;       // foreign-key rule words by ODBC rule code (CASCADE,
+                                  // RESTRICT, SET NULL, NO ACTION); a nullptr entry is left out
+  bool carriesUpdateRules;        // ON UPDATE clauses are written
+  bool updatesOnlyRestrict;       // an ON UPDATE CASCADE or SET NULL is only named in a note
+  bool ownIndexKinds;             // index kinds (FULLTEXT, SPATIAL) are carried
+  bool typedCurrentTime;          // the current time as a default follows the column's type
+                                  // (with its fractions), and ON UPDATE sets it on each change
+  bool parenthesizedDefaults;     // an expression default stands only in parentheses
+  bool constantDefaults;          // a default is a constant, never in parentheses
+  bool takesSourceOwnTypes;       // ENUM, SET and YEAR from a source of the same family
+  bool numbersLeadingKeyColumn;   // a numbered column that leads the primary key keeps its
+                                  // numbering (AUTO_INCREMENT)
+  const char* ownPrimaryKeyName;  // the name every primary key has and none may be given
+  bool statisticsAfterIndexes;    // RUNSTATS after the index statements
+  const char* tablespaceSection;  // the settings section naming tablespaces, or nullptr
+  bool exitAfterScript;           // EXIT at the end of a script ([oracle] sqlplus_exit_cmd)
+};
+
+// The row of a run without a target.
+const TargetDbms& NoTarget();
+// The row of a target kind; nullptr for no target (or a kind that is only a source).
+const TargetDbms* FindTarget(DbmsKind kind);
+// The row named by a /TARGET word (any case); nullptr for an unknown word.
+const TargetDbms* FindTargetByWord(const std::string& word);
+
+}  // namespace tavro
