@@ -101,7 +101,7 @@ int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer)
 // The optional CONSTRAINT part: with [ddl] use_constraint_names and a name from the catalog.
 std::string ConstraintName(const RunContext& ctx, const char* name, SQLLEN indicator, const char* separator) {
   if (!ctx.options.useConstraintNames || indicator == SQL_NULL_DATA) return {};
-  return " CONSTRAINT " + QuoteIdentifier(name, ctx.options.target) + separator;
+  return " CONSTRAINT " + QuoteIdentifier(SchemaObjectName(ctx, name), ctx.options.target) + separator;
 }
 
 // The note written in place of a statement whose catalog rows held a name or text longer
@@ -569,7 +569,7 @@ int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std
     }
     text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
     if (ctx.options.useConstraintNames && !check.name.empty()) {
-      text += " CONSTRAINT " + QuoteIdentifier(check.name, ctx.options.target) + "\n   ";
+      text += " CONSTRAINT " + QuoteIdentifier(SchemaObjectName(ctx, check.name), ctx.options.target) + "\n   ";
     }
     text += Format(" CHECK (%s)%s\n\n", check.condition.c_str(), ctx.options.statementTerminator.c_str());
   }

@@ -54,6 +54,13 @@ void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc);
                                           const std::string& ddlTableName);
 [[nodiscard]] int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
 
+// The name an index or constraint called name in the source gets in the target: the same,
+// unless the target keeps such names unique in a schema and at most a number of bytes
+// (schemaObjectNameBytes): then it is cut to that length, and a name the run gave already in
+// the table's schema gets "_" and the table's name, or a number after that. Each call takes
+// the name it returns.
+std::string SchemaObjectName(const RunContext& ctx, const std::string& name);
+
 // True when a unique constraint written for the table has this column list (as written;
 // names compare without regard to case).
 bool IsUniqueKeyColumns(const TableState& table, const std::string& columns);

@@ -99,6 +99,7 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.columnSizesFromCatalog = mysql;
   p.keepsTableText = sqlite;
   p.ownColumnTypes = mysql;
+  p.ownTypesTarget = mysql ? kDbmsMySql : postgres ? kDbmsPostgres : kDbmsUndefined;
   p.ownIndexKinds = mysql;
   p.indexQualifierIsTableOwner = postgres;
   p.indexQualifierIgnored = p.kind == kDbmsAccess;

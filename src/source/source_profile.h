@@ -77,6 +77,10 @@ struct SourceProfile {
   bool keepsTableText = false;
   // ENUM, SET, YEAR column types and FULLTEXT, SPATIAL indexes of its own (MySQL family).
   bool ownColumnTypes = false;
+  // The target that takes the source's own column types as they are (kColumnTypes of its
+  // catalog): MySQL for the MySQL family, PostgreSQL for PostgreSQL (its pg_catalog types,
+  // which its driver describes loosely); undefined for the others.
+  DbmsKind ownTypesTarget = kDbmsUndefined;
   bool ownIndexKinds = false;
   // The index qualifier says nothing: always the table's own schema (PostgreSQL), or not an
   // owner at all (Access).

@@ -1,5 +1,5 @@
 // What a target DBMS is, as data. Each target is one constant row (a file of its own:
-// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp) read by the data file writer, the
+// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp, postgresql.cpp) read by the data file writer, the
 // DDL scripts and the loaders alike, which never ask which target it is. A new target is a
 // new row file (listed in targets.cpp) plus its loader file in loaders/.
 //
@@ -41,6 +41,8 @@ struct NameRules {
                               // and "$" stands only in quotes
   bool keepsCase;             // databases and tables are told apart by case: an owner keeps
                               // the case it has in the source instead of being upper-cased
+  bool foldsToLower = false;  // a bare name is read in lower case: a name with an upper-case
+                              // letter, or one that begins with a digit, stands in quotes
 };
 
 struct TargetDbms {
@@ -101,6 +103,18 @@ struct TargetDbms {
   bool statisticsAfterIndexes;    // RUNSTATS after the index statements
   const char* tablespaceSection;  // the settings section naming tablespaces, or nullptr
   bool exitAfterScript;           // EXIT at the end of a script ([oracle] sqlplus_exit_cmd)
+
+  // ---- habits of the later targets (a row that leaves them out has none of them)
+  bool copyRules = false;           // values as COPY ... FROM reads them: its text format in TAB
+                                    // (backslash escapes, \N for NULL), its CSV (an empty NULL,
+                                    // "" for the empty text), binary as \x hexadecimal, floats
+                                    // written to read back exactly, LOBs inline
+  const char* fixRefused = nullptr; // why the target cannot load a FIX file (the run refuses
+                                    // /OF=FIX with it), or nullptr
+  unsigned schemaObjectNameBytes = 0;  // index and constraint names are unique in their schema
+                                       // and at most this many bytes (0: names as the source's)
+  bool createsSchema = false;       // the table script creates the owner's schema when it is
+                                    // missing
 };
 
 // The row of a run without a target.

@@ -426,7 +426,7 @@ TEST_F(CliTest, OptionsFileCarriesLongValues) {
 // the same block.
 TEST_F(CliTest, ValuesTheRunCannotUseAreRefusedBeforeConnecting) {
   WriteFile(dir_.File("afile"), "x");
-  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase or MySQL (in any case).";
+  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase, MySQL, PG or PostgreSQL (in any case).";
   const std::string formats = "one of CSV, FIX, TAB, AUTO or INS (in any case).";
   const std::string chars = "one character, or 0x followed by one or two hexadecimal digits.";
   struct Case {

@@ -1,0 +1,55 @@
+// Names of indexes and constraints for a target that keeps them unique in a schema (an
+// index and a key's index are relations of the schema there) and cuts them at a length of
+// its own: the run remembers every name it gave in each schema, so the index "idx_name"
+// that stands on two tables of a MySQL database becomes idx_name and idx_name_<table>.
+#include <string>
+
+#include "ddl/ddl_scripts.h"
+
+namespace tavro {
+
+namespace {
+
+// At most limit bytes of the name, not cutting a UTF-8 character in two.
+std::string CutToBytes(const std::string& name, size_t limit) {
+  if (name.size() <= limit) return name;
+  size_t n = limit;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  return name.substr(0, n);
+}
+
+// The key under which the run's facts hold a name given in a schema. The output file names
+// the facts hold too never contain a NUL, so the two kinds of names never meet.
+std::string FactKey(const std::string& schema, const std::string& name) {
+  std::string key("\0object\0", 8);
+  key += schema;
+  key.push_back('\0');
+  key += name;
+  return key;
+}
+
+}  // namespace
+
+std::string SchemaObjectName(const RunContext& ctx, const std::string& name) {
+  const size_t limit = ctx.options.Target().schemaObjectNameBytes;
+  if (limit == 0 || name.empty()) return name;
+  RunFacts& facts = ctx.run.facts;
+  const std::string& schema = ctx.table.outSchema;
+  const std::string& owner = ctx.table.outTableQualified;
+  auto take = [&](const std::string& candidate) {
+    if (facts.HolderOf(FactKey(schema, candidate)) != nullptr) return false;
+    facts.Take(FactKey(schema, candidate), owner);
+    return true;
+  };
+  const std::string first = CutToBytes(name, limit);
+  if (take(first)) return first;
+  const std::string withTable = CutToBytes(name + "_" + ctx.table.outTable, limit);
+  if (take(withTable)) return withTable;
+  for (unsigned n = 2;; ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const std::string numbered = CutToBytes(withTable, limit - suffix.size()) + suffix;
+    if (take(numbered)) return numbered;
+  }
+}
+
+}  // namespace tavro
