@@ -100,9 +100,10 @@ KeyValues PgClientEnv(const std::string& dir, const std::string& database) {
   const std::string passFile = dir + "/pgpass";
   WriteFile(passFile, "*:*:*:" + EnvValue("TAVRO_PG_USER") + ":" + EnvValue("TAVRO_PG_PASSWORD") + "\n");
   chmod(passFile.c_str(), 0600);
-  return {{"PGHOST", EnvValue("TAVRO_PG_HOST")}, {"PGPORT", EnvValue("TAVRO_PG_PORT")},
-          {"PGUSER", EnvValue("TAVRO_PG_USER")}, {"PGDATABASE", database},
-          {"PGPASSFILE", passFile}};
+  KeyValues env = {{"PGHOST", EnvValue("TAVRO_PG_HOST")}, {"PGPORT", EnvValue("TAVRO_PG_PORT")},
+                   {"PGUSER", EnvValue("TAVRO_PG_USER")}, {"PGPASSFILE", passFile}};
+  if (!database.empty()) env.emplace_back("PGDATABASE", database);
+  return env;
 }
 
 namespace {

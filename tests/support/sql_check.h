@@ -48,7 +48,7 @@ ToolResult MysqlQuery(const std::string& database, const std::string& sql);
 // ---------------------------------------------------------------- the PostgreSQL server
 
 // The environment psql finds the test PostgreSQL server by, as a user's own would: PGHOST,
-// PGPORT, PGUSER and PGDATABASE (database) and a password file (PGPASSFILE, mode 0600) made
+// PGPORT, PGUSER, PGDATABASE (database, unless empty) and a password file (PGPASSFILE, mode 0600) made
 // in dir; nothing on any command line.
 KeyValues PgClientEnv(const std::string& dir, const std::string& database);
 // A fresh, empty database on the test PostgreSQL server, owned by the test user; dropped by
