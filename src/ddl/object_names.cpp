@@ -20,9 +20,9 @@ std::string CutToBytes(const std::string& name, size_t limit) {
 
 // The key under which the run's facts hold a name given in a schema. The output file names
 // the facts hold too never contain a NUL, so the two kinds of names never meet.
-std::string FactKey(const std::string& schema, const std::string& name) {
+std::string FactKey(const std::string& scope, const std::string& name) {
   std::string key("\0object\0", 8);
-  key += schema;
+  key += scope;
   key.push_back('\0');
   key += name;
   return key;
@@ -30,15 +30,16 @@ std::string FactKey(const std::string& schema, const std::string& name) {
 
 }  // namespace
 
-std::string SchemaObjectName(const RunContext& ctx, const std::string& name) {
+std::string SchemaObjectName(const RunContext& ctx, const std::string& name, ObjectScope scope) {
   const size_t limit = ctx.options.Target().schemaObjectNameBytes;
   if (limit == 0 || name.empty()) return name;
   RunFacts& facts = ctx.run.facts;
-  const std::string& schema = ctx.table.outSchema;
   const std::string& owner = ctx.table.outTableQualified;
+  // A schema's names and a table's are kept apart by what follows the scope's name.
+  const std::string where = scope == ObjectScope::kSchema ? ctx.table.outSchema + '\1' : owner + '\2';
   auto take = [&](const std::string& candidate) {
-    if (facts.HolderOf(FactKey(schema, candidate)) != nullptr) return false;
-    facts.Take(FactKey(schema, candidate), owner);
+    if (facts.HolderOf(FactKey(where, candidate)) != nullptr) return false;
+    facts.Take(FactKey(where, candidate), owner);
     return true;
   };
   const std::string first = CutToBytes(name, limit);

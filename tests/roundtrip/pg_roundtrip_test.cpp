@@ -221,5 +221,116 @@ TEST_F(PgRoundTrip, EveryValueArrivesFromEverySourceAndFormat) {
   }
 }
 
+// The keys, checks, indexes, defaults and comments of the tables, as pg_catalog tells them:
+// a line per fact ("C table type name definition", "I table index", "D table.column
+// default", "M table[.column] comment").
+constexpr const char* kCatalogQuery =
+    "select 'C ' || c.relname || ' ' || con.contype::text || ' ' || con.conname || ' ' || pg_get_constraintdef(con.oid) "
+    "from pg_constraint con join pg_class c on c.oid = con.conrelid where c.relname in "
+    "('ck_other', 'ck_parent', 'ck_child', 'cat_items') "
+    "union all select 'I ' || c.relname || ' ' || regexp_replace(pg_get_indexdef(i.indexrelid), ' ON \\S+ USING btree', '') "
+    "from pg_index i join pg_class c on c.oid = i.indrelid where c.relname in "
+    "('ck_other', 'ck_parent', 'ck_child', 'cat_items') and not exists (select 1 from pg_constraint k "
+    "where k.conindid = i.indexrelid and k.contype in ('p', 'u')) "
+    "union all select 'D ' || c.relname || '.' || a.attname || ' ' || pg_get_expr(d.adbin, d.adrelid) from pg_attrdef d "
+    "join pg_class c on c.oid = d.adrelid join pg_attribute a on a.attrelid = d.adrelid and a.attnum = d.adnum "
+    "where c.relname in ('ck_other', 'ck_parent', 'ck_child', 'cat_items') "
+    "union all select 'M ' || c.relname || ' ' || obj_description(c.oid, 'pg_class') from pg_class c "
+    "where c.relname = 'cat_items' and obj_description(c.oid, 'pg_class') is not null "
+    "union all select 'M ' || c.relname || '.' || a.attname || ' ' || col_description(c.oid, a.attnum) from pg_class c "
+    "join pg_attribute a on a.attrelid = c.oid where c.relname = 'cat_items' and a.attnum > 0 and "
+    "col_description(c.oid, a.attnum) is not null order by 1;";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+// The tables ck_other, ck_parent, ck_child (a composite key, a unique key, a foreign key per
+// delete rule, a descending index) and cat_items (defaults of each kind, checks, comments) of
+// tests/fixtures/<source>/62_keys.sql and 70_catalog.sql, moved by the run's script with
+// [ddl] use_constraint_names. What PostgreSQL cannot run as the source wrote it (an identity,
+// a sequence, a generated column, a check calling a function) is named in the scripts
+// instead. The MariaDB driver lists no foreign key that refers to a unique key, and the
+// SQLite3 driver neither names foreign keys nor tells a descending index column.
+TEST_F(PgRoundTrip, KeysIndexesDefaultsAndCommentsAreReadBackFromTheCatalog) {
+  REQUIRE_REAL_SOURCES();
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  const std::string items = "D cat_items.code 'abc'::character varying\nD cat_items.created CURRENT_TIMESTAMP\n"
+                            "D cat_items.day CURRENT_DATE\n";
+  const std::string indexes = "I ck_child CREATE INDEX ix_ck_child_other (other_id)\n"
+                              "I ck_child CREATE INDEX ix_ck_child_pb_pa (pb, pa DESC)\n"
+                              "I ck_parent CREATE INDEX ix_ck_parent_ba (b, a)\n";
+  const std::string comments = "M cat_items Items, with 'quotes'\nM cat_items.code The code\n";
+  struct Case {
+    std::string dsn;
+    std::string tables;  // as /T names them
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {kPgDsn, "public.ck_other,public.ck_parent,public.ck_child,public.cat_items",
+       Lines({"C cat_items c cat_items_note_ck CHECK (((note <> 'x'::text) AND ((price >= '-10'::numeric) AND "
+              "(price <= (1000)::numeric))))",
+              "C cat_items c cat_items_qty_check CHECK ((qty >= 0))", "C cat_items u cat_items_code_uk UNIQUE (code, qty)",
+              "C ck_child f fk_ck_child_code FOREIGN KEY (ref_code) REFERENCES ck_parent(code) ON DELETE SET NULL",
+              "C ck_child f fk_ck_child_other FOREIGN KEY (other_id) REFERENCES ck_other(id) ON DELETE RESTRICT",
+              "C ck_child f fk_ck_child_parent FOREIGN KEY (pa, pb) REFERENCES ck_parent(a, b) ON DELETE CASCADE",
+              "C ck_child p pk_ck_child PRIMARY KEY (id)", "C ck_other p ck_other_pkey PRIMARY KEY (id)",
+              "C ck_parent p pk_ck_parent PRIMARY KEY (a, b)", "C ck_parent u uk_ck_parent_code UNIQUE (code)"}) +
+           items + "D cat_items.note 'it''s'::text\nD cat_items.price '-1.5'::numeric\nD cat_items.qty 42\n" + indexes +
+           "I ck_parent CREATE UNIQUE INDEX ux_ck_parent_note (note)\n" + comments},
+      // The owner is the schema, created by the script; MySQL's PRIMARY names no key here.
+      {kMariaDsn, "tavro_test.ck_other,tavro_test.ck_parent,tavro_test.ck_child,tavro_test.cat_items",
+       Lines({"C cat_items c cat_items_note_ck CHECK ((((note)::text <> 'x'::text) AND ((price >= ('-10'::integer)::numeric) "
+              "AND (price <= (1000)::numeric))))",
+              "C cat_items c qty CHECK ((qty >= 0))", "C cat_items p cat_items_pkey PRIMARY KEY (id)",
+              "C cat_items u cat_items_code_uk UNIQUE (code, qty)",
+              "C ck_child f fk_ck_child_other FOREIGN KEY (other_id) REFERENCES tavro_test.ck_other(id) ON UPDATE RESTRICT "
+              "ON DELETE RESTRICT",
+              "C ck_child f fk_ck_child_parent FOREIGN KEY (pa, pb) REFERENCES tavro_test.ck_parent(a, b) ON UPDATE "
+              "RESTRICT ON DELETE CASCADE",
+              "C ck_child p ck_child_pkey PRIMARY KEY (id)", "C ck_other p ck_other_pkey PRIMARY KEY (id)",
+              "C ck_parent p ck_parent_pkey PRIMARY KEY (a, b)", "C ck_parent u uk_ck_parent_code UNIQUE (code)",
+              "C ck_parent u ux_ck_parent_note UNIQUE (note)"}) +
+           items + "D cat_items.note 'it''s'::character varying\nD cat_items.price '-1.50'::numeric\nD cat_items.qty 42\n" +
+           "I ck_child CREATE INDEX fk_ck_child_code (ref_code)\nI ck_child CREATE INDEX fk_ck_child_parent (pa, pb)\n" +
+           indexes + comments},
+      {kSqliteDsn, "ck_other,ck_parent,ck_child,cat_items",
+       Lines({"C cat_items p cat_items_pkey PRIMARY KEY (id)", "C cat_items u ak_cat_items_1 UNIQUE (code, qty)",
+              "C ck_child f ck_child_other_id_fkey FOREIGN KEY (other_id) REFERENCES ck_other(id) ON DELETE RESTRICT",
+              "C ck_child f ck_child_pa_pb_fkey FOREIGN KEY (pa, pb) REFERENCES ck_parent(a, b) ON DELETE CASCADE",
+              "C ck_child f ck_child_ref_code_fkey FOREIGN KEY (ref_code) REFERENCES ck_parent(code) ON DELETE SET NULL",
+              "C ck_child p ck_child_pkey PRIMARY KEY (id)", "C ck_other p ck_other_pkey PRIMARY KEY (id)",
+              "C ck_parent p ck_parent_pkey PRIMARY KEY (a, b)", "C ck_parent u ak_ck_parent_2 UNIQUE (code)"}) +
+           items + "D cat_items.note 'it''s'::text\nD cat_items.price '-1.5'::numeric\nD cat_items.qty 42\n" +
+           "I ck_child CREATE INDEX ix_ck_child_other (other_id)\nI ck_child CREATE INDEX ix_ck_child_pb_pa (pb, pa)\n"
+           "I ck_parent CREATE INDEX ix_ck_parent_ba (b, a)\nI ck_parent CREATE UNIQUE INDEX ux_ck_parent_note (note)\n"},
+  };
+  for (const RealSource& source : RealSources()) {
+    for (const Case& c : cases) {
+      if (c.dsn != source.dsn) continue;
+      SCOPED_TRACE(c.dsn);
+      PgScratchDatabase db;
+      const std::string work = dir_.File(c.dsn + "_keys");
+      mkdir(work.c_str(), 0777);
+      WriteFile(work + "/tavro.ini", "[ddl]\nuse_constraint_names=YES\n");
+      RunResult r = RunTavro(work, Join(ConnectArgs(source), {"/T=" + c.tables, "/TARGET=PG", "/DIR=out"}), odbc_.env());
+      ASSERT_EQ(0, r.status) << r.out;
+      const std::string scripts = ReadFile(work + "/out/" + (c.dsn == kMariaDsn ? "tavro_test_" : c.dsn == kPgDsn ? "public_" : "") +
+                                           "cat_items_ddl.sql");
+      if (c.dsn != kSqliteDsn) {
+        EXPECT_TRUE(Contains(scripts, "-- Check constraint cat_items_fn_ck not carried: ")) << scripts;
+      }
+      RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, ClientEnv(db.name()), "",
+                                  kScriptTimeoutSeconds);
+      ASSERT_EQ(0, move.status) << move.out;
+      ToolResult got = PgQuery(db.name(), kCatalogQuery);
+      ASSERT_EQ(0, got.status) << got.output;
+      EXPECT_EQ(c.want, got.output);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
