@@ -332,5 +332,54 @@ TEST_F(PgRoundTrip, KeysIndexesDefaultsAndCommentsAreReadBackFromTheCatalog) {
   }
 }
 
+// Index and key names are per table in MySQL and per schema in PostgreSQL, which also cuts
+// names at 63 bytes: the same name on two tables, and a 64-character name on both, become
+// names of their own, each at most 63 bytes. A table whose name PostgreSQL would fold (mixed
+// case, a blank) is named in quotes by its CREATE TABLE, its foreign keys, its indexes and
+// its load alike.
+TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
+  REQUIRE_REAL_SOURCES();
+  if (!MariaAvailable()) GTEST_FAIL() << "the test MariaDB server is needed";
+  ASSERT_TRUE(odbc_.AddRealDsns());
+  MariaScratchDatabase maria;
+  const std::string longName = "ix_" + std::string(61, 'x');
+  const std::string tables = "CREATE TABLE `Mixed Case` (id INT PRIMARY KEY, `Col\"Q` VARCHAR(5), KEY `Ix Upper` (`Col\"Q`));"
+                             "INSERT INTO `Mixed Case` VALUES (1, 'a\"b');";
+  std::string script = tables;
+  for (const char* table : {"t_one", "t_two"}) {
+    script += std::string("CREATE TABLE ") + table + " (id INT PRIMARY KEY, v INT, w INT, u INT, KEY ix_same (v), KEY " +
+              longName + " (w), UNIQUE KEY uk_same (u), CONSTRAINT fk_" + table + " FOREIGN KEY (v) REFERENCES `Mixed Case` (id));" +
+              "INSERT INTO " + table + " VALUES (1, 1, 2, 3);";
+  }
+  ToolResult made = RunMysqlScript(maria.name(), script);
+  ASSERT_EQ(0, made.status) << made.output;
+
+  PgScratchDatabase db;
+  const std::string work = dir_.File("names");
+  mkdir(work.c_str(), 0777);
+  WriteFile(work + "/tavro.ini", "[ddl]\nuse_constraint_names=YES\n");
+  RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[2]), {"/T=" + maria.name() + ".%", "/TARGET=PostgreSQL", "/DIR=out"}),
+                         odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, ClientEnv(db.name()), "", kScriptTimeoutSeconds);
+  ASSERT_EQ(0, move.status) << move.out;
+  ToolResult got = PgQuery(db.name(), "select line from (select c.relname || ' ' || i.relname || ' ' || octet_length(i.relname) "
+                                      "as line from pg_index x "
+                                      "join pg_class c on c.oid = x.indrelid join pg_class i on i.oid = x.indexrelid "
+                                      "join pg_namespace n on n.oid = c.relnamespace where n.nspname = '" + maria.name() +
+                                      "') s order by line collate \"C\";");
+  ASSERT_EQ(0, got.status) << got.output;
+  const std::string cut = longName.substr(0, 63);
+  EXPECT_EQ(Lines({"Mixed Case Ix Upper 8", "Mixed Case Mixed Case_pkey 15", "t_one ix_same 7", "t_one " + cut + " 63",
+                   "t_one t_one_pkey 10", "t_one uk_same 7", "t_two ix_same_t_two 13",
+                   "t_two " + longName.substr(0, 61) + "_2 63", "t_two t_two_pkey 10", "t_two uk_same_t_two 13"}),
+            got.output);
+  ToolResult keys = PgQuery(db.name(), "select conrelid::regclass::text || ' ' || conname from pg_constraint where contype = 'f' "
+                                       "order by 1;");
+  EXPECT_EQ(Lines({maria.name() + ".t_one fk_t_one", maria.name() + ".t_two fk_t_two"}), keys.output);
+  ToolResult rows = PgQuery(db.name(), "select \"Col\"\"Q\" from " + maria.name() + ".\"Mixed Case\";");
+  EXPECT_EQ("a\"b\n", rows.output);
+}
+
 }  // namespace
 }  // namespace tavro::test
