@@ -17,6 +17,17 @@ namespace {
 
 constexpr const char* kSection = "postgresql";
 
+// A value as one word of the command line: in the shell script quoted as the shell reads it,
+// in the batch file in double quotes when it holds a blank (a double quote inside cannot be
+// carried there and is left as the batch text writes it).
+std::string Word(const LoaderContext& ctx, const std::string& text) {
+  if (ctx.posix()) return ShellWord(text);
+  if (text.find_first_of(" \t") != std::string::npos && text.find('"') == std::string::npos) {
+    return CommandText("\"" + text + "\"");
+  }
+  return CommandText(text);
+}
+
 // psql with the options every run needs, the user and the database as set. Each value is
 // one word of its own option (--username=..., --dbname=...), so none is read as an option.
 std::string Client(const LoaderContext& ctx) {
@@ -24,9 +35,9 @@ std::string Client(const LoaderContext& ctx) {
   std::string text = ctx.Program(settings.ReadBinDir(kSection), "psql.exe", "psql");
   text += " -X -q -v ON_ERROR_STOP=1";
   const std::string user = settings.Read(kSection, "user");
-  if (!user.empty()) text.append(" ").append(ctx.Arg("--username=" + user));
+  if (!user.empty()) text.append(" ").append(Word(ctx, "--username=" + user));
   const std::string database = settings.Read(kSection, "database");
-  if (!database.empty()) text.append(" ").append(ctx.Arg("--dbname=" + database));
+  if (!database.empty()) text.append(" ").append(Word(ctx, "--dbname=" + database));
   return text;
 }
 
