@@ -118,7 +118,9 @@ std::vector<SourceTable> Tables() {
         {"n", Typed("numeric", {"2.5", "1", "NaN", "3"})}}},
       {kPgDsn,
        "rt_flags",
-       {{"id", {"1", "2", "3"}}, {"flag", {"true", "NULL", "false"}}, {"bin", Typed("bytea", {"\\x00ff0a", "NULL", "\\x"})}}},
+       {{"id", {"1", "2", "3"}},
+        {"flag", {"true", "NULL", "false"}},
+        {"bin", Typed("bytea", {"\\x00ff0a", "NULL", "\\x"}), true}}},
       {kMariaDsn,
        "rt_flags",
        {{"id", {"1", "2", "3"}},
@@ -208,13 +210,16 @@ TEST_F(PgRoundTrip, EveryValueArrivesFromEverySourceAndFormat) {
         } else {
           args.push_back(std::string("/T=") + t.table);
         }
+        // Every case runs, whichever fails.
         RunResult r = RunTavro(work, args, odbc_.env());
-        ASSERT_EQ(0, r.status) << r.out;
+        EXPECT_EQ(0, r.status) << r.out;
+        if (r.status != 0) continue;
         RunResult load = RunProgram("/bin/sh", work + "/out", {std::string(t.table) + ".sh", "all"}, ClientEnv(""), "",
                                     kScriptTimeoutSeconds);
-        ASSERT_EQ(0, load.status) << load.out;
+        EXPECT_EQ(0, load.status) << load.out;
+        if (load.status != 0) continue;
         ToolResult got = PgQuery(db.name(), DifferenceQuery(t.table, columns));
-        ASSERT_EQ(0, got.status) << got.output;
+        EXPECT_EQ(0, got.status) << got.output;
         EXPECT_EQ(SameRows(columns[0].values.size()), got.output);
       }
     }
