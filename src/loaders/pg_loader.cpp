@@ -41,10 +41,12 @@ std::string Client(const LoaderContext& ctx) {
   return text;
 }
 
-// A file run as one transaction: the files are UTF-8, whatever the client's locale says.
+// A file run as one transaction: the files are UTF-8, whatever the client's locale says, and
+// times with time zone without an offset are in UTC, as the export wrote them.
 std::string RunFile(const LoaderContext& ctx, const std::string& file) {
   std::string text = Client(ctx) + " --single-transaction";
   text += " -c " + (ctx.posix() ? ShellWord("\\encoding UTF8") : std::string("\"\\encoding UTF8\""));
+  text += " -c " + (ctx.posix() ? ShellWord("SET TIME ZONE 'UTC'") : std::string("\"SET TIME ZONE 'UTC'\""));
   return text + " -f " + ctx.PathArg(file);
 }
 

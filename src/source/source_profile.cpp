@@ -127,6 +127,7 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.uuidsUpperCased = postgres;
   p.decimalsDescribedAsText = sqlite;
   p.realsLoseDigits = sqlite;
+  p.utcSession = postgres ? "SET TIME ZONE 'UTC'" : nullptr;
   p.shortTimestamps = p.kind == kDbmsDb2         ? ShortTimestampSetting::kDb2
                       : p.kind == kDbmsSqlServer ? ShortTimestampSetting::kSqlServer
                                                  : ShortTimestampSetting::kNone;

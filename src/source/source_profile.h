@@ -136,6 +136,10 @@ struct SourceProfile {
   // expression (SQLite3).
   bool realsLoseDigits = false;
   ShortTimestampSetting shortTimestamps = ShortTimestampSetting::kNone;
+  // The statement that makes the session hand out times with time zone in UTC, for a target
+  // that reads them so (PostgreSQL: its driver writes a timestamptz without its offset, in
+  // the session's zone); nullptr when the source has none.
+  const char* utcSession = nullptr;
 };
 
 // The profile of a source from what its driver reports after connecting: the DBMS name, the

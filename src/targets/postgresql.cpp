@@ -89,6 +89,7 @@ extern const TargetDbms kPostgresTarget = {
     .fixRefused = "COPY reads no fixed positions: use /OF=TAB, CSV or INS for PostgreSQL",
     .schemaObjectNameBytes = 63,
     .createsSchema = true,
+    .loadsInUtc = true,
 };
 
 }  // namespace tavro

@@ -115,6 +115,9 @@ struct TargetDbms {
                                        // and at most this many bytes (0: names as the source's)
   bool createsSchema = false;       // the table script creates the owner's schema when it is
                                     // missing
+  bool loadsInUtc = false;          // its scripts run in a session whose time zone is UTC: a
+                                    // source whose driver drops the offset of a time with
+                                    // time zone hands such values out in UTC
 };
 
 // The row of a run without a target.

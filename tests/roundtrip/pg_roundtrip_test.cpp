@@ -386,5 +386,65 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
   EXPECT_EQ("a\"b\n", rows.output);
 }
 
+// From PostgreSQL the types come from pg_catalog (psqlODBC describes a boolean as
+// VARCHAR(5), json as VARCHAR of its size setting, an interval as VARCHAR(32), a timestamptz
+// as TIMESTAMP, a numeric without precision as numeric(28,6)): every built-in type arrives as
+// it is, and a row reads back as the source's row, the instants of timestamptz too (the
+// source hands them out in UTC and the scripts load in UTC), from a source whose own zone is
+// not UTC.
+TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
+  REQUIRE_REAL_SOURCES();
+  PgScratchDatabase src;
+  ToolResult made = PgQuery(src.name(), R"(
+    ALTER DATABASE )" + src.name() + R"( SET timezone = 'Asia/Kolkata';
+    CREATE TABLE pt (id int PRIMARY KEY, tz timestamptz, j json, jb jsonb, u uuid, iv interval, b boolean,
+      n numeric, arr int[], t3 timestamp(3), tt timetz, c char(3), txt text);
+    SET timezone = 'Asia/Kolkata';
+    INSERT INTO pt VALUES (1, '1960-05-06 07:08:09.123456+05:30', '{"a": [1, "x\\ty"], "b": null}',
+      E'{"k": "v\\n\\u00e4"}', 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', '-838:59:59.5', true,
+      123456789012345678901234567890.123456789, '{1,2,NULL}', '2040-01-02 03:04:05.123', '10:11:12+02', 'ab',
+      E'line\n\\.\nend');
+    INSERT INTO pt VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+    INSERT INTO pt VALUES (3, '2040-01-02 03:04:05+00', '[]', '{}', '00000000-0000-0000-0000-000000000000',
+      '1 year 2 mons 3 days', false, 'NaN', '{}', '1969-12-31 23:59:59.999', '00:00:00-12', '', '\.');)");
+  ASSERT_EQ(0, made.status) << made.output;
+  odbc_.AddDsn("pg_types_src", {{"Driver", kPgDriver},
+                                {"Servername", EnvValue("TAVRO_PG_HOST")},
+                                {"Port", EnvValue("TAVRO_PG_PORT")},
+                                {"Database", src.name()},
+                                {"Username", EnvValue("TAVRO_PG_USER")},
+                                {"Password", EnvValue("TAVRO_PG_PASSWORD")}});
+  const std::string rows = "SET timezone = 'UTC'; SELECT t::text FROM public.pt t ORDER BY id;";
+  const ToolResult want = PgQuery(src.name(), rows);
+  ASSERT_EQ(0, want.status) << want.output;
+  for (const std::string format : {"TAB", "CSV"}) {
+    SCOPED_TRACE(format);
+    PgScratchDatabase db;
+    const std::string work = dir_.File("types_" + format);
+    mkdir(work.c_str(), 0777);
+    RunResult r = RunTavro(work, {"/D=pg_types_src", "/U=" + EnvValue("TAVRO_PG_USER"), "/P=" + EnvValue("TAVRO_PG_PASSWORD"),
+                                  "/T=public.pt", "/TARGET=PG", "/OF=" + format, "/DIR=out"},
+                           odbc_.env());
+    if (format == "CSV") {
+      // psql's \copy would end the CSV data at the line "\." inside the quoted text.
+      EXPECT_EQ(255, r.status) << r.out;
+      EXPECT_TRUE(Contains(r.out, "\nError: Column txt of row 1 holds a line that is only \\., which psql's \\copy "
+                                  "reads as the end of CSV data: use /OF=TAB\n"))
+          << r.out;
+      continue;
+    }
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string ddl = ReadFile(work + "/out/public_pt_ddl.sql");
+    EXPECT_TRUE(Contains(ddl, "  tz timestamp with time zone,\n  j json,\n  jb jsonb,\n  u uuid,\n  iv interval,\n"
+                              "  b boolean,\n  n numeric,\n  arr integer[],\n  t3 timestamp(3) without time zone,\n"
+                              "  tt time with time zone,\n  c character(3),\n  txt text\n"))
+        << ddl;
+    RunResult load = RunProgram("/bin/sh", work + "/out", {"public_pt.sh", "all"}, ClientEnv(db.name()), "",
+                                kScriptTimeoutSeconds);
+    ASSERT_EQ(0, load.status) << load.out;
+    EXPECT_EQ(want.output, PgQuery(db.name(), rows).output);
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
