@@ -1,11 +1,11 @@
 // The data file writer: binds the export query's columns, sizes the output buffer, and
-// writes the rows as CSV, FIX, TAB or INSERT statements. LOB values go through lob_output.h.
+// writes the rows; the encoder of the format (value_encoder.h) forms the values of CSV,
+// FIX, TAB or INSERT statements. LOB values go through lob_output.h.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/files.h"
 #include "source/run_context.h"
@@ -32,11 +32,6 @@ struct RowBuffer {
 // "INSERT INTO <table> (<columns>)\n   VALUES (" for the non-excluded columns up to
 // lastColumn, the names quoted for the target.
 std::string BuildInsertPrefix(const RunContext& ctx);
-
-// The CSV form of a character value: an empty value is `" "`, a value holding the delimiter
-// or a double quote is enclosed in double quotes with inner ones doubled, a NULL is nothing.
-// The result is written to out (replaced).
-void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::string& out);
 
 // One write to the data file; on failure "Failed" and the "Writing to the text file" error.
 // context names the write in the error report, path (when given) the file.
