@@ -128,8 +128,8 @@ void PlanTable(TableRules& rules, RowOutput& out, const TableFacts& facts) {
     rules.classes[static_cast<uint8_t>('\n')] |= kLineBreakByte;
     rules.csvQuoteMask |= kLineBreakByte;
   }
-  rules.emptyText = kEmptyText;
-  rules.emptyLength = sizeof kEmptyText - 1;
+  rules.emptyText = escapes.csvEmptyText != nullptr ? escapes.csvEmptyText : kEmptyText;
+  rules.emptyLength = std::char_traits<char>::length(rules.emptyText);
   rules.emptyLobAsText = escapes.csvEmptyLobAsText;
 }
 
@@ -150,8 +150,10 @@ void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& fac
   PlanCommonColumn(plan, rules, facts);
   if (plan.lob) {
     plan.binaryInline = plan.lobInline && column.lobKind == 2 && rules.escapes->binaryLobsInline;
-    // An empty binary value is the empty text, as an empty text is.
-    plan.binaryEmpty = rules.emptyText;
+    // An empty binary value is the empty text, as an empty text is, unless the target's
+    // prefix stands for it.
+    plan.binaryPrefix = rules.binaryPrefix.c_str();
+    plan.binaryEmpty = rules.binaryPrefix.empty() ? rules.emptyText : "";
     // Characters inline follow the rules of the other texts (their trailing blanks and an
     // empty value stay as they are).
     if (plan.lobText) PlanTextRules(plan, rules);

@@ -279,7 +279,8 @@ DataFileWriter::Status DataFileWriter::WriteLob(const ColumnPlan& plan) {
   const std::string* reference;
   if (plan.binaryInline) {
     if (out_.Flush() != 0) return Status::kWriteFailed;
-    reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_, plan.binaryNull, plan.binaryEmpty);
+    reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_, plan.binaryNull, plan.binaryEmpty,
+                               plan.binaryPrefix);
   } else if (plan.lobInline) {
     if (out_.Flush() != 0) return Status::kWriteFailed;
     reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);

@@ -33,6 +33,14 @@ void PlanTable(TableRules& rules, RowOutput& out, const TableFacts& facts) {
   // A tab inside a value would split the row: it becomes a blank, as a line break does,
   // unless the target reads it escaped.
   if (rules.escapeLetter[static_cast<uint8_t>('\t')] == 0) rules.classes[static_cast<uint8_t>('\t')] |= kTabByte;
+  // The prefix of a binary value is text like any other: escaped where its bytes are.
+  std::string prefix;
+  for (char c : rules.binaryPrefix) {
+    char letter = rules.escapeLetter[static_cast<uint8_t>(c)];
+    if (letter != 0) prefix += '\\';
+    prefix += letter != 0 ? letter : c;
+  }
+  rules.binaryPrefix = prefix;
   if (escapes.tabNull != nullptr) {
     rules.nullText = escapes.tabNull;
     rules.nullLength = std::char_traits<char>::length(escapes.tabNull);
@@ -59,6 +67,7 @@ void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& fac
   if (plan.lob) {
     plan.binaryInline = plan.lobInline && column.lobKind == 2 && rules.escapes->binaryLobsInline;
     plan.binaryNull = rules.nullText;
+    plan.binaryPrefix = rules.binaryPrefix.c_str();
     if (plan.lobText) {
       plan.mask |= kTabByte;
       PlanEscapes(plan, rules);

@@ -69,6 +69,7 @@ void PlanCommonTable(TableRules& rules, RowOutput& out, const TableFacts& facts)
     rules.classes[static_cast<uint8_t>(',')] |= kPointByte;
   }
   out.rowEndRoom = 2;
+  if (rules.escapes->binaryPrefix != nullptr) rules.binaryPrefix = rules.escapes->binaryPrefix;
 }
 
 void PlanCommonColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& facts) {

@@ -82,6 +82,7 @@ struct ColumnPlan {
   size_t lobTrailer = 0;     // blanks after a character LOB written inline (its empty reference field)
   const char* binaryNull = "";   // a NULL binary LOB written inline
   const char* binaryEmpty = "";  // an empty one
+  const char* binaryPrefix = ""; // before the hexadecimal text of one that is not NULL
 };
 
 // The rules of one table's data file, decided once by the encoder of its format.
@@ -99,6 +100,7 @@ struct TableRules {
   const char* emptyText = "";   // CSV: the empty text
   size_t emptyLength = 0;
   bool emptyLobAsText = false;  // CSV: an empty character LOB is the empty text too
+  std::string binaryPrefix;     // the target's text before a binary value, as the format writes it
 };
 
 // The facts of the table an encoder plans from.

@@ -66,6 +66,8 @@ constexpr ValueEscapes kMySqlValues = {
     .csvMarksBlankText = true,
     .csvEmptyLobAsText = true,
     .binaryLobsInline = true,
+    .binaryPrefix = nullptr,
+    .csvEmptyText = nullptr,
     .lobLastInFix = true,
     .exactFloats = true,
 };

@@ -65,6 +65,9 @@ struct ValueEscapes {
                                   // text (one blank in quotes), not an empty field
   bool binaryLobsInline;          // CSV and TAB: a binary LOB written inline is hexadecimal
                                   // text in its field (an empty one in CSV is the empty text)
+  const char* binaryPrefix;       // before the hexadecimal text of such a value that is not
+                                  // NULL ("\\x"), as the value's text: TAB escapes it (nullptr: none)
+  const char* csvEmptyText;       // CSV: the empty text (nullptr: one blank in quotes)
   bool lobLastInFix;              // FIX: only the last field may be a LOB (its value goes into
                                   // the row whole)
   bool exactFloats;               // floats are formatted to read back as the same number

@@ -121,5 +121,49 @@ TEST(InsEncoderTest, QuotesWhatIsNotANumber) {
               {{SQL_VARCHAR, 20, "a\\b'", "'a\\\\b'''"}, {SQL_VARCHAR, 20, nullptr, "NULL"}});
 }
 
+// A target's own rules are a row of escapes, with no change in the encoders: here one whose
+// loader reads TAB with backslash escapes and \N, and CSV with "" as the empty text.
+TEST(EncoderTest, ATargetPlugsInItsEscapesAsARow) {
+  static const ValueEscapes kCopyRules = {
+      .tabEscapes = "\\\\\tt\rr\nn",
+      .tabNull = "\\N",
+      .insDoubled = nullptr,
+      .keepsVarcharBlanks = true,
+      .csvKeepsLineBreaks = true,
+      .csvQuotesNullWord = false,
+      .csvMarksBlankText = false,
+      .csvEmptyLobAsText = false,
+      .binaryLobsInline = true,
+      .binaryPrefix = "\\x",
+      .csvEmptyText = "\"\"",
+      .lobLastInFix = false,
+      .exactFloats = true,
+  };
+  TargetDbms target = NoTarget();
+  target.values = &kCopyRules;
+  RunOptions options = Options(kDbmsUndefined, '\t');
+  options.targetDbms = &target;
+  ExpectCases(kFormatTab, options,
+              {{SQL_VARCHAR, 20, "a\tb\\", "a\\tb\\\\"},
+               {SQL_VARCHAR, 20, nullptr, "\\N"},
+               {SQL_VARCHAR, 20, "a ", "a "},
+               {SQL_INTEGER, 11, nullptr, "\\N"}});
+  options.columnDelimiter = ',';
+  ExpectCases(kFormatCsv, options,
+              {{SQL_VARCHAR, 20, "", "\"\""},
+               {SQL_VARCHAR, 20, nullptr, ""},
+               {SQL_VARCHAR, 20, "NULL", "NULL"},
+               {SQL_VARCHAR, 20, "  ", "  "},
+               {SQL_VARCHAR, 20, "a\nb", "\"a\nb\""}});
+
+  // The prefix of a binary value as each format writes it: escaped in TAB.
+  for (OutFormat format : {kFormatTab, kFormatCsv}) {
+    TableRules rules;
+    RowOutput out;
+    EncoderFor(format).planTable(rules, out, TableFacts{options, target});
+    EXPECT_EQ(format == kFormatTab ? "\\\\x" : "\\x", rules.binaryPrefix) << EncoderFor(format).name;
+  }
+}
+
 }  // namespace
 }  // namespace tavro
