@@ -50,12 +50,7 @@ uint8_t ScanText(const TableRules& rules, const char* src, size_t n) {
 
 // Every CSV value but the short way of a text.
 ValueStatus EncodeValue(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueText& v) {
-  ValueShape s;
-  s.src = v.src;
-  s.n = v.n;
-  s.fieldWidth = plan.fieldWidth;
-  ScanValue(rules, plan, v.isNull, s);
-  s.quote = v.isNull ? 0 : plan.quote;
+  ValueShape s = ShapeOf(rules, plan, v);
   if (plan.quoteOnPoint && (s.found & kPointByte)) s.quote = '"';
   // A text of blanks only gets one blank more, which the target's loader takes off again:
   // one blank in quotes stands for the empty text.

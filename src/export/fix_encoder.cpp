@@ -41,12 +41,7 @@ size_t DisplayWidth(const char* src, size_t n) {
 }
 
 ValueStatus EncodeValue(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueText& v) {
-  ValueShape s;
-  s.src = v.src;
-  s.n = v.n;
-  s.fieldWidth = plan.fieldWidth;
-  ScanValue(rules, plan, v.isNull, s);
-  s.quote = v.isNull ? 0 : plan.quote;
+  ValueShape s = ShapeOf(rules, plan, v);
   // An inline LOB is followed by its whole (empty) reference field.
   size_t width = plan.lobText ? 0 : DisplayWidth(s.src, s.n);
   if (width < s.fieldWidth) s.padding = s.fieldWidth - width;

@@ -15,17 +15,12 @@ constexpr long kInsertValueReserve = 16;
 constexpr size_t kInsertRoomPerColumn = 16;
 
 ValueStatus EncodeValue(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueText& v) {
-  ValueShape s;
-  s.src = v.src;
-  s.n = v.n;
-  s.fieldWidth = plan.fieldWidth;
+  ValueShape s = ShapeOf(rules, plan, v);
   if (v.isNull) {
     s.src = rules.nullText;
     s.n = rules.nullLength;
     if (s.fieldWidth < s.n) s.fieldWidth = s.n;
   }
-  ScanValue(rules, plan, v.isNull, s);
-  s.quote = v.isNull ? 0 : plan.quote;
   return WriteShaped(out, rules, plan, s);
 }
 

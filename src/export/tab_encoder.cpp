@@ -8,16 +8,11 @@ namespace tavro {
 namespace {
 
 ValueStatus EncodeValue(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueText& v) {
-  ValueShape s;
-  s.src = v.src;
-  s.n = v.n;
+  ValueShape s = ShapeOf(rules, plan, v);
   if (v.isNull && rules.nullLength != 0) {
     s.src = rules.nullText;
     s.n = rules.nullLength;
   }
-  s.fieldWidth = plan.fieldWidth;
-  ScanValue(rules, plan, v.isNull, s);
-  s.quote = v.isNull ? 0 : plan.quote;
   return WriteShaped(out, rules, plan, s);
 }
 

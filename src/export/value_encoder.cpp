@@ -87,13 +87,20 @@ bool TakesDigitsWay(const ColumnPlan& plan, const TableFacts& facts) {
   return HoldsPlainDigits(type) && !plan.shortTimestamp && !point;
 }
 
-void ScanValue(const TableRules& rules, const ColumnPlan& plan, bool isNull, ValueShape& shape) {
-  if (!isNull && plan.mask != 0) shape.found = ScanClasses(rules.classes, shape.src, shape.n) & plan.mask;
+ValueShape ShapeOf(const TableRules& rules, const ColumnPlan& plan, const ValueText& value) {
+  ValueShape shape;
+  shape.src = value.src;
+  shape.n = value.n;
+  shape.fieldWidth = plan.fieldWidth;
+  if (value.isNull) return shape;
+  shape.quote = plan.quote;
+  if (plan.mask != 0) shape.found = ScanClasses(rules.classes, shape.src, shape.n) & plan.mask;
   if (shape.found & plan.doubleMask) {
     for (size_t i = 0; i < shape.n; ++i) {
       shape.doubled += (rules.classes[static_cast<uint8_t>(shape.src[i])] & plan.doubleMask) != 0;
     }
   }
+  return shape;
 }
 
 char* CopyTransformed(const TableRules& rules, const ColumnPlan& plan, const char* src, size_t n, char* d) {

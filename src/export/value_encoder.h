@@ -250,8 +250,9 @@ struct ValueShape {
   size_t fieldWidth = 0;    // the width the buffer keeps room for
 };
 
-// Finds the classes of the value and counts the bytes written twice.
-void ScanValue(const TableRules& rules, const ColumnPlan& plan, bool isNull, ValueShape& shape);
+// The shape of a value before its format's own rules: its bytes, the classes among them,
+// the bytes written twice, the column's quote (none for NULL) and field width.
+ValueShape ShapeOf(const TableRules& rules, const ColumnPlan& plan, const ValueText& value);
 // Writes a value of the given shape, and its delimiter or row end.
 ValueStatus WriteShaped(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueShape& shape);
 // Copies n bytes with the column's byte rules; d has room for 2 * n.
