@@ -442,7 +442,7 @@ int DataFileWriter::Run() {
   out_.data = rows_.data.get();
   out_.size = rows_.size;
   out_.valueReserve = rows_.valueReserve;
-  out_.rowHead = rows_.insertPrefix;
+  out_.rowHead = rows_.rowHead;
   out_.rowsDone = &run.rowsExported;
   out_.ctx = &ctx_;
   out_.file = &file_;
@@ -605,11 +605,11 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
   widthOverflow |= !MulChecked(width, 2) || !AddChecked(width, columnCount + 1);
   // The format's room: the head of every row and what its values take beyond their width.
   const FormatEncoder& encoder = EncoderFor(options.outFormat);
-  rows.insertPrefix.clear();
+  rows.rowHead.clear();
   rows.valueReserve = encoder.valueReserve;
   if (encoder.rowHead != nullptr) {
-    rows.insertPrefix = encoder.rowHead(ctx);
-    widthOverflow |= !AddChecked(width, rows.insertPrefix.size()) ||
+    rows.rowHead = encoder.rowHead(ctx);
+    widthOverflow |= !AddChecked(width, rows.rowHead.size()) ||
                      !AddChecked(width, columnCount * encoder.roomPerColumn);
   }
   if (widthOverflow || !AllocateRowBuffer(options.prefetchRows, width, rows)) {

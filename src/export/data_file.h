@@ -12,13 +12,13 @@
 
 namespace tavro {
 
-// The output buffer of one table and the INSERT head; lives from PrepareRowBuffer to the end
-// of the table's row export.
+// The output buffer of one table and the head of its rows; lives from PrepareRowBuffer to the
+// end of the table's row export.
 struct RowBuffer {
   std::unique_ptr<char[]> data;  // rowBuffer; none in DDL-only mode
   size_t size = 0;               // rowBufferSize
-  std::string insertPrefix;      // INSERT head of every row (INS only)
-  long valueReserve = 0;         // extra room kept free per value: 16 for INS, else 0
+  std::string rowHead;           // before every row: the INSERT head (INS only)
+  long valueReserve = 0;         // extra room kept free per value, by format (16 for INS)
 };
 
 // Binds the columns and, unless only DDL is wanted, allocates the output buffer. Sets
