@@ -48,8 +48,8 @@ struct NameRules {
 // which target it is: a new target whose loader has escapes of its own fills a row of them.
 struct ValueEscapes {
   // TAB: bytes the loader reads only behind a backslash, as pairs of the byte and the letter
-  // written after the backslash ("\\\\" "\tt" for a backslash and a tab). A tab or line break
-  // listed here is escaped instead of becoming a blank. nullptr: none.
+  // written after the backslash (a backslash and a backslash, a tab and "t", ...). A tab or
+  // line break listed here is escaped instead of becoming a blank. nullptr: none.
   const char* tabEscapes;
   const char* tabNull;            // TAB: NULL as this text (nullptr: an empty field); a binary LOB
                                   // written inline is this text when NULL too
@@ -66,7 +66,8 @@ struct ValueEscapes {
   bool binaryLobsInline;          // CSV and TAB: a binary LOB written inline is hexadecimal
                                   // text in its field (an empty one in CSV is the empty text)
   const char* binaryPrefix;       // before the hexadecimal text of such a value that is not
-                                  // NULL ("\\x"), as the value's text: TAB escapes it (nullptr: none)
+                                  // NULL (a backslash and "x"), as the value's text: TAB
+                                  // escapes it like any other (nullptr: none)
   const char* csvEmptyText;       // CSV: the empty text (nullptr: one blank in quotes)
   bool lobLastInFix;              // FIX: only the last field may be a LOB (its value goes into
                                   // the row whole)
