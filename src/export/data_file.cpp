@@ -21,7 +21,6 @@
 #include "options/settings.h"
 #include "source/dbms_quirks.h"
 #include "source/field_layout.h"
-#include "source/names.h"
 
 namespace tavro {
 
