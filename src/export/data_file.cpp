@@ -322,14 +322,14 @@ DataFileWriter::Status DataFileWriter::WriteLongLobText(const ColumnPlan& plan) 
   };
   SpillFile spill;
   if (spill.Open(ctx_.options.outDir) != 0) return osFailure(errno);
-  uint8_t found = plan.mask != 0 ? ScanClasses(rules_.classes, lobText_.data(), lobText_.size()) & plan.mask : 0;
+  uint8_t found = ScanPiece(rules_, plan, lobText_.data(), lobText_.size());
   for (;;) {
     size_t count = 0;
     bool last = false;
     bool isNull = false;
     if (!ReadLobTextChunk(ctx_, column, plan.index, count, last, isNull)) return Status::kLobFailed;
     if (count != 0) {
-      if (plan.mask != 0) found |= ScanClasses(rules_.classes, column.buffer.data(), count) & plan.mask;
+      found |= ScanPiece(rules_, plan, column.buffer.data(), count);
       if (spill.Write(column.buffer.data(), count) != 0) return osFailure(errno);
     }
     if (last) break;
@@ -338,7 +338,7 @@ DataFileWriter::Status DataFileWriter::WriteLongLobText(const ColumnPlan& plan) 
 
   // The format's rules for a value that is not empty and not NULL.
   char quote = LongTextQuote(rules_, plan, found);
-  const bool transform = (found & (kLineBreakByte | kTabByte | kPointByte | plan.doubleMask)) != 0;
+  const bool transform = LongTextTransforms(plan, found);
   if (quote != 0 && WriteBlock(ctx_, file_, &quote, 1, kLobWriteContext) != 0) return Status::kLobFailed;
   if (WriteLobPiece(lobText_.data(), lobText_.size(), transform, plan) != 0) return Status::kLobFailed;
   std::vector<char>& chunk = lobReadBuffer_;

@@ -165,6 +165,10 @@ char LongTextQuote(const TableRules& rules, const ColumnPlan& plan, uint8_t foun
   return quote;
 }
 
+bool LongTextTransforms(const ColumnPlan& plan, uint8_t found) {
+  return (found & (kLineBreakByte | kTabByte | kPointByte | plan.doubleMask)) != 0;
+}
+
 ValueStatus EncodeDigits(RowOutput& out, const TableRules& rules, const ColumnPlan& plan) {
   const ColumnDesc& column = *plan.column;
   bool isNull = column.indicator == SQL_NULL_DATA;

@@ -257,8 +257,14 @@ ValueShape ShapeOf(const TableRules& rules, const ColumnPlan& plan, const ValueT
 ValueStatus WriteShaped(RowOutput& out, const TableRules& rules, const ColumnPlan& plan, const ValueShape& shape);
 // Copies n bytes with the column's byte rules; d has room for 2 * n.
 char* CopyTransformed(const TableRules& rules, const ColumnPlan& plan, const char* src, size_t n, char* d);
+// The classes of a long character LOB's bytes, read in pieces: OR-ed over the pieces.
+inline uint8_t ScanPiece(const TableRules& rules, const ColumnPlan& plan, const char* src, size_t n) {
+  return plan.mask != 0 ? ScanClasses(rules.classes, src, n) & plan.mask : 0;
+}
 // The quote of a long character LOB whose bytes hold the classes found.
 char LongTextQuote(const TableRules& rules, const ColumnPlan& plan, uint8_t found);
+// True when the bytes of such a LOB go through CopyTransformed.
+bool LongTextTransforms(const ColumnPlan& plan, uint8_t found);
 // True when the column's values take the plain way: copied as they come.
 bool TakesDigitsWay(const ColumnPlan& plan, const TableFacts& facts);
 // A number, date or time as the driver gives it: copied, quoted when the column says so;
