@@ -41,12 +41,15 @@ std::string Client(const LoaderContext& ctx) {
   return text;
 }
 
-// A file run as one transaction: the files are UTF-8, whatever the client's locale says, and
-// times with time zone without an offset are in UTC, as the export wrote them.
+// The session the scripts run in: times with time zone written without an offset are in UTC,
+// as the export wrote them, and a string literal keeps its backslashes (INSERT statements).
+constexpr const char* kSession = "SET TIME ZONE 'UTC'; SET standard_conforming_strings = on";
+
+// A file run as one transaction: the files are UTF-8, whatever the client's locale says.
 std::string RunFile(const LoaderContext& ctx, const std::string& file) {
   std::string text = Client(ctx) + " --single-transaction";
   text += " -c " + (ctx.posix() ? ShellWord("\\encoding UTF8") : std::string("\"\\encoding UTF8\""));
-  text += " -c " + (ctx.posix() ? ShellWord("SET TIME ZONE 'UTC'") : std::string("\"SET TIME ZONE 'UTC'\""));
+  text += " -c " + (ctx.posix() ? ShellWord(kSession) : "\"" + CommandText(kSession) + "\"");
   return text + " -f " + ctx.PathArg(file);
 }
 

@@ -37,6 +37,30 @@ constexpr const char* kPostgresTypeWords[] = {
     "XMLFOREST", "XMLNAMESPACES", "XMLPARSE", "XMLPI", "XMLROOT", "XMLSERIALIZE", "XMLTABLE",
 };
 
+// COPY reads its text format (TAB) with backslash escapes and \N for NULL, its CSV with an
+// unquoted empty field as NULL and "" as the empty text; bytea takes \x and hexadecimal;
+// every text arrives as it was, in INSERT statements too (standard strings keep backslashes
+// and line breaks as they are).
+constexpr ValueEscapes kPostgresValues = {
+    .tabEscapes = "\\\\\tt\rr\nn",
+    .tabNull = "\\N",
+    .insDoubled = nullptr,
+    .keepsVarcharBlanks = true,
+    .csvKeepsLineBreaks = true,
+    .csvQuotesNullWord = false,
+    .csvMarksBlankText = false,
+    .csvEmptyLobAsText = true,
+    .binaryLobsInline = true,
+    .binaryPrefix = "\\x",
+    .csvEmptyText = "\"\"",
+    .lobLastInFix = false,
+    .exactFloats = true,
+    .csvEndOfData = "\\.",
+    .keepsNonFinite = true,
+    .insQuotesEveryValue = true,
+    .insKeepsVarcharBlanks = true,
+};
+
 // Every rule by its ODBC code, SET DEFAULT included.
 constexpr const char* kDeleteRules[] = {"CASCADE", "RESTRICT", "SET NULL", "NO ACTION", "SET DEFAULT"};
 
@@ -54,7 +78,7 @@ extern const TargetDbms kPostgresTarget = {
     .keepsLineBreaks = true,
     .quotesCsvTimestamps = false,
     .shortTimestampsByDefault = false,
-    .loadDataRules = false,
+    .values = &kPostgresValues,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
     .longTextLobOver = 0,
@@ -89,6 +113,7 @@ extern const TargetDbms kPostgresTarget = {
     .fixRefused = "COPY reads no fixed positions: use /OF=TAB, CSV or INS for PostgreSQL",
     .schemaObjectNameBytes = 63,
     .createsSchema = true,
+    .textBooleanType = "boolean",
     .loadsInUtc = true,
 };
 

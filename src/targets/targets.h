@@ -74,6 +74,16 @@ struct ValueEscapes {
   bool lobLastInFix;              // FIX: only the last field may be a LOB (its value goes into
                                   // the row whole)
   bool exactFloats;               // floats are formatted to read back as the same number
+  // CSV: a line that is only this text ends the loader's data even inside quotes (psql's
+  // \copy reads "\." so): a text holding such a line fails the table, naming the column and
+  // row (nullptr: none).
+  const char* csvEndOfData = nullptr;
+  bool keepsNonFinite = false;        // infinities and NaN are values of the target's number
+                                      // types, written "Infinity", "-Infinity" and "NaN"
+  bool insQuotesEveryValue = false;   // INS: every value that is not NULL stands in quotes (the
+                                      // target reads a quoted literal as any type: a boolean
+                                      // from a bit, NaN)
+  bool insKeepsVarcharBlanks = false; // INS: a VARCHAR keeps its trailing blanks
 };
 
 struct TargetDbms {
@@ -143,6 +153,8 @@ struct TargetDbms {
                                        // and at most this many bytes (0: names as the source's)
   bool createsSchema = false;       // the table script creates the owner's schema when it is
                                     // missing
+  const char* textBooleanType = nullptr;  // the type of a boolean the source's driver hands
+                                          // out as the text 1 or 0 (PostgreSQL's), or nullptr
   bool loadsInUtc = false;          // its scripts run in a session whose time zone is UTC: a
                                     // source whose driver drops the offset of a time with
                                     // time zone hands such values out in UTC

@@ -127,7 +127,7 @@ std::vector<SourceTable> Tables() {
         {"b1", {"true", "NULL", "false"}},
         {"b5", {"21", "NULL", "0"}},
         {"flag", {"1", "NULL", "0"}},
-        {"bin", Typed("bytea", {"\\x00ff0a", "NULL", "\\x"})}}},
+        {"bin", Typed("bytea", {"\\x00ff0a", "NULL", "\\x"}), true}}},
   };
 }
 
@@ -428,8 +428,8 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
     if (format == "CSV") {
       // psql's \copy would end the CSV data at the line "\." inside the quoted text.
       EXPECT_EQ(255, r.status) << r.out;
-      EXPECT_TRUE(Contains(r.out, "\nError: Column txt of row 1 holds a line that is only \\., which psql's \\copy "
-                                  "reads as the end of CSV data: use /OF=TAB\n"))
+      EXPECT_TRUE(Contains(r.out, "\nError: Column txt of row 1 holds a line that is only \\., which the target's loader "
+                                  "reads as the end of the CSV data: use /OF=TAB\n"))
           << r.out;
       continue;
     }
