@@ -43,7 +43,7 @@ std::string Client(const LoaderContext& ctx) {
 
 // The session the scripts run in: times with time zone written without an offset are in UTC,
 // as the export wrote them, and a string literal keeps its backslashes (INSERT statements).
-constexpr const char* kSession = "SET TIME ZONE 'UTC'; SET standard_conforming_strings = on";
+constexpr const char* kSession = "SET TIME ZONE UTC; SET standard_conforming_strings = on";
 
 // A file run as one transaction: the files are UTF-8, whatever the client's locale says.
 std::string RunFile(const LoaderContext& ctx, const std::string& file) {

@@ -337,12 +337,12 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
       // setting is not psql's way (~/.pgpass is) and is not written.
       {kDbmsPostgres, "PostgreSQL", kFormatTab, "[postgresql]\nbin=C:\\pg\\bin\\\nuser=me\ndatabase=sales\npwd=pw\n",
        "C:\\pg\\bin\\psql.exe -X -q -v ON_ERROR_STOP=1 --username=me --dbname=sales --single-transaction "
-       "-c \"\\encoding UTF8\" -f emp_ddl.sql",
+       "-c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_ddl.sql",
        "C:\\pg\\bin\\psql.exe -X -q -v ON_ERROR_STOP=1 --username=me --dbname=sales --single-transaction "
-       "-c \"\\encoding UTF8\" -f emp_copy.sql"},
+       "-c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_copy.sql"},
       {kDbmsPostgres, "PostgreSQL", kFormatCsv, "",
-       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -f emp_ddl.sql",
-       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -f emp_copy.sql"},
+       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_ddl.sql",
+       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_copy.sql"},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -498,7 +498,7 @@ TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
       // Each value is one word of its own option.
       {kDbmsPostgres, "PostgreSQL", kFormatTab, "[postgresql]\nuser=-c x's\ndatabase=-f /etc/passwd\nbin=/opt/pg 15/bin\n",
        {"\n  '/opt/pg 15/bin/psql' -X -q -v ON_ERROR_STOP=1 '--username=-c x'\\''s' '--dbname=-f /etc/passwd' "
-        "--single-transaction -c '\\encoding UTF8' -f emp_ddl.sql\n",
+        "--single-transaction -c '\\encoding UTF8' -c 'SET TIME ZONE UTC; SET standard_conforming_strings = on' -f emp_ddl.sql\n",
         " '--dbname=-f /etc/passwd' -A -t -c 'SELECT COUNT(*) FROM \"HR\".\"EMP\"')\n"},
        {"\"/opt/pg 15/bin\\psql.exe\" -X -q -v ON_ERROR_STOP=1 \"--username=-c x's\" \"--dbname=-f /etc/passwd\" "
         "--single-transaction"}},
