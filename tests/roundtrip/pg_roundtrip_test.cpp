@@ -131,17 +131,19 @@ std::vector<SourceTable> Tables() {
   };
 }
 
-// Per row "id|" and the names of the columns whose value differs from the expected one.
-std::string DifferenceQuery(const char* table, const std::vector<Column>& columns) {
-  std::string query = "SELECT id || '|' || concat_ws(' '";
+// Per row "id|" and the names of the columns whose value differs from the expected one; the
+// rows by the column id.
+std::string DifferenceQuery(const std::string& table, const std::vector<Column>& columns,
+                            const std::string& id = "id") {
+  std::string query = "SELECT " + id + " || '|' || concat_ws(' '";
   for (const Column& c : columns) {
-    query += ",\n CASE WHEN " + std::string(c.name) + " IS DISTINCT FROM (CASE id";
+    query += ",\n CASE WHEN " + std::string(c.name) + " IS DISTINCT FROM (CASE " + id;
     for (size_t row = 0; row < c.values.size(); ++row) {
       query += " WHEN " + std::to_string(row + 1) + " THEN " + c.values[row];
     }
     query += " END) THEN '" + std::string(c.name) + "' END";
   }
-  return query + ") FROM " + table + " ORDER BY id;";
+  return query + ") FROM " + table + " ORDER BY " + id + ";";
 }
 
 std::string SameRows(size_t rows) {
@@ -443,6 +445,100 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
                                 kScriptTimeoutSeconds);
     ASSERT_EQ(0, load.status) << load.out;
     EXPECT_EQ(want.output, PgQuery(db.name(), rows).output);
+  }
+}
+
+// The scripted DB2, Oracle and SQL Server sources, where their types matter: Oracle's NUMBER
+// without precision and its DATE, DB2's CLOB, BLOB and long decimals, SQL Server's BIT,
+// uniqueidentifier, money and datetime2 (7 digits, which PostgreSQL rounds to 6). Their
+// values arrive in TAB and CSV as the driver hands them out.
+TEST_F(PgRoundTrip, ScriptedSourcesValuesArriveInTheirTypes) {
+  REQUIRE_REAL_SOURCES();
+  struct Scripted {
+    const char* dsn;
+    const char* table;
+    const char* fixture;
+    std::vector<Column> columns;
+  };
+  const std::vector<Scripted> sources = {
+      {"ora_src", "SCOTT.T",
+       "dbms_name Oracle\nstatement select * from SCOTT.T\n"
+       "column ID type=SQL_DECIMAL size=10 digits=0 nullable=0\n"
+       "column N type=SQL_DECIMAL size=0 digits=0\n"
+       "column D type=SQL_TYPE_TIMESTAMP size=19 digits=0\n"
+       "column V type=SQL_VARCHAR size=20\n"
+       "column C type=SQL_LONGVARCHAR size=5000\n"
+       "column B type=SQL_LONGVARBINARY size=2147483647\n"
+       "row 1, \"12345678901234567890123456789012345678\", \"1960-05-06 07:08:09\", \"O'Neil \\\\ \\\"x\\\"\", "
+       "repeat(\"ab\\\\\", 1000), x\"00FF5C0A\"\n"
+       "row 2, \"-1.25\", \"2099-12-31 23:59:59\", NULL, \"\", x\"\"\n",
+       {{"\"ID\"", {"1", "2"}},
+        {"\"N\"", {"12345678901234567890123456789012345678", "-1.25"}},
+        {"\"D\"", Typed("timestamp", {"1960-05-06 07:08:09", "2099-12-31 23:59:59"})},
+        {"\"V\"", {Text("O'Neil \\ \"x\""), "NULL"}},
+        {"\"C\"", {"repeat('ab\\', 1000)", "''"}},
+        {"\"B\"", Typed("bytea", {"\\x00ff5c0a", "\\x"})}}},
+      {"db2_src", "ADM.T",
+       "dbms_name DB2/LINUXX8664\nstatement select * from ADM.T\n"
+       "column ID type=SQL_INTEGER size=10 nullable=0\n"
+       "column TS type=SQL_TYPE_TIMESTAMP size=26 digits=6\n"
+       "column SI type=SQL_SMALLINT size=5\n"
+       "column DE type=SQL_DECIMAL size=31 digits=5\n"
+       "column CL type=-99 size=1048576\n"
+       "column BL type=-98 size=1000\n"
+       "row 1, \"2040-01-02 03:04:05.123456\", -32768, \"-12345678901234567890123456.12345\", "
+       "\"line\\nbreak\\t\\\\\", x\"DEADBEEF\"\n"
+       "row 2, NULL, NULL, NULL, NULL, NULL\n",
+       {{"\"ID\"", {"1", "2"}},
+        {"\"TS\"", Typed("timestamp", {"2040-01-02 03:04:05.123456", "NULL"})},
+        {"\"SI\"", {"-32768", "NULL"}},
+        {"\"DE\"", {"-12345678901234567890123456.12345", "NULL"}},
+        {"\"CL\"", {Text("line\nbreak\t\\"), "NULL"}},
+        {"\"BL\"", Typed("bytea", {"\\xdeadbeef", "NULL"})}}},
+      {"mssql_src", "dbo.T",
+       "dbms_name Microsoft SQL Server\nstatement select * from dbo.T\n"
+       "column ID type=SQL_INTEGER size=10 nullable=0\n"
+       "column BT type=SQL_BIT size=1\n"
+       "column G type=SQL_GUID size=36\n"
+       "column DT2 type=SQL_TYPE_TIMESTAMP size=27 digits=7\n"
+       "column M type=SQL_DECIMAL size=19 digits=4\n"
+       "column NV type=SQL_WVARCHAR size=10\n"
+       "row 1, 1, \"6F9619FF-8B86-D011-B42D-00C04FC964FF\", \"2020-01-01 10:00:00.1234560\", "
+       "\"922337203685477.5807\", \"\\xC3\\xA4\\xE2\\x82\\xAC  \"\n"
+       "row 2, 0, NULL, \"1900-01-01 00:00:00.0000001\", \"-922337203685477.5808\", \"\"\n",
+       {{"\"ID\"", {"1", "2"}},
+        {"\"BT\"", {"true", "false"}},
+        {"\"G\"", Typed("uuid", {"6f9619ff-8b86-d011-b42d-00c04fc964ff", "NULL"})},
+        {"\"DT2\"", Typed("timestamp", {"2020-01-01 10:00:00.123456", "1900-01-01 00:00:00"})},
+        {"\"M\"", {"922337203685477.5807", "-922337203685477.5808"}},
+        {"\"NV\"", {Text("\xC3\xA4\xE2\x82\xAC  "), "''"}}}},
+  };
+  for (const Scripted& source : sources) {
+    WriteFile(dir_.File(std::string(source.dsn) + ".fixture"), source.fixture);
+    odbc_.AddTestDsn(source.dsn, dir_.File(std::string(source.dsn) + ".fixture"));
+  }
+  for (const Scripted& source : sources) {
+    for (const std::string format : {"TAB", "CSV"}) {
+      SCOPED_TRACE(std::string(source.dsn) + " " + format);
+      PgScratchDatabase db;
+      const std::string work = dir_.File(std::string(source.dsn) + "_" + format);
+      mkdir(work.c_str(), 0777);
+      RunResult r = RunTavro(work, {std::string("/D=") + source.dsn, "/U=scott", "/P=tiger",
+                                    std::string("/T=") + source.table, "/TARGET=PG", "/OF=" + format, "/DIR=out"},
+                             odbc_.env());
+      ASSERT_EQ(0, r.status) << r.out;
+      std::string base = source.table;
+      for (char& c : base) c = c == '.' ? '_' : static_cast<char>(tolower(c));
+      RunResult load = RunProgram("/bin/sh", work + "/out", {base + ".sh", "all"}, ClientEnv(db.name()), "",
+                                  kScriptTimeoutSeconds);
+      ASSERT_EQ(0, load.status) << load.out;
+      // The owner's schema and the table, named as the source spells them.
+      const std::string owner = std::string(source.table).substr(0, std::string(source.table).find('.'));
+      const std::string table = "\"" + owner + "\".\"T\"";
+      ToolResult got = PgQuery(db.name(), DifferenceQuery(table, source.columns, "\"ID\""));
+      EXPECT_EQ(0, got.status) << got.output;
+      EXPECT_EQ(SameRows(2), got.output);
+    }
   }
 }
 
