@@ -275,7 +275,7 @@ DataFileWriter::Status DataFileWriter::WriteValue(const ColumnPlan& plan) {
     if (status != Status::kOk) return status;
   }
   if (plan.endOfData != nullptr && !plan.lob && plan.column->indicator != SQL_NULL_DATA &&
-      EndOfDataScan(plan.endOfData).Found(plan.column->buffer.data(), ValueLength(*plan.column))) {
+      HoldsEndOfDataLine(plan.column->buffer.data(), ValueLength(*plan.column), plan.endOfData)) {
     return RefuseEndOfData(plan);
   }
   if (plan.lob) return WriteLob(plan);
@@ -296,7 +296,7 @@ DataFileWriter::Status DataFileWriter::WriteLob(const ColumnPlan& plan) {
       return Status::kLobFailed;
     }
     if (more) return WriteLongLobText(plan);
-    if (plan.endOfData != nullptr && EndOfDataScan(plan.endOfData).Found(lobText_.data(), lobText_.size())) {
+    if (plan.endOfData != nullptr && HoldsEndOfDataLine(lobText_.data(), lobText_.size(), plan.endOfData)) {
       return RefuseEndOfData(plan);
     }
     return plan.encodeText(out_, rules_, plan, ValueText{lobText_.data(), lobText_.size(), isNull});

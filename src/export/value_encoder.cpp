@@ -204,24 +204,40 @@ ValueStatus EncodeColumnText(RowOutput& out, const TableRules& rules, const Colu
   return plan.encodeText(out, rules, plan, ColumnValue(plan));
 }
 
-EndOfDataScan::EndOfDataScan(const char* marker)
-    : lf_("\n" + std::string(marker) + "\n"), crlf_("\n" + std::string(marker) + "\r\n") {}
-
-bool EndOfDataScan::Holds(std::string_view text) const {
-  return text.find(lf_) != std::string_view::npos || text.find(crlf_) != std::string_view::npos;
+bool HoldsEndOfDataLine(const char* src, size_t n, std::string_view marker) {
+  const char* end = src + n;
+  for (const char* p = static_cast<const char*>(std::memchr(src, '\n', n)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<size_t>(end - p - 1)))) {
+    const char* line = p + 1;
+    if (static_cast<size_t>(end - line) <= marker.size() || std::memcmp(line, marker.data(), marker.size()) != 0) {
+      continue;
+    }
+    const char* after = line + marker.size();
+    if (*after == '\n' || (*after == '\r' && after + 1 < end && after[1] == '\n')) return true;
+  }
+  return false;
 }
 
 bool EndOfDataScan::Found(const char* src, size_t n) {
   if (found_ || n == 0) return found_;
-  const std::string_view piece(src, n);
-  // A line that starts in the bytes kept from before and ends in this piece.
-  const size_t keep = crlf_.size() - 1;
-  std::string joint = tail_;
-  joint.append(piece.substr(0, keep));
-  found_ = Holds(joint) || Holds(piece);
-  joint = tail_;
-  joint.append(piece.substr(n > keep ? n - keep : 0));
-  tail_ = joint.size() > keep ? joint.substr(joint.size() - keep) : joint;
+  // A line that starts in the bytes kept from before and ends in this piece: the kept bytes
+  // and as many of this piece hold it.
+  const size_t keep = marker_.size() + 2;
+  char joint[2 * (kMarkerLimit + 3)];
+  const size_t head = n < keep ? n : keep;
+  std::memcpy(joint, tail_, tailLength_);
+  std::memcpy(joint + tailLength_, src, head);
+  found_ = HoldsEndOfDataLine(joint, tailLength_ + head, marker_) || HoldsEndOfDataLine(src, n, marker_);
+  // The last bytes of the kept ones and this piece.
+  const size_t total = tailLength_ + n;
+  const size_t next = total < keep ? total : keep;
+  char last[kMarkerLimit + 3];
+  for (size_t i = 0; i < next; ++i) {
+    const size_t at = total - next + i;
+    last[i] = at < tailLength_ ? tail_[at] : src[at - tailLength_];
+  }
+  std::memcpy(tail_, last, next);
+  tailLength_ = next;
   return found_;
 }
 

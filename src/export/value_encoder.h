@@ -279,19 +279,22 @@ ValueStatus EncodeDigits(RowOutput& out, const TableRules& rules, const ColumnPl
 // The general way of a column: its value handed to the format's text encoder.
 ValueStatus EncodeColumnText(RowOutput& out, const TableRules& rules, const ColumnPlan& plan);
 
-// A text read in pieces that holds a line that is only `marker` (between LF and LF or CR
-// LF): a loader that reads such a line as the end of its data would stop there.
+// True when the text holds a line that is only `marker` (after a LF, up to a LF or CR LF):
+// a loader that reads such a line as the end of its data would stop there.
+bool HoldsEndOfDataLine(const char* src, size_t n, std::string_view marker);
+
+// The same for a text read in pieces (a long LOB); the marker is at most kMarkerLimit bytes.
 class EndOfDataScan {
  public:
-  explicit EndOfDataScan(const char* marker);
+  static constexpr size_t kMarkerLimit = 8;
+  explicit EndOfDataScan(std::string_view marker) : marker_(marker.substr(0, kMarkerLimit)) {}
   // True once a piece so far, with those before it, held such a line.
   bool Found(const char* src, size_t n);
 
  private:
-  bool Holds(std::string_view text) const;
-  std::string lf_;    // LF, the marker, LF
-  std::string crlf_;  // LF, the marker, CR LF
-  std::string tail_;  // the last bytes of the pieces so far, that a line may start in
+  std::string_view marker_;
+  char tail_[kMarkerLimit + 3] = {};  // the last bytes of the pieces so far, that a line may start in
+  size_t tailLength_ = 0;
   bool found_ = false;
 };
 

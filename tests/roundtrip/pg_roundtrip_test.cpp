@@ -400,22 +400,25 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
   ToolResult made = PgQuery(src.name(), R"(
     ALTER DATABASE )" + src.name() + R"( SET timezone = 'Asia/Kolkata';
     CREATE TABLE pt (id int PRIMARY KEY, tz timestamptz, j json, jb jsonb, u uuid, iv interval, b boolean,
-      n numeric, arr int[], t3 timestamp(3), tt timetz, c char(3), txt text);
+      n numeric, arr int[], t3 timestamp(3), tt timetz, c char(3), txt text, big text);
     SET timezone = 'Asia/Kolkata';
     INSERT INTO pt VALUES (1, '1960-05-06 07:08:09.123456+05:30', '{"a": [1, "x\\ty"], "b": null}',
       E'{"k": "v\\n\\u00e4"}', 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11', '-838:59:59.5', true,
       123456789012345678901234567890.123456789, '{1,2,NULL}', '2040-01-02 03:04:05.123', '10:11:12+02', 'ab',
-      E'line\n\\.\nend');
-    INSERT INTO pt VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+      E'line\n\\.\nend', 'short');
+    INSERT INTO pt VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
     INSERT INTO pt VALUES (3, '2040-01-02 03:04:05+00', '[]', '{}', '00000000-0000-0000-0000-000000000000',
-      '1 year 2 mons 3 days', false, 'NaN', '{}', '1969-12-31 23:59:59.999', '00:00:00-12', '', '\.');)");
+      '1 year 2 mons 3 days', false, 'NaN', '{}', '1969-12-31 23:59:59.999', '00:00:00-12', '', '\.',
+      repeat('x', 300000) || E'\n\\.\r\nend');)");
   ASSERT_EQ(0, made.status) << made.output;
   odbc_.AddDsn("pg_types_src", {{"Driver", kPgDriver},
                                 {"Servername", EnvValue("TAVRO_PG_HOST")},
                                 {"Port", EnvValue("TAVRO_PG_PORT")},
                                 {"Database", src.name()},
                                 {"Username", EnvValue("TAVRO_PG_USER")},
-                                {"Password", EnvValue("TAVRO_PG_PASSWORD")}});
+                                {"Password", EnvValue("TAVRO_PG_PASSWORD")},
+                                // psqlODBC reads long texts whole only when told to.
+                                {"MaxLongVarcharSize", "1000000"}});
   const std::string rows = "SET timezone = 'UTC'; SELECT t::text FROM public.pt t ORDER BY id;";
   const ToolResult want = PgQuery(src.name(), rows);
   ASSERT_EQ(0, want.status) << want.output;
@@ -428,18 +431,24 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
                                   "/T=public.pt", "/TARGET=PG", "/OF=" + format, "/DIR=out"},
                            odbc_.env());
     if (format == "CSV") {
-      // psql's \copy would end the CSV data at the line "\." inside the quoted text.
+      // psql's \copy would end the CSV data at the line "\." inside the quoted text: so the
+      // table fails, for a short text and for one longer than is held in memory.
       EXPECT_EQ(255, r.status) << r.out;
       EXPECT_TRUE(Contains(r.out, "\nError: Column txt of row 1 holds a line that is only \\., which the target's loader "
                                   "reads as the end of the CSV data: use /OF=TAB\n"))
           << r.out;
+      r = RunTavro(work, {"/D=pg_types_src", "/U=" + EnvValue("TAVRO_PG_USER"), "/P=" + EnvValue("TAVRO_PG_PASSWORD"),
+                          "/T=public.pt", "/TARGET=PG", "/OF=CSV", "/DIR=out", "/EXC=txt"},
+                   odbc_.env());
+      EXPECT_EQ(255, r.status) << r.out;
+      EXPECT_TRUE(Contains(r.out, "\nError: Column big of row 3 holds a line that is only \\.")) << r.out;
       continue;
     }
     ASSERT_EQ(0, r.status) << r.out;
     const std::string ddl = ReadFile(work + "/out/public_pt_ddl.sql");
     EXPECT_TRUE(Contains(ddl, "  tz timestamp with time zone,\n  j json,\n  jb jsonb,\n  u uuid,\n  iv interval,\n"
                               "  b boolean,\n  n numeric,\n  arr integer[],\n  t3 timestamp(3) without time zone,\n"
-                              "  tt time with time zone,\n  c character(3),\n  txt text\n"))
+                              "  tt time with time zone,\n  c character(3),\n  txt text,\n  big text\n"))
         << ddl;
     RunResult load = RunProgram("/bin/sh", work + "/out", {"public_pt.sh", "all"}, ClientEnv(db.name()), "",
                                 kScriptTimeoutSeconds);
