@@ -98,7 +98,6 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.nullabilityFromOwnCatalog = mysql;
   p.columnSizesFromCatalog = mysql;
   p.keepsTableText = sqlite;
-  p.ownColumnTypes = mysql;
   p.ownTypesTarget = mysql ? kDbmsMySql : postgres ? kDbmsPostgres : kDbmsUndefined;
   p.ownIndexKinds = mysql;
   p.indexQualifierIsTableOwner = postgres;

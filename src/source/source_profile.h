@@ -75,12 +75,12 @@ struct SourceProfile {
   // The CREATE TABLE text is kept and read for what no catalog call tells (SQLite3):
   // AUTOINCREMENT, check constraints, the rowid key's NOT NULL.
   bool keepsTableText = false;
-  // ENUM, SET, YEAR column types and FULLTEXT, SPATIAL indexes of its own (MySQL family).
-  bool ownColumnTypes = false;
   // The target that takes the source's own column types as they are (kColumnTypes of its
-  // catalog): MySQL for the MySQL family, PostgreSQL for PostgreSQL (its pg_catalog types,
-  // which its driver describes loosely); undefined for the others.
+  // catalog): MySQL for the MySQL family's ENUM, SET, YEAR and geometry types, PostgreSQL for
+  // a PostgreSQL source's built-in types (which its driver describes loosely); undefined for
+  // the others.
   DbmsKind ownTypesTarget = kDbmsUndefined;
+  // FULLTEXT and SPATIAL indexes of its own (MySQL family).
   bool ownIndexKinds = false;
   // The index qualifier says nothing: always the table's own schema (PostgreSQL), or not an
   // owner at all (Access).
