@@ -64,6 +64,9 @@ enum class ObjectScope { kSchema, kTable };
 // its scope (the table's schema, or the table) gets "_" and the table's name, or a number
 // after that. Each call takes the name it returns.
 std::string SchemaObjectName(const RunContext& ctx, const std::string& name, ObjectScope scope);
+// For such a target: the table's own name is a name of its schema too, which no index or key
+// of the run may take.
+void TakeTableName(const RunContext& ctx);
 
 // True when a unique constraint written for the table has this column list (as written;
 // names compare without regard to case).

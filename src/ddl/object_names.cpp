@@ -28,15 +28,26 @@ std::string FactKey(const std::string& scope, const std::string& name) {
   return key;
 }
 
+// The scope's part of the key: the schema (all tables go into one without an owner, /EMPS)
+// or the table. A schema's names and a table's are kept apart by what follows.
+std::string ScopeOf(const RunContext& ctx, ObjectScope scope) {
+  if (scope == ObjectScope::kTable) return ctx.table.outTableQualified + '\2';
+  return (ctx.options.emptySchema ? std::string() : ctx.table.outSchema) + '\1';
+}
+
 }  // namespace
+
+void TakeTableName(const RunContext& ctx) {
+  if (ctx.options.Target().schemaObjectNameBytes == 0 || ctx.table.outTable.empty()) return;
+  ctx.run.facts.Take(FactKey(ScopeOf(ctx, ObjectScope::kSchema), ctx.table.outTable), ctx.table.outTableQualified);
+}
 
 std::string SchemaObjectName(const RunContext& ctx, const std::string& name, ObjectScope scope) {
   const size_t limit = ctx.options.Target().schemaObjectNameBytes;
   if (limit == 0 || name.empty()) return name;
   RunFacts& facts = ctx.run.facts;
   const std::string& owner = ctx.table.outTableQualified;
-  // A schema's names and a table's are kept apart by what follows the scope's name.
-  const std::string where = scope == ObjectScope::kSchema ? ctx.table.outSchema + '\1' : owner + '\2';
+  const std::string where = ScopeOf(ctx, scope);
   auto take = [&](const std::string& candidate) {
     if (facts.HolderOf(FactKey(where, candidate)) != nullptr) return false;
     facts.Take(FactKey(where, candidate), owner);

@@ -514,6 +514,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
     const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).tableScript;
     if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
+  TakeTableName(ctx);
   ReadCatalogNullability(ctx);
   ReadOwnColumnTypes(ctx);
   const int defaults = ReadColumnDefaults(ctx);

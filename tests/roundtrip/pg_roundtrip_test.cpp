@@ -340,8 +340,8 @@ TEST_F(PgRoundTrip, KeysIndexesDefaultsAndCommentsAreReadBackFromTheCatalog) {
 }
 
 // Index and key names are per table in MySQL and per schema in PostgreSQL, which also cuts
-// names at 63 bytes: the same name on two tables, and a 64-character name on both, become
-// names of their own, each at most 63 bytes. A table whose name PostgreSQL would fold (mixed
+// names at 63 bytes: the same name on two tables, a 64-character name on both, and an index
+// named as its table, become names of their own, each at most 63 bytes. A table whose name PostgreSQL would fold (mixed
 // case, a blank) is named in quotes by its CREATE TABLE, its foreign keys, its indexes and
 // its load alike.
 TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
@@ -355,7 +355,7 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
   std::string script = tables;
   for (const char* table : {"t_one", "t_two"}) {
     script += std::string("CREATE TABLE ") + table + " (id INT PRIMARY KEY, v INT, w INT, u INT, KEY ix_same (v), KEY " +
-              longName + " (w), UNIQUE KEY uk_same (u), CONSTRAINT fk_" + table + " FOREIGN KEY (v) REFERENCES `Mixed Case` (id));" +
+              longName + " (w), KEY " + table + " (v, w), UNIQUE KEY uk_same (u), CONSTRAINT fk_" + table + " FOREIGN KEY (v) REFERENCES `Mixed Case` (id));" +
               "INSERT INTO " + table + " VALUES (1, 1, 2, 3);";
   }
   ToolResult made = RunMysqlScript(maria.name(), script);
@@ -378,8 +378,9 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
   ASSERT_EQ(0, got.status) << got.output;
   const std::string cut = longName.substr(0, 63);
   EXPECT_EQ(Lines({"Mixed Case Ix Upper 8", "Mixed Case Mixed Case_pkey 15", "t_one ix_same 7", "t_one " + cut + " 63",
-                   "t_one t_one_pkey 10", "t_one uk_same 7", "t_two ix_same_t_two 13",
-                   "t_two " + longName.substr(0, 61) + "_2 63", "t_two t_two_pkey 10", "t_two uk_same_t_two 13"}),
+                   "t_one t_one_pkey 10", "t_one t_one_t_one 11", "t_one uk_same 7", "t_two ix_same_t_two 13",
+                   "t_two " + longName.substr(0, 61) + "_2 63", "t_two t_two_pkey 10", "t_two t_two_t_two 11",
+                   "t_two uk_same_t_two 13"}),
             got.output);
   ToolResult keys = PgQuery(db.name(), "select conrelid::regclass::text || ' ' || conname from pg_constraint where contype = 'f' "
                                        "order by 1;");
