@@ -7,6 +7,6 @@ namespace tavro {
 
 // Writes the table's DDL scripts for the target (nothing without a target unless /DDL):
 // 0, or -1 after "Failed" and the error were reported; the table's result.
-[[nodiscard]] int GenerateDDL(RunContext& ctx);
+[[nodiscard]] int GenerateDDL(TableRun& ctx);
 
 }  // namespace tavro

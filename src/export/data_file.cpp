@@ -229,7 +229,7 @@ class SpillFile {
 
 class DataFileWriter {
  public:
-  DataFileWriter(RunContext& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
+  DataFileWriter(TableRun& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
   DataFileWriter(const DataFileWriter&) = delete;
   DataFileWriter& operator=(const DataFileWriter&) = delete;
 
@@ -264,7 +264,7 @@ class DataFileWriter {
   int EndedAfterFailure(Status status);
   void CloseQuietly();
 
-  RunContext& ctx_;
+  TableRun& ctx_;
   RowBuffer& rows_;
   OutputFile file_;
   long rowsWritten_ = 0;   // whole rows handed to the file so far: what a failed table reports
@@ -291,13 +291,13 @@ class DataFileWriter {
 
 std::string DataFileWriter::DataFilePath() const {
   // The load commands name the same file.
-  return ctx_.options.outDir + DataFileName(ctx_.options, ctx_.table);
+  return ctx_.options.outDir + ctx_.job.files.dataFile;
 }
 
 void DataFileWriter::PlanColumns() {
   const RunOptions& options = ctx_.options;
   OdbcSource& source = ctx_.source;
-  bool csv = options.outFormat == kFormatCsv;
+  bool csv = ctx_.job.format == kFormatCsv;
   bool replaceBreaks = !options.Target().keepsLineBreaks;
   bool shortTimestamps = ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
 
@@ -316,7 +316,7 @@ void DataFileWriter::PlanColumns() {
     classes_[static_cast<uint8_t>(',')] |= kPointByte;
   }
   // A tab inside a value would split a TAB row: it becomes a blank, as a line break does.
-  bool tab = options.outFormat == kFormatTab;
+  bool tab = ctx_.job.format == kFormatTab;
   if (tab && !mysqlTab_) classes_[static_cast<uint8_t>('\t')] |= kTabByte;
   csvQuoteMask_ = kDelimiterByte | kDoubleQuoteByte;
   // A line break becomes a blank: with a blank delimiter it must not split the value.
@@ -325,13 +325,13 @@ void DataFileWriter::PlanColumns() {
   if (mysqlCsv_) csvQuoteMask_ |= kLineBreakByte;
 
   plans_.clear();
-  for (int i = 0; i < ctx_.table.lastColumn && i < source.columnCount; ++i) {
+  for (int i = 0; i < ctx_.job.table.lastColumn && i < source.columnCount; ++i) {
     ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     ColumnPlan plan;
     plan.column = &column;
     plan.index = i;
-    plan.last = i + 1 == ctx_.table.lastColumn;
+    plan.last = i + 1 == ctx_.job.table.lastColumn;
     SQLSMALLINT type = column.sqlType;
     if (column.isLob) {
       plan.lob = true;
@@ -481,7 +481,7 @@ int DataFileWriter::Flush() {
   pending_ = 0;
   rowStart_ = 0;
   if (WriteBlock(ctx_, file_, rows_.data.get(), count, "Writing to the text file", DataFilePath()) != 0) return -1;
-  rowsWritten_ = ctx_.run.rowsExported;
+  rowsWritten_ = ctx_.job.counts.rowsExported;
   return 0;
 }
 
@@ -528,7 +528,7 @@ char* DataFileWriter::WriteRowEnd(char* d) {
     std::memcpy(d, terminator.data(), terminator.size());
     d += terminator.size();
     long every = ctx_.options.insertCommitCount;
-    commitPending_ = every != 0 && every != -1 && (ctx_.run.rowsExported + 1) % every == 0;
+    commitPending_ = every != 0 && every != -1 && (ctx_.job.counts.rowsExported + 1) % every == 0;
     if (commitPending_) {
       std::memcpy(d, commitText_.data(), commitText_.size());
       d += commitText_.size();
@@ -549,7 +549,7 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
   if (plan.finiteCheck && IsNonFiniteText(src, n)) {
     if (ctx_.options.nonFiniteAsNull) {
       column.indicator = SQL_NULL_DATA;
-      ++ctx_.run.nonFiniteNulls;
+      ++ctx_.job.counts.nonFiniteNulls;
       return kOk;
     }
     Console& console = ctx_.console;
@@ -919,9 +919,9 @@ int DataFileWriter::FetchFailed(long row) {
     console.ReportError(source.ErrorText());
   }
   WriteColumnTrace(ctx_);
-  if (file_.Write(rows_.data.get(), pending_) == 0 && file_.Close() == 0) rowsWritten_ = ctx_.run.rowsExported;
+  if (file_.Write(rows_.data.get(), pending_) == 0 && file_.Close() == 0) rowsWritten_ = ctx_.job.counts.rowsExported;
   CloseQuietly();
-  ctx_.run.rowsExported = rowsWritten_;
+  ctx_.job.counts.rowsExported = rowsWritten_;
   return -1;
 }
 
@@ -929,27 +929,28 @@ int DataFileWriter::FetchFailed(long row) {
 int DataFileWriter::EndedAfterFailure(Status status) {
   if ((status == kLobFailed || status == kValueRefused) && file_.Write(rows_.data.get(), rowStart_) == 0 &&
       file_.Close() == 0) {
-    rowsWritten_ = ctx_.run.rowsExported;
+    rowsWritten_ = ctx_.job.counts.rowsExported;
   }
   CloseQuietly();
-  ctx_.run.rowsExported = rowsWritten_;
-  ctx_.run.runTimestamp = std::time(nullptr);
+  ctx_.job.counts.rowsExported = rowsWritten_;
+  ctx_.job.counts.timestamp = std::time(nullptr);
+  ctx_.facts.NoteTimestamp(ctx_.job.counts.timestamp);
   return -1;
 }
 
 int DataFileWriter::Run() {
   const RunOptions& options = ctx_.options;
   Console& console = ctx_.console;
-  RunState& run = ctx_.run;
+  TableCounters& counts = ctx_.job.counts;
 
   console.Progress("\nExporting rows...");
   // A table that fails before its first row reports no rows, not the previous table's.
-  run.rowsExported = 0;
-  run.nonFiniteNulls = 0;
-  ins_ = options.outFormat == kFormatIns;
-  fix_ = options.outFormat == kFormatFix;
-  mysqlTab_ = MysqlEscapedTab(options);
-  mysqlCsv_ = options.Target().loadDataRules && options.outFormat == kFormatCsv;
+  counts.rowsExported = 0;
+  counts.nonFiniteNulls = 0;
+  ins_ = ctx_.job.format == kFormatIns;
+  fix_ = ctx_.job.format == kFormatFix;
+  mysqlTab_ = MysqlEscapedTab(options, ctx_.job.format);
+  mysqlCsv_ = options.Target().loadDataRules && ctx_.job.format == kFormatCsv;
   delimiter_ = options.columnDelimiter;
   std::string path = DataFilePath();
   // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
@@ -965,7 +966,7 @@ int DataFileWriter::Run() {
     // A LOB value goes into the row whole, so only the last field can be one: the fields
     // after a LOB would have no fixed position for LOAD DATA to read them from.
     const OdbcSource& source = ctx_.source;
-    for (int i = 0; i + 1 < ctx_.table.lastColumn && i < source.columnCount; ++i) {
+    for (int i = 0; i + 1 < ctx_.job.table.lastColumn && i < source.columnCount; ++i) {
       const ColumnDesc& column = source.columns[i];
       if (column.excluded || !column.isLob) continue;
       console.Progress("Failed");
@@ -988,29 +989,29 @@ int DataFileWriter::Run() {
 
   pending_ = 0;
   rowStart_ = 0;
-  run.rowsExported = 0;
+  counts.rowsExported = 0;
   rowsWritten_ = 0;
-  run.nonFiniteNulls = 0;
+  counts.nonFiniteNulls = 0;
   long skipped = 0;
   commitPending_ = false;
-  run.startTime = std::time(nullptr);
+  counts.startTime = std::time(nullptr);
   // On a terminal the row count shows live; the loop itself only compares a counter.
   long liveDue = console.live().Begin(options.rowCount);
 
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
     if (rc == SQL_NO_DATA) break;
-    if (rc != SQL_SUCCESS) return FetchFailed(skipped + run.rowsExported + 1);
+    if (rc != SQL_SUCCESS) return FetchFailed(skipped + counts.rowsExported + 1);
     if (skipped + 1 < options.startRow) {
       ++skipped;
       continue;
     }
-    if (options.rowCount != -1 && run.rowsExported == options.rowCount) break;
-    rowNumber_ = skipped + run.rowsExported + 1;
+    if (options.rowCount != -1 && counts.rowsExported == options.rowCount) break;
+    rowNumber_ = skipped + counts.rowsExported + 1;
     Status status = WriteRow();
     if (status != kOk) return EndedAfterFailure(status);
-    ++run.rowsExported;
-    if (run.rowsExported >= liveDue) liveDue = console.live().Tick(run.rowsExported);
+    ++counts.rowsExported;
+    if (counts.rowsExported >= liveDue) liveDue = console.live().Tick(counts.rowsExported);
     rowStart_ = pending_;
     // Whole rows go out in blocks of a few megabytes: the buffer keeps its room for the
     // widest rows, but only its first blocks are ever touched, and they stay in the cache.
@@ -1020,30 +1021,31 @@ int DataFileWriter::Run() {
   }
 
   long every = options.insertCommitCount;
-  if (ins_ && run.rowsExported != 0 && !commitPending_ && every != 0 && every != -1) {
+  if (ins_ && counts.rowsExported != 0 && !commitPending_ && every != 0 && every != -1) {
     std::string commit = "COMMIT" + options.statementTerminator;
     if (Append(commit.data(), commit.size()) != kOk) {
       CloseQuietly();
-      run.rowsExported = rowsWritten_;
+      counts.rowsExported = rowsWritten_;
       return -1;
     }
   }
   if (Flush() != 0) {
     CloseQuietly();
-    run.rowsExported = rowsWritten_;
+    counts.rowsExported = rowsWritten_;
     return -1;
   }
   if (file_.Close() != 0) {
     int err = errno;
-    run.rowsExported = rowsWritten_;
+    counts.rowsExported = rowsWritten_;
     console.Progress("Failed");
     console.ReportOsError("Writing to the text file", err, path);
     return -1;
   }
-  run.runTimestamp = std::time(nullptr);
-  console.Progress(Format("Ok (%ld rows exported)", run.rowsExported));
-  if (run.nonFiniteNulls != 0) {
-    console.Progress(Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", run.nonFiniteNulls));
+  counts.timestamp = std::time(nullptr);
+  ctx_.facts.NoteTimestamp(counts.timestamp);
+  console.Progress(Format("Ok (%ld rows exported)", counts.rowsExported));
+  if (counts.nonFiniteNulls != 0) {
+    console.Progress(Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", counts.nonFiniteNulls));
   }
   return 0;
 }
@@ -1070,7 +1072,7 @@ void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::stri
   out += '"';
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
+int WriteBlock(TableRun& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
                const std::string& path) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
@@ -1083,24 +1085,24 @@ int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t coun
   return -1;
 }
 
-std::string BuildInsertPrefix(const RunContext& ctx) {
+std::string BuildInsertPrefix(const TableRun& ctx) {
   // The table name as the DDL writes it, so names with blanks or reserved words stay valid.
-  std::string table = OutputTableReference(ctx.source, ctx.table, ctx.options.target);
+  std::string table = OutputTableReference(ctx.source, ctx.job.table, ctx.options.target);
   std::string prefix = Format("INSERT INTO %s (", table.c_str());
   const OdbcSource& source = ctx.source;
-  for (int i = 0; i < ctx.table.lastColumn && i < source.columnCount; ++i) {
+  for (int i = 0; i < ctx.job.table.lastColumn && i < source.columnCount; ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     prefix += QuoteIdentifier(column.name, ctx.options.target);
-    prefix += i + 1 == ctx.table.lastColumn ? ")\n   VALUES (" : ", ";
+    prefix += i + 1 == ctx.job.table.lastColumn ? ")\n   VALUES (" : ", ";
   }
   return prefix;
 }
 
-int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
-  RunOptions& options = ctx.options;
+int PrepareRowBuffer(TableRun& ctx, RowBuffer& rows) {
+  const RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
-  RunState& run = ctx.run;
+  LoaderFacts& facts = ctx.job.loader;
 
   // For the MySQL target floats are formatted here, with a text that reads back as the same
   // number: a driver's text may have fewer digits than the value needs.
@@ -1126,33 +1128,33 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
       lastNonLobColumn = position;
     }
     if (options.Target().readsNullCharColumns) {
-      bool fixed = options.outFormat == kFormatFix || options.outFormat == kFormatAuto;
+      bool fixed = ctx.job.format == kFormatFix || ctx.job.format == kFormatAuto;
       if (fixed && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
-          !run.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {
-        run.decodeNullCharDirect = true;
-        run.decodeNullChar = true;
+          !facts.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {
+        facts.decodeNullCharDirect = true;
+        facts.decodeNullChar = true;
       }
       bool longText = column.sqlType == SQL_VARCHAR ||
                       (column.sqlType == SQL_LONGVARCHAR && column.columnSize < kOracleLongVarcharLimit);
-      if (longText && column.columnSize > kOracleLongVarcharWidth) run.longVarcharSeen = true;
+      if (longText && column.columnSize > kOracleLongVarcharWidth) facts.longVarcharSeen = true;
     }
     lastColumn = position;
   }
-  ctx.table.lastColumn = lastColumn;
-  ctx.table.lastNonLobColumn = lastNonLobColumn;
+  ctx.job.table.lastColumn = lastColumn;
+  ctx.job.table.lastNonLobColumn = lastNonLobColumn;
   if (lastColumn == 0) {
     // Rows without a value would be empty lines or INSERT heads without an end.
     ctx.console.ReportError("All columns of the result set are excluded");
     return -1;
   }
-  run.rowBufferSize = static_cast<unsigned long>(width);
+  facts.rowBufferSize = static_cast<unsigned long>(width);
   if (options.ddlOnly) return 0;
 
   uint64_t columnCount = static_cast<uint64_t>(source.columnCount);
   widthOverflow |= !MulChecked(width, 2) || !AddChecked(width, columnCount + 1);
   rows.insertPrefix.clear();
   rows.valueReserve = 0;
-  if (options.outFormat == kFormatIns) {
+  if (ctx.job.format == kFormatIns) {
     rows.insertPrefix = BuildInsertPrefix(ctx);
     rows.valueReserve = kInsertValueReserve;
     widthOverflow |= !AddChecked(width, rows.insertPrefix.size()) ||
@@ -1163,11 +1165,11 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
     ctx.console.PrintResponse("Possibly row prefetch count is very large.");
     return -1;
   }
-  run.rowBufferSize = static_cast<unsigned long>(rows.size);
+  facts.rowBufferSize = static_cast<unsigned long>(rows.size);
   return 0;
 }
 
-int ExportRows(RunContext& ctx, RowBuffer& rows) {
+int ExportRows(TableRun& ctx, RowBuffer& rows) {
   DataFileWriter writer(ctx, rows);
   return writer.Run();
 }
