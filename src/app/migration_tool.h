@@ -1,6 +1,9 @@
 // The application: the object that owns everything for a run and walks the run sequence
 // (options, connection, statement or table loop, views, disconnection), making each table's
 // job fresh.
+//
+// This folder, app/, is the top floor: main() and this object, which alone include export/
+// and tables/ together.
 #pragma once
 
 #include <string>

@@ -1,4 +1,8 @@
 // DDL scripts for the target: table, constraints and indexes.
+//
+// This folder, ddl/, writes a table's DDL scripts from its columns and the source's catalog,
+// with the type rules per target (type_map) and the target's row for the rest. It stands
+// beside loaders/ and includes neither export/ nor tables/.
 #pragma once
 
 #include "source/run_context.h"

@@ -20,7 +20,9 @@ namespace {
 
 // ---------------------------------------------------------------- defaults
 
-// The current-date expression of a source; the target's row says what it becomes.
+// The current-date expression of a source; the target's row says what it becomes. Keyed by
+// the source kind on purpose: the same text means the current date only in that source's SQL,
+// and the target rows name their replacements by the same key.
 struct DateDefault {
   DbmsKind source;
   const char* expression;

@@ -1,5 +1,9 @@
 // The per-table export: query, output names, data file with LOB values, then the DDL, the
-// loader files and the export report.
+// loader files and the export report, all of one table's job.
+//
+// This folder, export/, runs one table: it reads the rows through the source, writes the
+// data file and its LOB files, and calls ddl/ and loaders/ for the rest of the table's files.
+// Only app/ stands above it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,9 @@
 // The loader command file of a table (base.cmd) and, through the target's writers, the
 // side file its load step reads. Runs after the DDL scripts.
+//
+// This folder, loaders/, writes the command files and side files that load a table into its
+// target (one writer file per target utility) and the command scripts that move the whole
+// run. It reads what it needs of a table from the table's job only; it stands beside ddl/.
 #pragma once
 
 #include <string>

@@ -1,5 +1,9 @@
 // Which tables a run processes: /T names, lists and templates, /TF list files, and the
 // list-only mode that writes a table-list file.
+//
+// This folder, tables/, is what a run selects beside the tables' own export: the table list
+// and the view scripts. It reads the source's catalog and the run's facts; export/ and ddl/
+// never include it.
 #pragma once
 
 #include <optional>
