@@ -3,7 +3,7 @@
 //
 // This folder, loaders/, writes the command files and side files that load a table into its
 // target (one writer file per target utility) and the command scripts that move the whole
-// run. It reads what it needs of a table from the table's job only; it stands beside ddl/.
+// run. It reads a table from its job and its columns from the source; it stands beside ddl/.
 #pragma once
 
 #include <string>
