@@ -30,32 +30,28 @@ std::string FactKey(const std::string& scope, const std::string& name) {
 
 // The scope's part of the key: the schema (all tables go into one without an owner, /EMPS)
 // or the table. A schema's names and a table's are kept apart by what follows.
-std::string ScopeOf(const RunContext& ctx, ObjectScope scope) {
-  if (scope == ObjectScope::kTable) return ctx.table.outTableQualified + '\2';
-  return (ctx.options.emptySchema ? std::string() : ctx.table.outSchema) + '\1';
+std::string ScopeOf(const TableRun& ctx, ObjectScope scope) {
+  if (scope == ObjectScope::kTable) return ctx.job.table.outTableQualified + '\2';
+  return (ctx.options.emptySchema ? std::string() : ctx.job.table.outSchema) + '\1';
 }
 
 }  // namespace
 
-void TakeTableName(const RunContext& ctx) {
-  if (ctx.options.Target().schemaObjectNameBytes == 0 || ctx.table.outTable.empty()) return;
-  ctx.run.facts.Take(FactKey(ScopeOf(ctx, ObjectScope::kSchema), ctx.table.outTable), ctx.table.outTableQualified);
+void TakeTableName(const TableRun& ctx) {
+  if (ctx.options.Target().schemaObjectNameBytes == 0 || ctx.job.table.outTable.empty()) return;
+  ctx.facts.Take(FactKey(ScopeOf(ctx, ObjectScope::kSchema), ctx.job.table.outTable), ctx.job.table.outTableQualified);
 }
 
-std::string SchemaObjectName(const RunContext& ctx, const std::string& name, ObjectScope scope) {
+std::string SchemaObjectName(const TableRun& ctx, const std::string& name, ObjectScope scope) {
   const size_t limit = ctx.options.Target().schemaObjectNameBytes;
   if (limit == 0 || name.empty()) return name;
-  RunFacts& facts = ctx.run.facts;
-  const std::string& owner = ctx.table.outTableQualified;
+  RunFacts& facts = ctx.facts;
+  const std::string& owner = ctx.job.table.outTableQualified;
   const std::string where = ScopeOf(ctx, scope);
-  auto take = [&](const std::string& candidate) {
-    if (facts.HolderOf(FactKey(where, candidate)) != nullptr) return false;
-    facts.Take(FactKey(where, candidate), owner);
-    return true;
-  };
+  auto take = [&](const std::string& candidate) { return facts.TakeIfFree(FactKey(where, candidate), owner); };
   const std::string first = CutToBytes(name, limit);
   if (take(first)) return first;
-  const std::string withTable = CutToBytes(name + "_" + ctx.table.outTable, limit);
+  const std::string withTable = CutToBytes(name + "_" + ctx.job.table.outTable, limit);
   if (take(withTable)) return withTable;
   for (unsigned n = 2;; ++n) {
     const std::string suffix = "_" + std::to_string(n);

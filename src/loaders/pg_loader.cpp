@@ -69,16 +69,16 @@ std::string CopyText(const LoaderContext& ctx) {
   const RunContext& run = ctx.run;
   const RunOptions& options = run.options;
   std::string columns;
-  const int last = run.table.lastColumn;
+  const int last = ctx.job().table.lastColumn;
   for (int i = 0; i < last && i < static_cast<int>(run.source.columns.size()); ++i) {
     const ColumnDesc& column = run.source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     if (!columns.empty()) columns += ", ";
     columns += QuoteIdentifier(column.name, options.target);
   }
-  std::string text = "\\copy " + OutputTableReference(run.source, run.table, options.target) + " (" + columns +
+  std::string text = "\\copy " + OutputTableReference(run.source, ctx.job().table, options.target) + " (" + columns +
                      ") FROM '" + QuotedFileName(ctx.dataFile) + "' WITH (FORMAT ";
-  if (options.outFormat == kFormatCsv) {
+  if (ctx.format() == kFormatCsv) {
     text += "csv, DELIMITER " + CharLiteral(options.columnDelimiter) + ", NULL ''";
   } else {
     text += "text";

@@ -1,5 +1,10 @@
-// The resolved options of the run: plain data filled once by ResolveOptions. Each field
-// names the option and settings key that set it, and its default.
+// The resolved options of the run: plain data filled once by ResolveOptions and read as a
+// constant from then on. Each field names the option and settings key that set it, and its
+// default.
+//
+// This folder, options/, turns the command line and tavro.ini into these options, and holds
+// the console and log the run writes to and the names of a table's output files. It sits
+// on targets/ and core/, and knows nothing of the source.
 #pragma once
 
 #include <optional>
