@@ -114,6 +114,7 @@ extern const TargetDbms kPostgresTarget = {
     .schemaObjectNameBytes = 63,
     .createsSchema = true,
     .textBooleanType = "boolean",
+    .viewNamesInOwnQuotes = true,
     .loadsInUtc = true,
 };
 

@@ -155,6 +155,8 @@ struct TargetDbms {
                                     // missing
   const char* textBooleanType = nullptr;  // the type of a boolean the source's driver hands
                                           // out as the text 1 or 0 (PostgreSQL's), or nullptr
+  bool viewNamesInOwnQuotes = false;  // a view text's names in backticks (the MySQL family's)
+                                      // are written in the target's quotes
   bool loadsInUtc = false;          // its scripts run in a session whose time zone is UTC: a
                                     // source whose driver drops the offset of a time with
                                     // time zone hands such values out in UTC

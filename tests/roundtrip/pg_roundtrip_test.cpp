@@ -358,6 +358,8 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
               longName + " (w), KEY " + table + " (v, w), UNIQUE KEY uk_same (u), CONSTRAINT fk_" + table + " FOREIGN KEY (v) REFERENCES `Mixed Case` (id));" +
               "INSERT INTO " + table + " VALUES (1, 1, 2, 3);";
   }
+  // A view in MySQL's own syntax: backticks, a backslash escape, a text in double quotes.
+  script += "CREATE VIEW v_mixed AS SELECT `Col\"Q` AS `c`, 'it\\'s' AS s, \"d\"\"q\" AS d FROM `Mixed Case`;";
   ToolResult made = RunMysqlScript(maria.name(), script);
   ASSERT_EQ(0, made.status) << made.output;
 
@@ -365,7 +367,8 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
   const std::string work = dir_.File("names");
   mkdir(work.c_str(), 0777);
   WriteFile(work + "/tavro.ini", "[ddl]\nuse_constraint_names=YES\n");
-  RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[2]), {"/T=" + maria.name() + ".%", "/TARGET=PostgreSQL", "/DIR=out"}),
+  RunResult r = RunTavro(work, Join(ConnectArgs(RealSources()[2]), {"/T=" + maria.name() + ".%", "/V=" + maria.name() + ".%",
+                                                                   "/TARGET=PostgreSQL", "/DIR=out"}),
                          odbc_.env());
   ASSERT_EQ(0, r.status) << r.out;
   RunResult move = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, ClientEnv(db.name()), "", kScriptTimeoutSeconds);
@@ -387,6 +390,9 @@ TEST_F(PgRoundTrip, IndexAndKeyNamesAreUniqueInTheSchemaAndTablesNamedAlike) {
   EXPECT_EQ(Lines({maria.name() + ".t_one fk_t_one", maria.name() + ".t_two fk_t_two"}), keys.output);
   ToolResult rows = PgQuery(db.name(), "select \"Col\"\"Q\" from " + maria.name() + ".\"Mixed Case\";");
   EXPECT_EQ("a\"b\n", rows.output);
+  // The view reads as it did in MariaDB.
+  ToolResult view = PgQuery(db.name(), "select c || '|' || s || '|' || d from " + maria.name() + ".v_mixed;");
+  EXPECT_EQ("a\"b|it's|d\"q\n", view.output);
 }
 
 // From PostgreSQL the types come from pg_catalog (psqlODBC describes a boolean as
