@@ -138,10 +138,10 @@ void PlanTextRules(ColumnPlan& plan, const TableRules& rules) {
   if (escapes.csvKeepsLineBreaks) {
     plan.blankMask = 0;
     plan.mask |= kLineBreakByte;
+    plan.endOfData = escapes.csvEndOfData;
   }
   plan.quotesNullWord = escapes.csvQuotesNullWord;
   plan.marksBlankText = escapes.csvMarksBlankText;
-  if (escapes.csvKeepsLineBreaks) plan.endOfData = escapes.csvEndOfData;
 }
 
 void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& facts) {

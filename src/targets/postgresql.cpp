@@ -109,7 +109,6 @@ extern const TargetDbms kPostgresTarget = {
     .statisticsAfterIndexes = false,
     .tablespaceSection = nullptr,
     .exitAfterScript = false,
-    .copyRules = true,
     .fixRefused = "COPY reads no fixed positions: use /OF=TAB, CSV or INS for PostgreSQL",
     .schemaObjectNameBytes = 63,
     .createsSchema = true,

@@ -1,7 +1,7 @@
 // What a target DBMS is, as data. Each target is one constant row (a file of its own:
-// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp, postgresql.cpp) read by the data file writer, the
-// DDL scripts and the loaders alike, which never ask which target it is. A new target is a
-// new row file (listed in targets.cpp) plus its loader file in loaders/.
+// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp, postgresql.cpp) read by the data
+// file writer, the DDL scripts and the loaders alike, which never ask which target it is. A
+// new target is a new row file (listed in targets.cpp) plus its loader file in loaders/.
 //
 // This folder sits just above core/: options hold a pointer to the chosen row, and every
 // folder above reads it without including the others.
@@ -143,10 +143,6 @@ struct TargetDbms {
   bool exitAfterScript;           // EXIT at the end of a script ([oracle] sqlplus_exit_cmd)
 
   // ---- habits of the later targets (a row that leaves them out has none of them)
-  bool copyRules = false;           // values as COPY ... FROM reads them: its text format in TAB
-                                    // (backslash escapes, \N for NULL), its CSV (an empty NULL,
-                                    // "" for the empty text), binary as \x hexadecimal, floats
-                                    // written to read back exactly, LOBs inline
   const char* fixRefused = nullptr; // why the target cannot load a FIX file (the run refuses
                                     // /OF=FIX with it), or nullptr
   unsigned schemaObjectNameBytes = 0;  // index and constraint names are unique in their schema
