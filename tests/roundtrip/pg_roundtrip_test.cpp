@@ -424,8 +424,11 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
                                 {"Database", src.name()},
                                 {"Username", EnvValue("TAVRO_PG_USER")},
                                 {"Password", EnvValue("TAVRO_PG_PASSWORD")},
-                                // psqlODBC reads long texts whole only when told to.
-                                {"MaxLongVarcharSize", "1000000"}});
+                                // psqlODBC reads long texts whole only when told to; rows are
+                                // streamed through a cursor, in the session set to UTC.
+                                {"MaxLongVarcharSize", "1000000"},
+                                {"UseDeclareFetch", "1"},
+                                {"Fetch", "2"}});
   const std::string rows = "SET timezone = 'UTC'; SELECT t::text FROM public.pt t ORDER BY id;";
   const ToolResult want = PgQuery(src.name(), rows);
   ASSERT_EQ(0, want.status) << want.output;
