@@ -106,6 +106,22 @@ void TableList::Select(RunContext& ctx, const std::string& text) {
   t.nameCut = origin != nullptr ? origin->nameCut : std::string();
 }
 
+std::vector<AheadTable> TableList::ListedTables(RunContext& ctx) const {
+  std::vector<AheadTable> tables;
+  const std::vector<std::string>& items = ctx.tables.items();
+  for (size_t i = 0; i < items.size() && i < origins_.size(); ++i) {
+    const Origin& o = origins_[i];
+    if (!o.fromCatalog || !o.nameCut.empty()) continue;
+    // Split as GenerateDDL has the queries split it, with the catalog's own parts.
+    ctx.source.SetListedTable(items[i], o.owner, o.name);
+    AheadTable t;
+    ctx.source.SplitWithDefaultOwner(items[i], t.owner, t.name);
+    tables.push_back(std::move(t));
+  }
+  ctx.source.SetListedTable(std::string(), std::string(), std::string());
+  return tables;
+}
+
 void TableList::BuildTableList(RunContext& ctx) {
   ctx.table.currentTable.clear();
   origins_.clear();
