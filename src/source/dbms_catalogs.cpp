@@ -66,12 +66,12 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              rel + " and a.attnum > 0 and not a.attisdropped and (d.adbin is not null or a.attidentity <> '') "
              "order by a.attnum";
     case SourceCatalog::kComments:
-      // The table's own comment first, then the columns' in their order (the third column).
-      return "select NULL::text, pg_catalog.obj_description(" + rel + ", 'pg_class'), 0 where "
-             "pg_catalog.obj_description(" + rel + ", 'pg_class') is not null union all select a.attname, "
-             "pg_catalog.col_description(a.attrelid, a.attnum), a.attnum from pg_catalog.pg_attribute a where "
-             "a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped and "
-             "pg_catalog.col_description(a.attrelid, a.attnum) is not null order by 3";
+      // The table's own comment first, then the columns' in their order.
+      return "select c.n, c.t from (select NULL::text as n, pg_catalog.obj_description(" + rel + ", 'pg_class') "
+             "as t, 0 as o where pg_catalog.obj_description(" + rel + ", 'pg_class') is not null union all select "
+             "a.attname, pg_catalog.col_description(a.attrelid, a.attnum), a.attnum from pg_catalog.pg_attribute a "
+             "where a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped and "
+             "pg_catalog.col_description(a.attrelid, a.attnum) is not null) c order by c.o";
     case SourceCatalog::kForeignKeys:
       // The rows and columns of psqlODBC's SQLForeignKeys, whose own queries grow with the
       // schema: PK_NAME is the referenced table's primary key, rules as ODBC codes.
@@ -104,8 +104,8 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
 
 // The query of a kind for the tables of one database (db) that test names: "= 'name'" for
 // one table, "in (...)" for several; with several, the table's name comes first in each row
-// and the rows come table by table. Every table the query reads is named by constants, so
-// the server opens only those (a join condition alone makes it scan every database).
+// and the rows come table by table. The schema of every catalog table the query reads is a
+// constant, so the server opens only that database (joined on the schema, it scans them all).
 std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::string& test, bool many) {
   auto first = [many](const char* column) { return many ? std::string(column) + ", " : std::string(); };
   const std::string order = many ? " order by 1, " : " order by ";
@@ -113,8 +113,9 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::str
     case SourceCatalog::kUniqueKeys:
       return "select " + first("tc.table_name") + "tc.constraint_name, k.column_name, k.ordinal_position from "
              "information_schema.table_constraints tc join information_schema.key_column_usage k on "
-             "k.constraint_schema = tc.constraint_schema and k.constraint_name = tc.constraint_name and "
-             "k.table_schema = tc.table_schema and k.table_name = tc.table_name where tc.constraint_type = "
+             "k.constraint_schema = tc.constraint_schema and k.constraint_name = tc.constraint_name" +
+             // One table is found by its name as a constant; several, by their names joined too.
+             std::string(many ? " and k.table_name = tc.table_name" : "") + " where tc.constraint_type = "
              "'UNIQUE' and tc.table_schema = " + db + " and tc.table_name " + test + " and k.table_schema = " + db +
              " and k.table_name " + test + order + "tc.constraint_name, k.ordinal_position";
     case SourceCatalog::kChecks:
@@ -129,11 +130,11 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::str
              "extra like '%auto_increment%' or is_generated = 'ALWAYS')" + order + "ordinal_position";
     case SourceCatalog::kComments:
       // The table's own comment first, then the columns' in their order.
-      return "select " + first("table_name") + "NULL, table_comment, 0 from information_schema.tables where "
-             "table_schema = " + db + " and table_name " + test + " and table_comment <> '' union all select " +
-             first("table_name") + "column_name, column_comment, ordinal_position from information_schema.columns "
-             "where table_schema = " + db + " and table_name " + test + " and column_comment <> ''" +
-             (many ? " order by 1, 4" : " order by 3");
+      return "select " + first("c.table_name") + "c.n, c.t from (select table_name, NULL as n, table_comment as t, "
+             "0 as o from information_schema.tables where table_schema = " + db + " and table_name " + test +
+             " and table_comment <> '' union all select table_name, column_name, column_comment, ordinal_position "
+             "from information_schema.columns where table_schema = " + db + " and table_name " + test +
+             " and column_comment <> '') c" + order + "c.o";
     case SourceCatalog::kColumnTypes:
       return "select " + first("table_name") + "column_name, column_type from information_schema.columns where "
              "table_schema = " + db + " and table_name " + test + " and data_type in ('enum', 'set', 'year', "
