@@ -192,3 +192,99 @@ TEST(SourceCatalogs, OnlyPlainChecksAreCarried) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// psqlODBC's SQLForeignKeys rows, columns 2-4 and 6-13 (the ones the scripts read).
+std::string DriverForeignKeys(SQLHDBC dbc, const std::string& owner, const std::string& table) {
+  SQLHSTMT stmt = nullptr;
+  if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt) != SQL_SUCCESS) return "(no statement)";
+  std::string rows;
+  SQLRETURN rc = SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(owner.c_str())), SQL_NTS,
+                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS);
+  while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(stmt))) {
+    for (SQLUSMALLINT c : {2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}) {
+      char text[1100];
+      SQLLEN length = 0;
+      SQLGetData(stmt, c, SQL_C_CHAR, text, sizeof text, &length);
+      rows += (c == 2 ? "" : "|") + (length == SQL_NULL_DATA ? std::string("(null)") : std::string(text));
+    }
+    rows += "\n";
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return rows;
+}
+
+std::string Field(const char* text, SQLLEN length) { return length == SQL_NULL_DATA ? "(null)" : text; }
+std::string Field(SQLSMALLINT value, SQLLEN length) {
+  return length == SQL_NULL_DATA ? "(null)" : std::to_string(value);
+}
+
+std::string OwnForeignKeys(OdbcSource& source, const std::string& table) {
+  ForeignKeyRow r;
+  std::string rows;
+  SQLRETURN rc = source.QueryForeignKeys(table, r);
+  while (rc >= 0 && rc != SQL_NO_DATA && (rc = source.FetchForeignKey()) >= 0 && rc != SQL_NO_DATA) {
+    rows += Field(r.PKTABLE_SCHEM, r.PKTABLE_SCHEMLength) + "|" + Field(r.PKTABLE_NAME, r.PKTABLE_NAMELength) + "|" +
+            Field(r.PKCOLUMN_NAME, r.PKCOLUMN_NAMELength) + "|" + Field(r.FKTABLE_SCHEM, r.FKTABLE_SCHEMLength) + "|" +
+            Field(r.FKTABLE_NAME, r.FKTABLE_NAMELength) + "|" + Field(r.FKCOLUMN_NAME, r.FKCOLUMN_NAMELength) + "|" +
+            Field(r.KEY_SEQ, r.KEY_SEQLength) + "|" + Field(r.UPDATE_RULE, r.UPDATE_RULELength) + "|" +
+            Field(r.DELETE_RULE, r.DELETE_RULELength) + "|" + Field(r.FK_NAME, r.FK_NAMELength) + "|" +
+            Field(r.PK_NAME, r.PK_NAMELength) + "\n";
+  }
+  return rows;
+}
+
+// The foreign keys PostgreSQL's own catalog gives are the rows psqlODBC's SQLForeignKeys
+// gives (whose queries grow with the schema), in its order: every rule, composite keys, a
+// key to a unique constraint, a reference to itself, names in another case and schema.
+TEST(SourceCatalogs, PostgresForeignKeysAreTheDriversRows) {
+  REQUIRE_REAL_SOURCES();
+  test::TempDir dir;
+  test::OdbcConfig config(dir.path());
+  config.AddRealDsns();
+  test::ScopedEnv env(config.inProcessEnv());
+  test::RealSource pg;
+  for (const test::RealSource& s : test::RealSources()) {
+    if (s.dsn == test::kPgDsn) pg = s;
+  }
+  {
+    test::OdbcSession session(config, pg);
+    ASSERT_TRUE(session.ok()) << session.error();
+    ASSERT_TRUE(session.ExecuteAll(
+        {"DROP TABLE IF EXISTS fkq_child", "DROP TABLE IF EXISTS fkq_parent",
+         "CREATE TABLE fkq_parent (a INTEGER NOT NULL, b INTEGER NOT NULL, c INTEGER UNIQUE, PRIMARY KEY (a, b))",
+         "CREATE TABLE fkq_child (id INTEGER PRIMARY KEY, x INTEGER, y INTEGER, z INTEGER, w INTEGER, up INTEGER, "
+         "CONSTRAINT fkq_b FOREIGN KEY (y, x) REFERENCES fkq_parent (b, a) ON UPDATE CASCADE ON DELETE SET DEFAULT, "
+         "CONSTRAINT fkq_a FOREIGN KEY (z) REFERENCES fkq_parent (c) ON UPDATE SET NULL ON DELETE NO ACTION, "
+         "CONSTRAINT fkq_c FOREIGN KEY (up) REFERENCES fkq_child (id) ON UPDATE RESTRICT ON DELETE RESTRICT)"}))
+        << session.error();
+  }
+  OdbcSource source;
+  (void)source.AllocEnv();
+  ASSERT_GE(source.Connect(pg.dsn, pg.user, pg.password), 0) << source.ErrorText();
+  const struct {
+    const char* owner;
+    const char* table;
+  } kTables[] = {{"public", "fkq_child"}, {"public", "ck_child"}, {"public", "rv_child"}, {"mv_src", "city"},
+                 {"mv_src", "stock_note"}, {"mv_src", "staff"},  {"public", "ck_parent"}};
+  for (const auto& t : kTables) {
+    SCOPED_TRACE(t.table);
+    const std::string driver = DriverForeignKeys(source.dbc(), t.owner, t.table);
+    EXPECT_EQ(driver, OwnForeignKeys(source, std::string(t.owner) + "." + t.table));
+    // As a bare name of the current schema and as the upper-cased name a user types.
+    if (std::string(t.owner) == "public") {
+      EXPECT_EQ(driver, OwnForeignKeys(source, t.table));
+      EXPECT_EQ(driver, OwnForeignKeys(source, std::string("PUBLIC.") + t.table));
+    }
+  }
+  EXPECT_NE("", DriverForeignKeys(source.dbc(), "public", "fkq_child"));
+  source.DropStatements();
+  (void)source.Disconnect();
+  (void)source.FreeEnv();
+}
+
+}  // namespace
+}  // namespace tavro
