@@ -69,14 +69,14 @@ pg_rows() {  # NAME ROWS
   echo "DROP TABLE IF EXISTS $1; CREATE TABLE $1 (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2),
     code VARCHAR(40), descr VARCHAR(200), ts TIMESTAMP, ratio DOUBLE PRECISION, note TEXT);
     INSERT INTO $1 SELECT i, (i * 37 % 1000000) / 100.0, 'code-' || i, 'Lorem ipsum dolor sit amet, ' || i,
-    TIMESTAMP '2001-01-01' + i * INTERVAL '1 second', i / 7.0,
+    TIMESTAMP '2001-01-01 00:00:00' + i * INTERVAL '1 second', i / 7.0,
     CASE WHEN i % 3 = 0 THEN NULL ELSE 'note number ' || i END FROM generate_series(1, $2) AS s(i);"
 }
 maria_rows() {  # NAME ROWS
   echo "DROP TABLE IF EXISTS $1; CREATE TABLE $1 (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2),
     code VARCHAR(40), descr VARCHAR(200), ts DATETIME, ratio DOUBLE, note TEXT);
     INSERT INTO $1 SELECT seq, (seq * 37 % 1000000) / 100.0, CONCAT('code-', seq),
-    CONCAT('Lorem ipsum dolor sit amet, ', seq), TIMESTAMP '2001-01-01' + INTERVAL seq SECOND, seq / 7.0e0,
+    CONCAT('Lorem ipsum dolor sit amet, ', seq), TIMESTAMP '2001-01-01 00:00:00' + INTERVAL seq SECOND, seq / 7.0e0,
     IF(seq % 3 = 0, NULL, CONCAT('note number ', seq)) FROM seq_1_to_$2;"
 }
 
@@ -246,7 +246,7 @@ if has_case catalogs; then
     report "cat_${src}_plain" "$src: $MANY_TABLES tables, no target"
     report "cat_${src}_dump" "$src: $MANY_TABLES tables, ${DUMP[0]}"
     # The scripts of both ways must be the same bytes.
-    if ! diff -r -q -I '^-- Timestamp' "$WORK/c_${src}_ahead" "$WORK/c_${src}_pertable" -x tavro.log >/dev/null; then
+    if ! diff -r -q -I 'Timestamp: ' "$WORK/c_${src}_ahead" "$WORK/c_${src}_pertable" -x tavro.log >/dev/null; then
       echo "$src: the scripts of the two ways differ" | tee -a results.txt
     fi
   done
