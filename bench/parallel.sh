@@ -9,7 +9,7 @@
 #   catalogs  1,000 small tables with keys, /TARGET=MySQL (catalogs read ahead, and table by
 #             table with TAVRO_CATALOGS_PER_TABLE=1) against pg_dump / mysqldump of them
 #   lobs      a table with a text column for an Oracle target, one file per LOB value and
-#             packed (/LOBPACK), against the same table to CSV without a target
+#             packed ([data] lob_pack=YES), against the same table to CSV without a target
 # A case whose option this tavro refuses is reported as skipped.
 #
 #   bench/parallel.sh                    every case (RUNS=3 runs each, the median shown)
@@ -258,12 +258,12 @@ if has_case lobs; then
     rm -rf "$WORK/l_csv" "$WORK/l_files" "$WORK/l_pack"
     measure "lob_csv" "$TAVRO" "${PG[@]}" /T=bp_lob "/DIR=$WORK/l_csv"
     measure "lob_files" "$TAVRO" "${PG[@]}" /T=bp_lob /TARGET=ORA "/DIR=$WORK/l_files"
-    if takes /LOBPACK; then measure "lob_pack" "$TAVRO" "${PG[@]}" /T=bp_lob /TARGET=ORA /LOBPACK "/DIR=$WORK/l_pack"; fi
+    mkdir -p "$WORK/l_pack_cwd"; printf "[data]\nlob_pack=YES\n" >"$WORK/l_pack_cwd/tavro.ini"
+    measure "lob_pack" sh -c "cd $(q "$WORK/l_pack_cwd") && exec $(q "$TAVRO" "${PG[@]}" /T=bp_lob /TARGET=ORA "/DIR=$WORK/l_pack")"
   done
   report lob_csv "pg: LOB table to CSV, no target"
   report lob_files "pg: LOB table for Oracle, a file per value"
-  if takes /LOBPACK; then report lob_pack "pg: LOB table for Oracle, /LOBPACK"; else
-    echo "pg: LOB table for Oracle, /LOBPACK: skipped (option not taken)" | tee -a results.txt; fi
+  report lob_pack "pg: LOB table for Oracle, [data] lob_pack=YES"
 fi
 
 echo

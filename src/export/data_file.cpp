@@ -287,6 +287,8 @@ class DataFileWriter {
   std::string lobText_;         // a character LOB written inline: whole, or its start when long
   std::vector<char> pieceBuffer_;  // a chunk of a long character LOB as written
   std::vector<char> lobReadBuffer_;  // a chunk of a long character LOB read back from its spill file
+  bool packLobs_ = false;       // LOB values into one file ([data] lob_pack)
+  LobPack lobPack_;
 };
 
 std::string DataFileWriter::DataFilePath() const {
@@ -698,7 +700,7 @@ DataFileWriter::Status DataFileWriter::WriteAnyValue(const ColumnPlan& plan) {
       if (Flush() != 0) return kWriteFailed;
       reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
     } else {
-      reference = WriteLobFile(ctx_, column, plan.index);
+      reference = packLobs_ ? lobPack_.Write(ctx_, column, plan.index) : WriteLobFile(ctx_, column, plan.index);
     }
     if (reference == nullptr) return kLobFailed;
     src = reference->data();
@@ -948,6 +950,7 @@ int DataFileWriter::Run() {
   run.nonFiniteNulls = 0;
   ins_ = options.outFormat == kFormatIns;
   fix_ = options.outFormat == kFormatFix;
+  packLobs_ = options.PacksLobs();
   mysqlTab_ = MysqlEscapedTab(options);
   mysqlCsv_ = options.Target().loadDataRules && options.outFormat == kFormatCsv;
   delimiter_ = options.columnDelimiter;
@@ -1029,6 +1032,11 @@ int DataFileWriter::Run() {
     }
   }
   if (Flush() != 0) {
+    CloseQuietly();
+    run.rowsExported = rowsWritten_;
+    return -1;
+  }
+  if (lobPack_.Close(ctx_) != 0) {
     CloseQuietly();
     run.rowsExported = rowsWritten_;
     return -1;
