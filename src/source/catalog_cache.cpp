@@ -26,6 +26,7 @@ constexpr AheadKind kAheadKinds[] = {
     {SourceCatalog::kComments, "TT"},
     {SourceCatalog::kColumnTypes, "TT"},
     {SourceCatalog::kIndexTypes, "TT"},
+    {SourceCatalog::kIndexes, "TTTSTTSSTT"},
 };
 
 // The text of column number of the current row, whole; false on a failure.
@@ -58,6 +59,24 @@ bool ReadShort(SQLHSTMT stmt, SQLUSMALLINT number, CatalogCell& cell) {
   if (rc < 0) return false;
   cell.null = indicator == SQL_NULL_DATA;
   return true;
+}
+
+// True when two foreign-key rows share their column position and referenced table: the
+// MySQL family's driver orders its rows by those alone, so which of the two comes first is
+// the server's to choose, and only the driver's own query can tell it. Such a table is left
+// to that query.
+bool HasOrderTies(const CatalogRowSet& rows) {
+  constexpr size_t kReferencedTable = 2;  // PKTABLE_NAME
+  constexpr size_t kKeySeq = 8;           // KEY_SEQ
+  for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t j = i + 1; j < rows.size(); ++j) {
+      if (rows[i][kKeySeq].value == rows[j][kKeySeq].value &&
+          rows[i][kReferencedTable].text == rows[j][kReferencedTable].text) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -173,7 +192,9 @@ void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables) {
       // A kind read whole for a group, or not at all.
       if (ReadAhead(k.kind, group.second, k.shape, part)) {
         for (const AheadTable& t : group.second) {
-          cache->Entry(k.kind, t.owner, t.name) = *part.Find(k.kind, t.owner, t.name);
+          const CatalogRowSet& rows = *part.Find(k.kind, t.owner, t.name);
+          if (byName && k.kind == SourceCatalog::kForeignKeys && HasOrderTies(rows)) continue;
+          cache->Entry(k.kind, t.owner, t.name) = rows;
         }
       }
     }

@@ -219,11 +219,25 @@ SQLRETURN CatalogReader::ExecuteCatalogText(const std::string& sql) {
 
 SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = connection_.AllocStatement(indexStmt);
-  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kIndexes, owner, name)) {
+    return ServeRows(indexRow_, *rows,
+                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                      Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
+                      Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
+                      Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
+                      Short(7, row.TYPE, row.TYPELength),
+                      Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
+                      Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)},
+                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  }
+  SQLRETURN rc = connection_.AllocStatement(indexStmt);
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   const OwnerArgs args = OwnerArguments(connection_, owner);
   rc = SQLStatistics(indexStmt.get(),
                      /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),

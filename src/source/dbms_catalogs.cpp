@@ -97,6 +97,7 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              "a.attnum = k.attnum where con.contype = 'p' and con.conrelid = " + rel + " order by k.n";
     case SourceCatalog::kColumnTypes:
     case SourceCatalog::kIndexTypes:
+    case SourceCatalog::kIndexes:
       return {};
   }
   return {};
@@ -151,7 +152,27 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::str
              "information_schema.statistics where table_schema = " + db + " and table_name " + test +
              " and index_name = 'PRIMARY' order by 1, seq_in_index";
     case SourceCatalog::kForeignKeys:
-      return {};
+      // The rows of the driver's SQLForeignKeys (keys that refer to a primary key), for
+      // several tables only; the referenced tables may be in any database.
+      if (!many) return {};
+      return "select A.TABLE_NAME, A.REFERENCED_TABLE_SCHEMA, NULL, A.REFERENCED_TABLE_NAME, A.REFERENCED_COLUMN_NAME, "
+             "A.TABLE_SCHEMA, NULL, A.TABLE_NAME, A.COLUMN_NAME, A.POSITION_IN_UNIQUE_CONSTRAINT KEY_SEQ, case "
+             "RC.UPDATE_RULE when 'RESTRICT' then 1 when 'NO ACTION' then 3 when 'CASCADE' then 0 when 'SET NULL' then 2 "
+             "when 'SET DEFAULT' then 4 end, case RC.DELETE_RULE when 'RESTRICT' then 1 when 'NO ACTION' then 3 when "
+             "'CASCADE' then 0 when 'SET NULL' then 2 when 'SET DEFAULT' then 4 end, A.CONSTRAINT_NAME, 'PRIMARY' "
+             "PK_NAME from information_schema.key_column_usage A join information_schema.key_column_usage B "
+             "on (B.TABLE_SCHEMA = A.REFERENCED_TABLE_SCHEMA and B.TABLE_NAME = A.REFERENCED_TABLE_NAME and "
+             "B.COLUMN_NAME = A.REFERENCED_COLUMN_NAME) join information_schema.referential_constraints RC on "
+             "(RC.CONSTRAINT_NAME = A.CONSTRAINT_NAME and RC.TABLE_NAME = A.TABLE_NAME and RC.CONSTRAINT_SCHEMA = "
+             "A.TABLE_SCHEMA) where B.CONSTRAINT_NAME = 'PRIMARY' and A.TABLE_SCHEMA = " + db + " and A.TABLE_NAME " +
+             test + " and RC.CONSTRAINT_SCHEMA = " + db + " and RC.TABLE_NAME " + test +
+             " order by 1, KEY_SEQ, A.REFERENCED_TABLE_NAME";
+    case SourceCatalog::kIndexes:
+      // The rows of the driver's SQLStatistics, for several tables only.
+      if (!many) return {};
+      return "select TABLE_NAME, TABLE_SCHEMA, NULL, TABLE_NAME, NON_UNIQUE, NULL, INDEX_NAME, 3, SEQ_IN_INDEX, "
+             "COLUMN_NAME, COLLATION from information_schema.statistics where table_schema = " + db +
+             " and table_name " + test + " order by 1, NON_UNIQUE, INDEX_NAME, SEQ_IN_INDEX";
   }
   return {};
 }
@@ -176,6 +197,7 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& t) {
     case SourceCatalog::kIndexTypes:
     case SourceCatalog::kForeignKeys:
     case SourceCatalog::kPrimaryKey:
+    case SourceCatalog::kIndexes:
       return {};
   }
   return {};
@@ -415,7 +437,9 @@ std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kin
                                const std::string& table) {
   switch (FamilyOf(source)) {
     case Family::kPostgres:
-      return kind == SourceCatalog::kPrimaryKey ? std::string() : PostgresQuery(kind, PostgresRelation(owner, table));
+      return kind == SourceCatalog::kPrimaryKey || kind == SourceCatalog::kIndexes
+                 ? std::string()
+                 : PostgresQuery(kind, PostgresRelation(owner, table));
     case Family::kMySql: return MySqlQuery(kind, MySqlDatabase(owner), "= " + Literal(Family::kMySql, table), false);
     case Family::kSqlite: return SqliteQuery(kind, Literal(Family::kSqlite, table));
     case Family::kNone: break;

@@ -27,6 +27,7 @@ std::vector<std::string> Fixture(const std::string& dsn) {
   const bool pg = dsn == kPgDsn;
   const bool maria = dsn == kMariaDsn;
   std::vector<std::string> s = {
+      "DROP TABLE IF EXISTS ca_pair",
       "DROP TABLE IF EXISTS ca_child",
       "DROP TABLE IF EXISTS ca_parent",
       "DROP TABLE IF EXISTS ca_plain",
@@ -50,6 +51,10 @@ std::vector<std::string> Fixture(const std::string& dsn) {
       "CREATE TABLE ca_node (id INTEGER NOT NULL PRIMARY KEY, up INTEGER, "
       "CONSTRAINT fk_ca_node_up FOREIGN KEY (up) REFERENCES ca_node (id))",
       "CREATE TABLE ca_plain (x INTEGER, y VARCHAR(5))",
+      // Two keys to the same table, whose rows tie in the catalog's order.
+      "CREATE TABLE ca_pair (id INTEGER NOT NULL PRIMARY KEY, first_id INTEGER, second_id INTEGER, "
+      "CONSTRAINT fk_ca_pair_b FOREIGN KEY (second_id) REFERENCES ca_other (id), "
+      "CONSTRAINT fk_ca_pair_a FOREIGN KEY (first_id) REFERENCES ca_other (id))",
   };
   if (pg) {
     s.insert(s.begin(), "DROP TABLE IF EXISTS \"ca_Mixed\"");
