@@ -27,6 +27,7 @@ constexpr AheadKind kAheadKinds[] = {
     {SourceCatalog::kColumnTypes, "TT"},
     {SourceCatalog::kIndexTypes, "TT"},
     {SourceCatalog::kIndexes, "TTTSTTSSTT"},
+    {SourceCatalog::kNullability, "TTTTTTTTTTS"},
 };
 
 // The text of column number of the current row, whole; false on a failure.

@@ -358,11 +358,20 @@ SQLRETURN CatalogReader::ReadSqliteTableText(const std::string& table, std::stri
 
 SQLRETURN CatalogReader::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
-  if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kNullability, owner, name)) {
+    return ServeRows(catalogRow_, *rows,
+                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                      Text(4, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Short(11, row.NULLABLE, row.NULLABLELength)},
+                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  }
+  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
+  if (rc != SQL_SUCCESS) return rc;
   // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
   // own catalog says what the table says (the owner and table columns NULL, matching the
   // table the query names).

@@ -89,15 +89,34 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              "= con.confrelid and pa.attnum = k.pk where con.contype = 'f' and con.conrelid = " + rel +
              " order by con.oid, k.n";
     case SourceCatalog::kPrimaryKey:
-      // The rows of psqlODBC's SQLPrimaryKeys.
-      return "select pg_catalog.current_database(), n.nspname, c.relname, a.attname, k.n, con.conname from "
-             "pg_catalog.pg_constraint con join pg_catalog.pg_class c on c.oid = con.conrelid join "
-             "pg_catalog.pg_namespace n on n.oid = c.relnamespace cross join lateral unnest(con.conkey) with "
-             "ordinality as k(attnum, n) join pg_catalog.pg_attribute a on a.attrelid = con.conrelid and "
-             "a.attnum = k.attnum where con.contype = 'p' and con.conrelid = " + rel + " order by k.n";
+      // The rows of psqlODBC's SQLPrimaryKeys: the columns of the primary key's index.
+      return "select pg_catalog.current_database(), n.nspname, tc.relname, ta.attname, ia.attnum, ic.relname from "
+             "pg_catalog.pg_attribute ta, pg_catalog.pg_attribute ia, pg_catalog.pg_class tc, pg_catalog.pg_index i, "
+             "pg_catalog.pg_namespace n, pg_catalog.pg_class ic where tc.oid = " + rel + " and tc.oid = i.indrelid "
+             "and n.oid = tc.relnamespace and i.indisprimary and ia.attrelid = i.indexrelid and ta.attrelid = "
+             "i.indrelid and ta.attnum = i.indkey[ia.attnum - 1] and not ta.attisdropped and not ia.attisdropped and "
+             "ic.oid = i.indexrelid order by ia.attnum";
+    case SourceCatalog::kIndexes:
+      // The rows of psqlODBC's SQLStatistics: the primary key's index first, then the others
+      // but unique ones before unique ones, by name; an expression as its text.
+      return "select pg_catalog.current_database(), n.nspname, d.relname, case when i.indisunique then 0 else 1 end, "
+             "n.nspname, c.relname, case when a.amname = 'hash' then 2 when i.indisclustered then 1 else 3 end, k.n, "
+             "case when k.attnum = 0 then pg_catalog.pg_get_indexdef(i.indexrelid, k.n::integer, true) else "
+             "ta.attname end, case when coalesce(k.opt, 0) & 1 = 1 then 'D' else 'A' end from pg_catalog.pg_index i "
+             "join pg_catalog.pg_class c on c.oid = i.indexrelid join pg_catalog.pg_class d on d.oid = i.indrelid "
+             "join pg_catalog.pg_am a on a.oid = c.relam join pg_catalog.pg_namespace n on n.oid = d.relnamespace "
+             "cross join lateral unnest(i.indkey::smallint[], i.indoption::smallint[]) with ordinality as "
+             "k(attnum, opt, n) left join pg_catalog.pg_attribute ta on ta.attrelid = i.indrelid and ta.attnum = "
+             "k.attnum where i.indrelid = " + rel + " order by i.indisprimary desc, i.indisunique, n.nspname, "
+             "c.relname, k.n";
+    case SourceCatalog::kNullability:
+      // The columns of psqlODBC's SQLColumns that name a column and say whether it is nullable.
+      return "select pg_catalog.current_database(), n.nspname, c.relname, a.attname, NULL, NULL, NULL, NULL, NULL, "
+             "NULL, case when a.attnotnull then 0 else 1 end from pg_catalog.pg_class c join pg_catalog.pg_namespace "
+             "n on n.oid = c.relnamespace join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and "
+             "not a.attisdropped where c.oid = " + rel + " order by a.attnum";
     case SourceCatalog::kColumnTypes:
     case SourceCatalog::kIndexTypes:
-    case SourceCatalog::kIndexes:
       return {};
   }
   return {};
@@ -173,6 +192,12 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::str
       return "select TABLE_NAME, TABLE_SCHEMA, NULL, TABLE_NAME, NON_UNIQUE, NULL, INDEX_NAME, 3, SEQ_IN_INDEX, "
              "COLUMN_NAME, COLLATION from information_schema.statistics where table_schema = " + db +
              " and table_name " + test + " order by 1, NON_UNIQUE, INDEX_NAME, SEQ_IN_INDEX";
+    case SourceCatalog::kNullability:
+      // As the per-table query of the nullability (the own catalog's, not SQLColumns').
+      if (!many) return {};
+      return "select table_name, NULL, NULL, NULL, column_name, NULL, NULL, NULL, NULL, NULL, NULL, case when "
+             "is_nullable = 'NO' then 0 else 1 end from information_schema.columns where table_schema = " + db +
+             " and table_name " + test + " order by 1, ordinal_position";
   }
   return {};
 }
@@ -198,6 +223,7 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& t) {
     case SourceCatalog::kForeignKeys:
     case SourceCatalog::kPrimaryKey:
     case SourceCatalog::kIndexes:
+    case SourceCatalog::kNullability:
       return {};
   }
   return {};
@@ -437,7 +463,8 @@ std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kin
                                const std::string& table) {
   switch (FamilyOf(source)) {
     case Family::kPostgres:
-      return kind == SourceCatalog::kPrimaryKey || kind == SourceCatalog::kIndexes
+      return kind == SourceCatalog::kPrimaryKey || kind == SourceCatalog::kIndexes ||
+                     kind == SourceCatalog::kNullability
                  ? std::string()
                  : PostgresQuery(kind, PostgresRelation(owner, table));
     case Family::kMySql: return MySqlQuery(kind, MySqlDatabase(owner), "= " + Literal(Family::kMySql, table), false);

@@ -34,6 +34,7 @@ enum class SourceCatalog {
   kForeignKeys,  // PostgreSQL: the 13 columns of SQLForeignKeys from pg_catalog
   kPrimaryKey,   // the 6 columns of SQLPrimaryKeys; only read ahead for many tables
   kIndexes,      // the 10 first columns of SQLStatistics; only read ahead for many tables
+  kNullability,  // the 11 first columns of SQLColumns (names and NULLABLE); only read ahead
 };
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means

@@ -60,6 +60,10 @@ std::vector<std::string> Fixture(const std::string& dsn) {
     s.insert(s.begin(), "DROP TABLE IF EXISTS \"ca_Mixed\"");
     s.push_back("CREATE TABLE \"ca_Mixed\" (\"Id\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v TEXT)");
     s.push_back("COMMENT ON TABLE ca_parent IS 'Parents, with ''quotes'''");
+    s.push_back("CREATE INDEX ix_ca_other_hash ON ca_other USING hash (name)");
+    s.push_back("CREATE INDEX ix_ca_other_lower ON ca_other (lower(name) DESC, qty)");
+    s.push_back("CREATE UNIQUE INDEX ux_ca_other_incl ON ca_other (qty) INCLUDE (name)");
+    s.push_back("CLUSTER ca_parent USING ix_ca_parent_ba");
     s.push_back("COMMENT ON COLUMN ca_parent.code IS 'The code'");
     s.push_back("COMMENT ON COLUMN ca_child.pa IS 'First'");
   }
