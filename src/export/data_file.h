@@ -1,24 +1,24 @@
 // The data file writer: binds the export query's columns, sizes the output buffer, and
-// writes the rows as CSV, FIX, TAB or INSERT statements. LOB values go through lob_output.h.
+// writes the rows; the encoder of the format (value_encoder.h) forms the values of CSV,
+// FIX, TAB or INSERT statements. LOB values go through lob_output.h.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/files.h"
 #include "source/run_context.h"
 
 namespace tavro {
 
-// The output buffer of one table and the INSERT head; lives from PrepareRowBuffer to the end
-// of the table's row export.
+// The output buffer of one table and the head of its rows; lives from PrepareRowBuffer to the
+// end of the table's row export.
 struct RowBuffer {
   std::unique_ptr<char[]> data;  // rowBuffer; none in DDL-only mode
   size_t size = 0;               // rowBufferSize
-  std::string insertPrefix;      // INSERT head of every row (INS only)
-  long valueReserve = 0;         // extra room kept free per value: 16 for INS, else 0
+  std::string rowHead;           // before every row: the INSERT head (INS only)
+  long valueReserve = 0;         // extra room kept free per value, by format (16 for INS)
 };
 
 // Binds the columns and, unless only DDL is wanted, allocates the output buffer. Sets
@@ -32,11 +32,6 @@ struct RowBuffer {
 // "INSERT INTO <table> (<columns>)\n   VALUES (" for the non-excluded columns up to
 // lastColumn, the names quoted for the target.
 std::string BuildInsertPrefix(const RunContext& ctx);
-
-// The CSV form of a character value: an empty value is `" "`, a value holding the delimiter
-// or a double quote is enclosed in double quotes with inner ones doubled, a NULL is nothing.
-// The result is written to out (replaced).
-void QuoteCsvValue(std::string_view text, bool isNull, char delimiter, std::string& out);
 
 // One write to the data file; on failure "Failed" and the "Writing to the text file" error.
 // context names the write in the error report, path (when given) the file.

@@ -214,7 +214,7 @@ bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size
 
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer, std::string_view nullText,
-                                  std::string_view emptyText) {
+                                  std::string_view emptyText, std::string_view prefix) {
   // Binary data is read as bytes and always encoded here: read as characters, drivers give
   // hexadecimal text, raw bytes or a quoted literal, and no look at the first bytes tells
   // them apart for certain.
@@ -227,6 +227,7 @@ const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const C
     return false;
   };
   size_t total = 0;
+  bool prefixWritten = false;
   for (;;) {
     SQLRETURN rc = ctx.source.GetLobChunk(index, cType);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
@@ -238,6 +239,8 @@ const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const C
       break;
     }
     size_t count = ChunkBytes(column, rc, fullChunk);
+    if (!prefixWritten && !write(prefix.data(), prefix.size())) return nullptr;
+    prefixWritten = true;
     total += count;
     const char* bytes = column.buffer.data();
     if (binary) {

@@ -45,11 +45,11 @@ class LobPack {
 // characters of a character LOB, a binary LOB as upper-case hexadecimal text. The caller has
 // written out its pending buffer. hexBuffer is scratch room for encoded chunks, kept by the
 // caller for the whole table. nullText and emptyText are written for a NULL and for an empty
-// value (nothing by default). Returns the empty table.lobFileName, or null after reporting a
-// failure.
+// value (nothing by default); prefix comes before a value that is not NULL (an empty one
+// too). Returns the empty table.lobFileName, or null after reporting a failure.
 const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer, std::string_view nullText = {},
-                                  std::string_view emptyText = {});
+                                  std::string_view emptyText = {}, std::string_view prefix = {});
 
 // Reads the current row's value of character LOB column index whole into text (its room is
 // kept for the next value), so that the data file writer can apply the value rules of its

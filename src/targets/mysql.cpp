@@ -53,6 +53,25 @@ constexpr const char* kMySqlReserved[] = {
 // ACTION do, and its tables cannot SET DEFAULT.
 constexpr const char* kDeleteRules[] = {"CASCADE", nullptr, "SET NULL", nullptr};
 
+// LOAD DATA and the mysql client read the data files back exactly: backslash escapes in TAB
+// and in INSERT strings, \N for NULL in TAB, the empty text, blank-only texts and the word
+// NULL kept apart in CSV, binary LOBs as hexadecimal text, floats with every digit they need.
+constexpr ValueEscapes kMySqlValues = {
+    .tabEscapes = "\\\\\tt\rr\nn",
+    .tabNull = "\\N",
+    .insDoubled = "\\",
+    .keepsVarcharBlanks = true,
+    .csvKeepsLineBreaks = true,
+    .csvQuotesNullWord = true,
+    .csvMarksBlankText = true,
+    .csvEmptyLobAsText = true,
+    .binaryLobsInline = true,
+    .binaryPrefix = nullptr,
+    .csvEmptyText = nullptr,
+    .lobLastInFix = true,
+    .exactFloats = true,
+};
+
 }  // namespace
 
 extern const TargetDbms kMySqlTarget = {
@@ -67,7 +86,7 @@ extern const TargetDbms kMySqlTarget = {
     .keepsLineBreaks = false,
     .quotesCsvTimestamps = true,
     .shortTimestampsByDefault = false,
-    .loadDataRules = true,
+    .values = &kMySqlValues,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
     .longTextLobOver = 0,

@@ -43,6 +43,37 @@ struct NameRules {
                               // the case it has in the source instead of being upper-cased
 };
 
+// How a target's loader reads the values of the data files back, where that differs from
+// the plain rules of each format. The encoders of the formats read these fields and never ask
+// which target it is: a new target whose loader has escapes of its own fills a row of them.
+struct ValueEscapes {
+  // TAB: bytes the loader reads only behind a backslash, as pairs of the byte and the letter
+  // written after the backslash (a backslash and a backslash, a tab and "t", ...). A tab or
+  // line break listed here is escaped instead of becoming a blank. nullptr: none.
+  const char* tabEscapes;
+  const char* tabNull;            // TAB: NULL as this text (nullptr: an empty field); a binary LOB
+                                  // written inline is this text when NULL too
+  const char* insDoubled;         // INS: bytes written twice inside a quoted value besides the
+                                  // single quote (nullptr: none)
+  bool keepsVarcharBlanks;        // CSV and TAB: a VARCHAR keeps its trailing blanks (a CHAR's
+                                  // are padding and go)
+  bool csvKeepsLineBreaks;        // CSV: a line break of a text stays, inside the quotes
+  bool csvQuotesNullWord;         // CSV: a text that is the word NULL stands in quotes
+  bool csvMarksBlankText;         // CSV: a text of blanks only gets one blank more, in quotes,
+                                  // which the loader takes off again
+  bool csvEmptyLobAsText;         // CSV: an empty character LOB written inline is the empty
+                                  // text (one blank in quotes), not an empty field
+  bool binaryLobsInline;          // CSV and TAB: a binary LOB written inline is hexadecimal
+                                  // text in its field (an empty one in CSV is the empty text)
+  const char* binaryPrefix;       // before the hexadecimal text of such a value that is not
+                                  // NULL (a backslash and "x"), as the value's text: TAB
+                                  // escapes it like any other (nullptr: none)
+  const char* csvEmptyText;       // CSV: the empty text (nullptr: one blank in quotes)
+  bool lobLastInFix;              // FIX: only the last field may be a LOB (its value goes into
+                                  // the row whole)
+  bool exactFloats;               // floats are formatted to read back as the same number
+};
+
 struct TargetDbms {
   DbmsKind kind;
   const char* optionWord;     // the /TARGET word (any case)
@@ -58,11 +89,8 @@ struct TargetDbms {
   bool keepsLineBreaks;           // line breaks inside a CSV text stay as they are
   bool quotesCsvTimestamps;       // a CSV timestamp stands in double quotes
   bool shortTimestampsByDefault;  // [db2] short_timestamp and [mssql] short_datetime AUTO mean YES
-  bool loadDataRules;             // values as LOAD DATA and its client read them: backslash
-                                  // escapes in TAB and INS, \N for NULL in TAB, an empty LOB
-                                  // in CSV as an empty text, binary LOBs inline in hexadecimal,
-                                  // a LOB in FIX only as the last field, floats written to read
-                                  // back exactly
+  const ValueEscapes* values;     // how its loader reads values back, where that differs
+                                  // from the plain rules of the formats; nullptr: plain
   bool lobFilesFromOutputDir;     // LOB references name the file as from the output directory
   bool blankCsvNullLob;           // a NULL LOB's reference in a CSV file is a quoted blank
   unsigned long longTextLobOver;  // a long character column wider than this is a LOB (0: none)

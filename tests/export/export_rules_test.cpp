@@ -1,5 +1,6 @@
-// The pure rules of the export: CSV quoting, hexadecimal text, the output names taken from a
-// table or a free query, the INSERT head and the LOB-last statement.
+// The pure rules of the export: hexadecimal text, the output names taken from a table or a
+// free query, the INSERT head and the LOB-last statement (the formats' value rules are in
+// encoders_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,27 +12,6 @@
 
 namespace tavro {
 namespace {
-
-TEST(QuoteCsvValueTest, QuotesOnlyWhatHoldsTheDelimiterOrAQuote) {
-  struct Case {
-    const char* in;
-    bool isNull;
-    char delimiter;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"plain", false, ',', "plain"},       {"a,b", false, ',', "\"a,b\""},
-      {"say \"hi\"", false, ',', "\"say \"\"hi\"\"\""}, {"\"", false, ',', "\"\"\"\""},
-      {"", false, ',', "\" \""},            {"", true, ',', ""},
-      {"a b", false, ',', "a b"},           {"a b", false, ' ', "\"a b\""},
-      {"a|b", false, '|', "\"a|b\""},       {"a,b", false, '|', "a,b"},
-  };
-  std::string out;
-  for (const Case& c : cases) {
-    QuoteCsvValue(c.in, c.isNull, c.delimiter, out);
-    EXPECT_EQ(c.want, out) << "input: [" << c.in << "] delimiter [" << c.delimiter << "]";
-  }
-}
 
 TEST(HexTextTest, EncodesUpperCaseAndRecognisesHexDigits) {
   const unsigned char bytes[] = {0x00, 0xFF, 0x10, 0xA5};

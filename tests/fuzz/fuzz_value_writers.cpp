@@ -1,5 +1,5 @@
-// The value writers on arbitrary bytes: CSV quoting, TAB, FIX padding, INSERT quoting, hex
-// of binary values, LOB files and inline LOBs. The input describes a result set (column
+// The value writers on arbitrary bytes: each format's encoder (CSV quoting, TAB, FIX padding,
+// INSERT quoting) on its own, hex of binary values, LOB files and inline LOBs. The input describes a result set (column
 // types and sizes, values of any bytes, NULLs) that the scripted driver plays, and the
 // options of one export (format, target, delimiters, decimal point, LOBs inline); the
 // whole tool then runs in this process.
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/migration_tool.h"
-#include "export/data_file.h"
+#include "export/encoder_run.h"
 #include "export/lob_output.h"
 #include "fuzz/sandbox.h"
 #include "core/text.h"
@@ -49,8 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The public helpers straight on the bytes.
   {
     std::string probe(reinterpret_cast<const char*>(data), size);
-    std::string quoted;
-    tavro::QuoteCsvValue(probe, false, static_cast<char>(size ? data[0] : ','), quoted);
+    const char delimiter = static_cast<char>(size ? data[0] : ',');
+    for (tavro::OutFormat format : {tavro::kFormatCsv, tavro::kFormatTab, tavro::kFormatFix, tavro::kFormatIns}) {
+      for (tavro::DbmsKind target : {tavro::kDbmsUndefined, tavro::kDbmsMySql}) {
+        tavro::RunOptions options;
+        tavro::ChooseTarget(options, tavro::FindTarget(target));
+        options.columnDelimiter = delimiter;
+        options.decimalPoint = size > 1 ? static_cast<char>(data[1]) : 0;
+        for (SQLSMALLINT type : {SQL_VARCHAR, SQL_CHAR, SQL_DOUBLE, SQL_INTEGER}) {
+          const tavro::ColumnDesc column = tavro::EncoderColumn(type, size / 2, probe, false);
+          if (tavro::EncodeOneValue(format, options, column) == "<failed>") __builtin_trap();
+        }
+      }
+    }
     std::string hex(2 * size, '\0');
     tavro::HexEncode(data, hex.data(), size);
     (void)tavro::IsHexText(probe.data(), probe.size());
