@@ -160,8 +160,11 @@ const std::string* LobPack::Write(RunContext& ctx, const ColumnDesc& column, int
     offset_ += count;
     if (rc == SQL_SUCCESS) break;
   }
+  // A NULL is length -1; a column that may not hold NULLs gets an empty value, as it keeps
+  // its (empty) file when each value has one.
+  const bool asNull = isNull && column.nullable == SQL_NULLABLE;
   table.lobFileName = name_ + "." + std::to_string(start) + "." +
-                      (isNull ? std::string("-1") : std::to_string(offset_ - start)) + "/";
+                      (asNull ? std::string("-1") : std::to_string(offset_ - start)) + "/";
   ++table.lobCounter;
   return &table.lobFileName;
 }

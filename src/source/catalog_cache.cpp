@@ -177,13 +177,17 @@ bool CatalogReader::ReadAhead(SourceCatalog kind, const std::vector<AheadTable>&
 void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables) {
   const char* perTable = std::getenv("TAVRO_CATALOGS_PER_TABLE");
   if (perTable != nullptr && *perTable != '\0') return;
-  // Each table once, grouped by owner for the sources whose rows name their table.
-  std::map<std::string, std::vector<AheadTable>> groups;
+  // Each table once, grouped by owner for the sources whose rows name their table, and at
+  // most kAheadGroup tables a query, so that no query text grows without bound.
+  constexpr size_t kAheadGroup = 500;
+  std::map<std::pair<std::string, size_t>, std::vector<AheadTable>> groups;
+  std::map<std::string, size_t> counts;
   std::map<std::pair<std::string, std::string>, bool> seen;
   const bool byName = CatalogRowsNameTheTable(connection_);
   for (const AheadTable& t : tables) {
     if (!seen.emplace(std::make_pair(t.owner, t.name), true).second) continue;
-    groups[byName ? t.owner : std::string()].push_back(t);
+    const std::string owner = byName ? t.owner : std::string();
+    groups[{owner, counts[owner]++ / kAheadGroup}].push_back(t);
   }
   if (groups.empty()) return;
   auto cache = std::make_shared<CatalogCache>();

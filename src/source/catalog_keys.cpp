@@ -485,9 +485,21 @@ SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRo
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
   // PostgreSQL's own catalog gives the rows of SQLForeignKeys in one plain query.
   const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kForeignKeys, owner, name);
+  bool ownRead = false;
   if (!own.empty()) {
     rc = ExecuteCatalogText(own);
-    if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
+    ownRead = rc >= 0;
+    // A server that speaks the protocol without that catalog still has the driver's call.
+    if (!ownRead) {
+      connection_.CaptureDiagnostics(3, catalogStmt.get());
+      if (connection_.ConnectionLost()) return FailQuery(catalogStmt, catalogRow_, rc);
+      CloseCatalogQuery();
+      rc = connection_.AllocStatement(catalogStmt);
+      if (rc != SQL_SUCCESS) return AllocFailed(rc);
+    }
+  }
+  if (ownRead) {
+    // The rows are ready.
   } else if (connection_.profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
