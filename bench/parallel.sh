@@ -229,9 +229,11 @@ if has_case catalogs; then
   for src in pg maria; do
     if [ $src = pg ]; then
       CONN=("${PG[@]}")
+      DUMP_NAME=pg_dump
       DUMP=(pg_dump -h "$TAVRO_PG_HOST" -p "$TAVRO_PG_PORT" -U "$TAVRO_PG_USER" -t 'bm_*' "$TAVRO_PG_DB")
     else
       CONN=("${MA[@]}")
+      DUMP_NAME=mysqldump
       DUMP=(sh -c "exec mysqldump -S '$TAVRO_MARIA_SOCKET' -u '$TAVRO_MARIA_USER' '-p$TAVRO_MARIA_PASSWORD' '$TAVRO_MARIA_DB' \$(seq -f 'bm_%g' 1 $MANY_TABLES)")
     fi
     for ((r = 1; r <= RUNS; r++)); do
@@ -244,7 +246,7 @@ if has_case catalogs; then
     report "cat_${src}_ahead" "$src: $MANY_TABLES tables, /TARGET=MySQL"
     report "cat_${src}_pertable" "$src: the same, catalogs table by table"
     report "cat_${src}_plain" "$src: $MANY_TABLES tables, no target"
-    report "cat_${src}_dump" "$src: $MANY_TABLES tables, ${DUMP[0]}"
+    report "cat_${src}_dump" "$src: $MANY_TABLES tables, $DUMP_NAME"
     # The scripts of both ways must be the same bytes.
     if ! diff -r -q -I 'Timestamp: ' "$WORK/c_${src}_ahead" "$WORK/c_${src}_pertable" -x tavro.log >/dev/null; then
       echo "$src: the scripts of the two ways differ" | tee -a results.txt
