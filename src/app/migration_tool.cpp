@@ -86,11 +86,10 @@ MigrationTool::MigrationTool(int argc, const char* const* argv)
     : console_(options_),
       cmdLine_(argc, argv, "/OPT", kOptionNames),
       settings_(SettingsPath(CurrentDirectory()), SettingsFile(CurrentDirectory())),
-      ctx_{options_, console_, source_, table_, run_, tables_, settings_} {
+      facts_(std::time(nullptr)),
+      ctx_{options_, console_, source_, facts_, tables_, settings_} {
   options_.argCount = argc;
   options_.settingsPath = settings_.path();
-  run_.startTime = std::time(nullptr);
-  run_.runTimestamp = run_.startTime;
 }
 
 MigrationTool::~MigrationTool() {
@@ -167,7 +166,6 @@ int MigrationTool::Run() {
   if (TakeOutputDirectory() != 0) return -1;
   WatchStopSignals();
   if (CheckUtilitySettings(ctx_) != 0) return -1;
-  table_.outFilesName = options_.outFilesName;
   if (ConnectSource() != 0) return -1;
 
   int result = 0;
@@ -175,33 +173,39 @@ int MigrationTool::Run() {
   // A /SF file is read only when no table, list, statement or view was given; unread, it
   // leaves no statement to export, and the tables and views given are processed instead.
   if (options_.selectStatement) {
-    result = ExportTable(ctx_);
+    TableJob job = NewTableJob(options_, facts_, ListedTable());
+    job.table.outFilesName = options_.outFilesName;
+    TableRun run{ctx_, job};
+    result = ExportTable(run);
   } else {
     // The command scripts of the run take their names before any table does.
-    if (MovesTables()) run_.facts.Take(options_.moveScriptName, "the command scripts of the run");
+    if (MovesTables()) facts_.Take(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
     // Scripts for many tables the catalog listed: their keys, defaults and comments are
     // read in a few queries rather than table by table.
     if (MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
     long tableIndex = 0;
-    while (!table_.currentTable.empty()) {
+    while (const ListedTable* listed = tableList_.Current()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
       const auto began = std::chrono::steady_clock::now();
-      const std::string name = table_.currentTable;
-      run_.rowsExported = 0;
-      const size_t movedBefore = run_.facts.MovedTables().size();
-      result = options_.listFileName ? tableList_.SaveListEntry(ctx_) : ExportTable(ctx_);
-      if (MovesTables() && !options_.listFileName && run_.facts.MovedTables().size() == movedBefore) {
-        run_.facts.LeaveOut(name);
-      }
-      if (!options_.listFileName) {
+      const std::string name = listed->name;
+      if (options_.listFileName) {
+        result = tableList_.SaveListEntry(ctx_, *listed);
+      } else {
+        // Each table starts from a job of its own; a name given with /OFN is the first table's.
+        TableJob job = NewTableJob(options_, facts_, *listed);
+        if (tableIndex == 1) job.table.outFilesName = options_.outFilesName;
+        const size_t movedBefore = facts_.MovedTableCount();
+        TableRun run{ctx_, job};
+        result = ExportTable(run);
+        if (MovesTables() && facts_.MovedTableCount() == movedBefore) facts_.LeaveOut(name);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-        outcomes_.push_back({name, result == 0 && run_.rowsWhole, run_.rowsExported, took.count()});
+        outcomes_.push_back({name, result == 0 && job.counts.rowsWhole, job.counts.rowsExported, took.count()});
       }
       if (result != 0) {
         if (!options_.nonStop) break;
-        run_.facts.NoteFailure();
+        facts_.NoteFailure();
       }
       tableList_.NextTable(ctx_);
     }
@@ -212,7 +216,7 @@ int MigrationTool::Run() {
   // Under /NSTOP the tables that exported whole still move together; a run that stopped at
   // a table leaves no scripts that would move part of it.
   bool moveScripts = false;
-  if (MovesTables() && result == 0 && !listFailed && !run_.facts.MovedTables().empty()) {
+  if (MovesTables() && result == 0 && !listFailed && facts_.MovedTableCount() != 0) {
     // Scripts the run was to leave and could not: the run did not do its job.
     moveScripts = WriteMoveScripts(ctx_) == 0;
     if (!moveScripts) result = -1;
@@ -229,7 +233,7 @@ int MigrationTool::Run() {
   // has no log and does not end as a success.
   if (!console_.logOpen() && console_.CloseLog() != 0) return -1;
   // Under /NSTOP a run past a failed table ends with 1; the log is closed at destruction.
-  if (result == 0 && run_.facts.FailureSeen()) return 1;
+  if (result == 0 && facts_.FailureSeen()) return 1;
   if (console_.logOpen()) {
     // A log that could not be written whole is not announced as saved.
     if (console_.CloseLog() != 0) {
@@ -240,7 +244,7 @@ int MigrationTool::Run() {
     console_.Print(Format("Log saved in %s\n", ShownPath(options_.LogPath()).c_str()));
   }
   // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
-  if (result == 0 && run_.nothingMatched) return 1;
+  if (result == 0 && facts_.NothingMatched()) return 1;
   return result;
 }
 

@@ -1,5 +1,9 @@
-// The application object: owns everything for the run and walks the run sequence
-// (options, connection, statement or table loop, views, disconnection).
+// The application: the object that owns everything for a run and walks the run sequence
+// (options, connection, statement or table loop, views, disconnection), making each table's
+// job fresh.
+//
+// This folder, app/, is the top floor: main() and this object, which alone include export/
+// and tables/ together.
 #pragma once
 
 #include <string>
@@ -68,9 +72,9 @@ class MigrationTool {
   Settings settings_;
   OdbcSource source_;
   NameList tables_;
-  TableState table_;
-  RunState run_;
+  RunFacts facts_;
   TableList tableList_;
+  // The options are constant once resolved: every step reads them through this context.
   RunContext ctx_;
   std::vector<TableOutcome> outcomes_;
 };

@@ -1,4 +1,9 @@
 // Codes shared by every component: the DBMS kinds (source and target) and the data file formats.
+//
+// This folder, core/, is the ground floor: what every other folder may use and that knows
+// nothing of them: these codes, file and text helpers, the files a table writes aside until
+// it is done, and a table's state with the run-wide facts (table_state.h). It includes no
+// other folder of the project.
 #pragma once
 
 namespace tavro {

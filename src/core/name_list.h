@@ -13,6 +13,8 @@ class NameList {
   virtual ~NameList() = default;
   NameList(const NameList&) = delete;
   NameList& operator=(const NameList&) = delete;
+  NameList(NameList&&) = default;
+  NameList& operator=(NameList&&) = default;
 
   void Append(std::string text) { items_.push_back(std::move(text)); }
   // The first entry, or null; the cursor moves to the one after it.

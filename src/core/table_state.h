@@ -1,13 +1,16 @@
-// State of the run that the export, DDL and loader writers share: the per-table names and
-// counters that NextTable clears, and the few run-wide values that outlive a table.
+// What one table's export finds and counts (its names, scripts, counters and the facts its
+// loader files need), and the run-wide facts that all tables of a run share.
 #pragma once
 
 #include <ctime>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/kinds.h"
 #include "core/name_list.h"
 
 namespace tavro {
@@ -23,32 +26,33 @@ struct StepScripts {
   void Clear() { *this = StepScripts(); }
 };
 
-// Per-table state; cleared by NextTable as noted per field.
+// The names and scripts of one table, as its export finds and writes them. Each table starts
+// from a fresh value: nothing is carried over from the table before.
 struct TableState {
-  std::string currentTable;      // table being processed, as given; empty when none is left
+  std::string currentTable;      // table being processed, as given; empty for a free query
   // A table that came from the catalog (a template): its owner (maybe empty) and name as
   // the catalog gave them, kept apart so that the statement selects exactly that object.
-  bool fromCatalog = false;      // cleared
-  std::string catalogOwner;      // cleared
-  std::string catalogName;       // cleared
+  bool fromCatalog = false;
+  std::string catalogOwner;
+  std::string catalogName;
   // Why the catalog's name of this table cannot be used (longer than the name buffer, so
-  // read cut); the table fails with it. Empty for every other table; cleared.
+  // read cut); the table fails with it. Empty for every other table.
   std::string nameCut;
-  std::string sourceOwner;       // owner part of the output name text, upper-cased; cleared
-  std::string outSchema;         // owner written to the target; NOT cleared between tables
+  std::string sourceOwner;       // owner part of the output name text, upper-cased
+  std::string outSchema;         // owner written to the target; empty when the table names none
   std::string outTable;          // output table name without owner
   std::string outTableQualified; // outSchema.outTable, or outTable
-  std::string outFilesName;      // base name of every output file; /OFN for the first table; cleared
-  std::string tableComment;      // cleared
-  std::string primaryKeyColumns; // cleared
-  NameList uniqueKeyColumns;     // cleared
-  bool constraintsScriptWritten = false;  // cleared
-  bool indexScriptWritten = false;        // a _idx.sql file of its own was made; cleared
-  long lobCounter = 0;           // LOB files made for this table; cleared
+  std::string outFilesName;      // base name of every output file; /OFN for the first table
+  std::string tableComment;
+  std::string primaryKeyColumns;
+  NameList uniqueKeyColumns;
+  bool constraintsScriptWritten = false;
+  bool indexScriptWritten = false;        // a _idx.sql file of its own was made
+  long lobCounter = 0;           // LOB files made for this table
   std::string lobFileName;       // text standing for the current LOB value in the data file
   short lastColumn = 0;          // 1-based position of the last non-excluded column
   short lastNonLobColumn = 0;    // 1-based position of the last non-excluded non-LOB column
-  StepScripts steps;             // cleared
+  StepScripts steps;
 
   // The output table name bare or qualified.
   const std::string& OutputTableName(bool bare) const { return bare ? outTable : outTableQualified; }
@@ -68,58 +72,143 @@ struct MovedTable {
   bool indexes = false;
 };
 
+// How far one table's rows got: counted by the data file writer, read by its report, the
+// loader files and the command scripts of the run.
+struct TableCounters {
+  std::time_t startTime = 0;   // when the row export started (the run's start until then)
+  std::time_t timestamp = 0;   // printed in the table's file headers; set again after its rows
+  long rowsExported = 0;       // rows written
+  long nonFiniteNulls = 0;     // infinities and NaN written as NULL
+  bool rowsWhole = true;       // the rows were all written
+};
+
+// What the export learns of a table's columns and the loader files of that table need:
+// handed to the loaders with the table's job, never left behind for the next table.
+struct LoaderFacts {
+  bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
+  bool decodeNullChar = false;
+  bool longVarcharSeen = false;       // character column over 2000 for an Oracle target
+  unsigned long rowBufferSize = 0;    // bytes of the table's output buffer (first the row width)
+};
+
 // What the run as a whole learns from its tables and the later writers read: the output
 // names taken, whether a table failed under the non-stop option, the tables moved and left
-// out, the view scripts written. Every table reaches them through this one small interface,
-// so that a run exporting tables side by side can guard them in one place.
+// out, the view scripts written, the format an AUTO run settled on, the time stamp of the
+// last file headers. Every table reaches them through this one small interface, each call
+// under one lock, so that a run exporting tables side by side shares them safely.
 class RunFacts {
  public:
-  // The table that holds name already, or nullptr when it is free (then nothing is taken).
-  const std::string* HolderOf(const std::string& name) const {
+  explicit RunFacts(std::time_t start = 0) : startTime_(start), timestamp_(start) {}
+  RunFacts(const RunFacts&) = delete;
+  RunFacts& operator=(const RunFacts&) = delete;
+
+  // When the run started.
+  std::time_t StartTime() const { return startTime_; }
+
+  // The table that holds name already, or nothing when it is free (then nothing is taken).
+  std::optional<std::string> HolderOf(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto it = taken_.find(name);
-    return it == taken_.end() ? nullptr : &it->second;
+    if (it == taken_.end()) return std::nullopt;
+    return it->second;
   }
   // Takes name for owner; a name taken already keeps its first owner.
-  void Take(const std::string& name, const std::string& owner) { taken_.emplace(name, owner); }
+  void Take(const std::string& name, const std::string& owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.emplace(name, owner);
+  }
 
-  void NoteFailure() { failureSeen_ = true; }
-  bool FailureSeen() const { return failureSeen_; }
+  void NoteFailure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failureSeen_ = true;
+  }
+  bool FailureSeen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failureSeen_;
+  }
 
-  void AddMovedTable(MovedTable table) { moved_.push_back(std::move(table)); }
-  const std::vector<MovedTable>& MovedTables() const { return moved_; }  // in the order exported
+  // A table template or view name matched nothing: the run ends with 1.
+  void NoteNothingMatched() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nothingMatched_ = true;
+  }
+  bool NothingMatched() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nothingMatched_;
+  }
+
+  void AddMovedTable(MovedTable table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    moved_.push_back(std::move(table));
+  }
+  size_t MovedTableCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return moved_.size();
+  }
+  // In the order exported; read once the tables are done.
+  std::vector<MovedTable> MovedTables() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return moved_;
+  }
 
   // A table that failed under the non-stop option: the command scripts of the run name it
   // and end with status 1, as the run did.
-  void LeaveOut(const std::string& table) { leftOut_.push_back(table); }
-  const std::vector<std::string>& TablesLeftOut() const { return leftOut_; }
+  void LeaveOut(const std::string& table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leftOut_.push_back(table);
+  }
+  std::vector<std::string> TablesLeftOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return leftOut_;
+  }
 
-  void AddViewScript(const std::string& name) { viewScripts_.push_back(name); }
-  const std::vector<std::string>& ViewScripts() const { return viewScripts_; }  // inside the output directory
+  void AddViewScript(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    viewScripts_.push_back(name);
+  }
+  // Inside the output directory.
+  std::vector<std::string> ViewScripts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return viewScripts_;
+  }
+
+  // The format an AUTO run writes: the first table that reaches its rows settles it for
+  // the whole run, and every later table reads it back. Returns the settled format.
+  OutFormat SettleFormat(OutFormat format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!settledFormat_) settledFormat_ = format;
+    return *settledFormat_;
+  }
+  std::optional<OutFormat> SettledFormat() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settledFormat_;
+  }
+
+  // The time stamp of the file headers written last: a table's rows set it when they end,
+  // and the files written after them (the next table's, the views', the run's scripts) show it.
+  void NoteTimestamp(std::time_t stamp) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timestamp_ = stamp;
+  }
+  std::time_t Timestamp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return timestamp_;
+  }
 
  private:
+  mutable std::mutex mutex_;
+  const std::time_t startTime_;
+  std::time_t timestamp_;
   // Base names of the output files (and data files named by /OTF, and SQL script names)
   // taken by the tables of the run so far, each with the table that took it: no table
   // writes over another's files.
   std::map<std::string, std::string> taken_;
   bool failureSeen_ = false;
+  bool nothingMatched_ = false;
   std::vector<MovedTable> moved_;
   std::vector<std::string> leftOut_;
   std::vector<std::string> viewScripts_;
-};
-
-// Run-wide values set while exporting and read by later writers and reports.
-struct RunState {
-  std::time_t startTime = 0;      // set when a row export starts
-  std::time_t runTimestamp = 0;   // printed in file headers; set again after a table's rows
-  long rowsExported = 0;          // rows written for the current table
-  long nonFiniteNulls = 0;        // infinities and NaN of the current table written as NULL
-  bool nothingMatched = false;    // a table template or view name matched nothing: ends with 1
-  bool decodeNullCharDirect = false;  // NOT NULL char column met the fixfmt_decode_nullchar setting
-  bool decodeNullChar = false;
-  bool longVarcharSeen = false;   // character column over 2000 for an Oracle target
-  unsigned long rowBufferSize = 0;  // bytes of the last table's output buffer (first the row width)
-  RunFacts facts;                       // what the run learns from all its tables
-  bool rowsWhole = true;                // the current table's rows were all written
+  std::optional<OutFormat> settledFormat_;
 };
 
 }  // namespace tavro

@@ -39,7 +39,7 @@ struct CatalogQueryGuard {
 // One writer's trace lines and its failure report.
 class Writer {
  public:
-  Writer(RunContext& ctx, const char* name) : ctx_(ctx), name_(name) {
+  Writer(TableRun& ctx, const char* name) : ctx_(ctx), name_(name) {
     ctx_.console.TraceText(std::string("\nEntered ") + name_);
   }
   int Ok() {
@@ -63,7 +63,7 @@ class Writer {
   }
 
  private:
-  RunContext& ctx_;
+  TableRun& ctx_;
   const char* name_;
 };
 
@@ -76,11 +76,11 @@ OutputFile* OpenConstraintScript(const std::string& path, const std::string& ddl
 }
 
 // Makes sure the stream has its file; 0, or -1 after the writer's failure report.
-int EnsureFile(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName, Writer& writer) {
+int EnsureFile(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName, Writer& writer) {
   if (stream.file != nullptr) return 0;
   int err = 0;
   stream.file = OpenConstraintScript(stream.path, ddlTableName, ctx.options.targetName,
-                                     ctx.run.runTimestamp, stream.own, err);
+                                     ctx.job.counts.timestamp, stream.own, err);
   if (stream.file == nullptr) {
     const char* context = stream.own.isOpen() ? kWriteContext : kCreateContext;
     (void)stream.own.Close();
@@ -99,7 +99,7 @@ int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer)
 }
 
 // The optional CONSTRAINT part: with [ddl] use_constraint_names and a name from the catalog.
-std::string ConstraintName(const RunContext& ctx, const char* name, SQLLEN indicator, const char* separator) {
+std::string ConstraintName(const TableRun& ctx, const char* name, SQLLEN indicator, const char* separator) {
   if (!ctx.options.useConstraintNames || indicator == SQL_NULL_DATA) return {};
   return " CONSTRAINT " + QuoteIdentifier(name, ctx.options.target) + separator;
 }
@@ -136,7 +136,7 @@ bool IsSelectedTable(const NameList& tables, const std::string& owner, const std
 // The MySQL target numbers the column that leads the key as the source did, once the key
 // stands: rows loaded before or after keep their values, and the counter goes on after the
 // largest of them.
-std::string AutoIncrementText(const RunContext& ctx, const std::string& ddlTableName) {
+std::string AutoIncrementText(const TableRun& ctx, const std::string& ddlTableName) {
   std::string text;
   const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
   for (const ColumnDesc& c : ctx.source.columns) {
@@ -148,14 +148,14 @@ std::string AutoIncrementText(const RunContext& ctx, const std::string& ddlTable
   return text;
 }
 
-int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+int CreatePriKeyScript(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreatePriKeyScript");
   OdbcSource& source = ctx.source;
   const DbmsKind target = ctx.options.target;
   PrimaryKeyRow row;
-  SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryPrimaryKey(ctx.job.table.currentTable, row);
   CatalogQueryGuard guard{source};
-  ctx.table.primaryKeyColumns.clear();
+  ctx.job.table.primaryKeyColumns.clear();
   if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("primary key");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
 
@@ -169,7 +169,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("primary key");
     if (rc < 0 || rc == SQL_NO_DATA) break;
     if (row.KEY_SEQ == previousSeq ||
-        source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+        source.MatchesQualifiedName(ctx.job.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
                                     row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
       continue;
     }
@@ -193,7 +193,7 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
   // The key's columns in KEY_SEQ order, whatever order the driver sent them in.
   std::stable_sort(columns.begin(), columns.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::string& list = ctx.table.primaryKeyColumns;
+  std::string& list = ctx.job.table.primaryKeyColumns;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i > 0 && columns[i].first == columns[i - 1].first) continue;
     if (!list.empty()) list += ", ";
@@ -215,12 +215,12 @@ int CreatePriKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
 
 // ------------------------------------------------------------------ unique constraints
 
-int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+int CreateUniqueScript(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateUniqueScript");
   OdbcSource& source = ctx.source;
   const DbmsKind target = ctx.options.target;
   UniqueKeyRow row;
-  SQLRETURN rc = source.QueryUniqueKeys(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryUniqueKeys(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryUniqueKeys", rc);
   CatalogQueryGuard guard{source};
   if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("unique keys");
@@ -238,10 +238,10 @@ int CreateUniqueScript(RunContext& ctx, ConstraintStream& stream, const std::str
     if (cut) {
       text = LeftOutNote("Unique constraint");
     } else if (!missing.empty()) {
-      ctx.table.uniqueKeyColumns.Append(columns);  // its index is left out with it
+      ctx.job.table.uniqueKeyColumns.Append(columns);  // its index is left out with it
       text = NotCarriedNote("Unique constraint", ctx.options.useConstraintNames ? previousName : "", missing);
     } else {
-      ctx.table.uniqueKeyColumns.Append(columns);
+      ctx.job.table.uniqueKeyColumns.Append(columns);
       text = statement + Format("%s)%s\n\n", columns.c_str(), ctx.options.statementTerminator.c_str());
     }
     open = false;
@@ -312,9 +312,9 @@ std::string RuleText(const TargetDbms& target, const ForeignKeyRow& row, std::st
 }
 
 // The qualifier of the referenced table (empty for none).
-std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) {
+std::string ReferenceQualifier(const TableRun& ctx, const ForeignKeyRow& row) {
   const RunOptions& options = ctx.options;
-  const TableState& table = ctx.table;
+  const TableState& table = ctx.job.table;
   if (options.emptySchema || row.FKTABLE_SCHEMLength == SQL_NULL_DATA) return {};
   const bool pkSchemaNull = row.PKTABLE_SCHEMLength == SQL_NULL_DATA;
   const std::string pkSchema = pkSchemaNull ? std::string() : std::string(row.PKTABLE_SCHEM);
@@ -338,11 +338,11 @@ std::string ReferenceQualifier(const RunContext& ctx, const ForeignKeyRow& row) 
 // current table as the source compares names (SQLite3's driver gives the referring table's
 // name in the case it was asked for), in the referring table's owner (a NULL owner is the
 // empty one).
-bool RefersToItself(RunContext& ctx, ForeignKeyRow& row) {
+bool RefersToItself(TableRun& ctx, ForeignKeyRow& row) {
   const std::string pkOwner = row.PKTABLE_SCHEMLength == SQL_NULL_DATA ? std::string() : row.PKTABLE_SCHEM;
   const std::string fkOwner = row.FKTABLE_SCHEMLength == SQL_NULL_DATA ? std::string() : row.FKTABLE_SCHEM;
   return EqualsNoCase(pkOwner, fkOwner) &&
-         ctx.source.MatchesQualifiedName(ctx.table.currentTable, row.PKTABLE_SCHEM, row.PKTABLE_NAME,
+         ctx.source.MatchesQualifiedName(ctx.job.table.currentTable, row.PKTABLE_SCHEM, row.PKTABLE_NAME,
                                          row.PKTABLE_SCHEMLength, row.PKTABLE_NAMELength) == 0;
 }
 
@@ -350,7 +350,7 @@ bool RefersToItself(RunContext& ctx, ForeignKeyRow& row) {
 // A table that refers to itself names itself as it is written when that is another table
 // than the chosen name (/OTN, or /OSN for a table named without owner), so the reference
 // goes with it.
-std::string ReferencesText(RunContext& ctx, ForeignKeyRow& row, const std::string& ddlTableName) {
+std::string ReferencesText(TableRun& ctx, ForeignKeyRow& row, const std::string& ddlTableName) {
   const DbmsKind target = ctx.options.target;
   const std::string qualifier = ReferenceQualifier(ctx, row);
   // Named as the table script of the referenced table names it.
@@ -368,7 +368,7 @@ struct KeyColumn {
 // A key whose catalog rows name no referenced columns refers to the primary key of the
 // referenced table: its columns, in key order, fill them in. Returns why the key cannot be
 // written when they cannot be found (no primary key, another number of columns); "" else.
-std::string FillReferencedPrimaryKey(RunContext& ctx, const std::string& pkSchema, const std::string& pkTable,
+std::string FillReferencedPrimaryKey(TableRun& ctx, const std::string& pkSchema, const std::string& pkTable,
                                      std::vector<KeyColumn>& columns) {
   bool wanted = false;
   for (const KeyColumn& c : columns) wanted = wanted || c.referenced.empty();
@@ -394,12 +394,12 @@ std::string FillReferencedPrimaryKey(RunContext& ctx, const std::string& pkSchem
   return {};
 }
 
-int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+int CreateForKeyScript(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateForKeyScript");
   OdbcSource& source = ctx.source;
   const DbmsKind target = ctx.options.target;
   ForeignKeyRow row;
-  SQLRETURN rc = source.QueryForeignKeys(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryForeignKeys(ctx.job.table.currentTable, row);
   CatalogQueryGuard guard{source};
   if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("foreign keys");
   if (rc < 0 || rc == SQL_NO_DATA) return writer.Ok();
@@ -437,7 +437,7 @@ int CreateForKeyScript(RunContext& ctx, ConstraintStream& stream, const std::str
     rc = source.FetchForeignKey();
     if (KeyQueryFailed(source, rc)) return writer.CatalogFailed("foreign keys");
     if (rc < 0 || rc == SQL_NO_DATA) break;
-    if (source.MatchesQualifiedName(ctx.table.currentTable, row.FKTABLE_SCHEM, row.FKTABLE_NAME,
+    if (source.MatchesQualifiedName(ctx.job.table.currentTable, row.FKTABLE_SCHEM, row.FKTABLE_NAME,
                                     row.FKTABLE_SCHEMLength, row.FKTABLE_NAMELength) != 0) {
       continue;
     }
@@ -552,11 +552,11 @@ std::string SqlServerCondition(OdbcSource& source, DbmsKind target, std::string 
 
 // SQLite3 keeps its checks only in the table's CREATE TABLE text: they are read from there and
 // carried, or named, as the checks of the other sources with catalogs of their own.
-int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName,
+int CreateSqliteCheckScript(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName,
                             Writer& writer) {
   OdbcSource& source = ctx.source;
   std::string sql;
-  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.job.table.currentTable, sql);
   TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
   SqliteTableFacts facts;
   if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts) || facts.checks.empty()) return writer.Ok();
@@ -577,12 +577,12 @@ int CreateSqliteCheckScript(RunContext& ctx, ConstraintStream& stream, const std
   return writer.Ok();
 }
 
-int CreateCheckScript(RunContext& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
+int CreateCheckScript(TableRun& ctx, ConstraintStream& stream, const std::string& ddlTableName) {
   Writer writer(ctx, "CreateCheckScript");
   OdbcSource& source = ctx.source;
   if (source.profile.keepsTableText) return CreateSqliteCheckScript(ctx, stream, ddlTableName, writer);
   CheckRow row;
-  SQLRETURN rc = source.QueryCheckConstraints(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryCheckConstraints(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryCheckConstraints", rc);
   CatalogQueryGuard guard{source};
   if (rc < 0 && source.ConnectionLost()) return writer.CatalogFailed("check constraints");
@@ -631,17 +631,17 @@ bool IsUniqueKeyColumns(const TableState& table, const std::string& columns) {
   return false;
 }
 
-int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
+int CreateConstraintsScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   ctx.console.TraceText("\nEntered CreateConstraintsScript");
-  if (ctx.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
+  if (ctx.job.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
 
   ConstraintStream stream;
   stream.file = ddlFile;
-  const TableFiles files = NameTableFiles(ctx.options, ctx.table.outFilesName);
+  const TableFiles& files = ctx.job.files;
   stream.path = ctx.options.outDir + (ddlFile == nullptr ? files.constraintScript : files.ddlScript);
 
   // A whole-run move adds the foreign keys after every table has its keys and checks.
-  StepScripts& steps = ctx.table.steps;
+  StepScripts& steps = ctx.job.table.steps;
   stream.step = &steps.keys;
   int rc = CreatePriKeyScript(ctx, stream, ddlTableName);
   if (rc == 0) rc = CreateUniqueScript(ctx, stream, ddlTableName);
@@ -659,7 +659,7 @@ int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile, const std::str
     return -1;
   }
 
-  ctx.table.constraintsScriptWritten = stream.file != nullptr;
+  ctx.job.table.constraintsScriptWritten = stream.file != nullptr;
   if (stream.own.isOpen()) {
     int rc = stream.own.Write(ExitLine(ctx.options));
     if (rc == 0) rc = stream.own.Close();

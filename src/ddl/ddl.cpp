@@ -74,7 +74,7 @@ bool IsExportedColumn(const OdbcSource& source, const char* name) {
   return found != nullptr && !found->excluded;
 }
 
-std::string UnkeyableColumnReason(const RunContext& ctx, const char* name) {
+std::string UnkeyableColumnReason(const TableRun& ctx, const char* name) {
   if (!IsExportedColumn(ctx.source, name)) return std::string(name) + " is not an exported column";
   const ColumnDesc* column = CatalogColumn(ctx.source, name);
   if (column == nullptr) return {};
@@ -85,19 +85,19 @@ std::string UnkeyableColumnReason(const RunContext& ctx, const char* name) {
   return {};
 }
 
-void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc) {
+void TraceCatalogFailure(TableRun& ctx, const char* query, SQLRETURN rc) {
   if (rc >= 0 || !ctx.source.profile.keepsOwnCatalogs) return;
   ctx.console.TraceText(std::string("\nCatalog query ") + query + " failed: " + ctx.source.ErrorText());
 }
 
 namespace {
 
-int LeaveWithError(RunContext& ctx) {
+int LeaveWithError(TableRun& ctx) {
   ctx.console.TraceText("\nLeft GenerateDDL - Error");
   return -1;
 }
 
-int FailFile(RunContext& ctx, const char* context, int err, const std::string& path) {
+int FailFile(TableRun& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
   ctx.console.ReportOsError(context, err, path);
   return LeaveWithError(ctx);
@@ -111,10 +111,10 @@ namespace {
 // base_fkeys.sql, base_index.sql), each with its header and closing line, also when the
 // table has nothing for that step; an exported SELECT statement has only the table's.
 // 0, or -1 after "Failed" and the error.
-int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
+int WriteStepScripts(TableRun& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
-  const StepScripts& steps = ctx.table.steps;
-  const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
+  const StepScripts& steps = ctx.job.table.steps;
+  const TableFiles& files = ctx.job.files;
   struct Step {
     const std::string& name;
     const char* firstLine;
@@ -127,12 +127,12 @@ int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
       {files.indexStep, "-- Indexes creation script for the table %s for %s database\n", steps.indexes},
   };
   for (const Step& step : list) {
-    if (ctx.table.currentTable.empty() && &step != &list[0]) break;
+    if (ctx.job.table.currentTable.empty() && &step != &list[0]) break;
     const std::string path = options.outDir + step.name;
     const std::string first = Format(step.firstLine, OneLine(ddlTableName).c_str(), options.targetName.c_str());
     OutputFile file;
     int err = 0;
-    if (OpenScriptFile(path, first, ctx.run.runTimestamp, file, err) == nullptr) {
+    if (OpenScriptFile(path, first, ctx.job.counts.timestamp, file, err) == nullptr) {
       return FailFile(ctx, "Creating a step script of the run", err, path);
     }
     if (file.Write(step.text + ExitLine(options)) != 0 || file.Close() != 0) {
@@ -145,7 +145,7 @@ int WriteStepScripts(RunContext& ctx, const std::string& ddlTableName) {
 
 }  // namespace
 
-int GenerateDDL(RunContext& ctx) {
+int GenerateDDL(TableRun& ctx) {
   const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered GenerateDDL");
   if (!options.HasTarget() && !options.ddlOnly) return 0;
@@ -158,10 +158,10 @@ int GenerateDDL(RunContext& ctx) {
     return -1;
   }
 
-  const std::string ddlTableName = OutputTableReference(ctx.source, ctx.table, options.target);
-  ctx.table.steps.Clear();
+  const std::string ddlTableName = OutputTableReference(ctx.source, ctx.job.table, options.target);
+  ctx.job.table.steps.Clear();
   // The catalog queries ask for a listed table in the catalog's own spelling.
-  const TableState& table = ctx.table;
+  const TableState& table = ctx.job.table;
   if (table.fromCatalog) {
     ctx.source.SetListedTable(table.currentTable, table.catalogOwner, table.catalogName);
   } else {
@@ -170,11 +170,11 @@ int GenerateDDL(RunContext& ctx) {
 
   OutputFile ddlFile;
   if (options.oneFileForDdl) {
-    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript;
+    const std::string path = options.outDir + ctx.job.files.ddlScript;
     if (ddlFile.CreateAside(path) != 0) return FailFile(ctx, "Creating DDL script file", errno, path);
     const std::string first = Format("-- DDL scripts file for the table %s for %s database\n",
                                      OneLine(ddlTableName).c_str(), options.targetName.c_str());
-    if (ddlFile.Write(ScriptHeader(first, ctx.run.runTimestamp)) != 0) {
+    if (ddlFile.Write(ScriptHeader(first, ctx.job.counts.timestamp)) != 0) {
       return FailFile(ctx, "Creating DDL script file", errno, path);
     }
   }
@@ -193,7 +193,7 @@ int GenerateDDL(RunContext& ctx) {
     if (rc != 0) {
       const int err = errno;
       return FailFile(ctx, "Creating DDL script file", err,
-                      options.outDir + NameTableFiles(options, ctx.table.outFilesName).ddlScript);
+                      options.outDir + ctx.job.files.ddlScript);
     }
   }
   if (WriteStepScripts(ctx, ddlTableName) != 0) return -1;

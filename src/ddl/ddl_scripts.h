@@ -40,19 +40,19 @@ bool IsExportedColumn(const OdbcSource& source, const char* name);
 
 // Why the target cannot make a key or index of the catalog's column: "<name> is not an
 // exported column", "<name> is a large-object column"; empty when it can.
-std::string UnkeyableColumnReason(const RunContext& ctx, const char* name);
+std::string UnkeyableColumnReason(const TableRun& ctx, const char* name);
 
 // With /TRACE, names a catalog query of a source with its own catalogs that failed (rc below
 // 0) and the source's message: that part of the script is missing, and the log says why.
-void TraceCatalogFailure(RunContext& ctx, const char* query, SQLRETURN rc);
+void TraceCatalogFailure(TableRun& ctx, const char* query, SQLRETURN rc);
 
 // Each writer gets the open _ddl.sql file in one-file mode (null in separate-file mode,
 // where it creates its own file) and the quoted output table name. They return 0, or -1
 // after reporting "Failed" and the error; a writer that opened a file closes it.
-[[nodiscard]] int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
-[[nodiscard]] int CreateConstraintsScript(RunContext& ctx, OutputFile* ddlFile,
+[[nodiscard]] int CreateTabScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
+[[nodiscard]] int CreateConstraintsScript(TableRun& ctx, OutputFile* ddlFile,
                                           const std::string& ddlTableName);
-[[nodiscard]] int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
+[[nodiscard]] int CreateIdxScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
 
 // True when a unique constraint written for the table has this column list (as written;
 // names compare without regard to case).

@@ -40,7 +40,7 @@ struct PendingIndex {
 
 class IndexScript {
  public:
-  IndexScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName)
+  IndexScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName)
       : ctx_(ctx), ddlFile_(ddlFile), ddlTableName_(ddlTableName) {}
 
   int Run();
@@ -56,7 +56,7 @@ class IndexScript {
 
   void ReadIndexKinds();
 
-  RunContext& ctx_;
+  TableRun& ctx_;
   std::map<std::string, std::string> kinds_;  // index name: FULLTEXT or SPATIAL
   OutputFile* ddlFile_;
   const std::string& ddlTableName_;
@@ -89,7 +89,7 @@ int IndexScript::Write(const std::string& text) {
     const int err = errno;
     return Fail(kWriteContext, err);
   }
-  ctx_.table.steps.indexes += text;
+  ctx_.job.table.steps.indexes += text;
   return 0;
 }
 
@@ -103,14 +103,14 @@ OutputFile* OpenIndexScript(const std::string& path, const std::string& ddlTable
 // The stream for the first statement: the _ddl.sql file under its heading, or a new _idx.sql.
 int IndexScript::Open() {
   const RunOptions& options = ctx_.options;
-  const TableFiles files = NameTableFiles(options, ctx_.table.outFilesName);
+  const TableFiles& files = ctx_.job.files;
   path_ = options.outDir + (ddlFile_ != nullptr ? files.ddlScript : files.indexScript);
   if (ddlFile_ != nullptr) {
     stream_ = ddlFile_;
     return Write("-- Create index statements\n\n");
   }
   int err = 0;
-  stream_ = OpenIndexScript(path_, ddlTableName_, options.targetName, ctx_.run.runTimestamp, own_, err);
+  stream_ = OpenIndexScript(path_, ddlTableName_, options.targetName, ctx_.job.counts.timestamp, own_, err);
   if (stream_ == nullptr) return Fail(own_.isOpen() ? kWriteContext : kCreateContext, err);
   return 0;
 }
@@ -136,7 +136,7 @@ int IndexScript::Finish(PendingIndex& index) {
     statement += separator + index.columns[i].name + index.columns[i].order;
   }
   index.columns.clear();
-  if (RepeatsKey(ctx_.table, columns)) return 0;
+  if (RepeatsKey(ctx_.job.table, columns)) return 0;
   if (stream_ == nullptr && Open() != 0) return -1;
   if (index.cut) {
     return Write(Format("-- Index left out: a name in the catalog is longer than %d characters\n\n",
@@ -166,8 +166,8 @@ std::string IndexScript::Qualifier(const IndexRow& row) const {
   // SQL Server, Sybase and MySQL take no schema before the index name of CREATE INDEX: the
   // index lives with its table.
   if (options.emptySchema || !options.Target().qualifiesIndexNames) return qualifier;
-  if (!ctx_.table.outSchema.empty()) {
-    qualifier = ctx_.table.outSchema;
+  if (!ctx_.job.table.outSchema.empty()) {
+    qualifier = ctx_.job.table.outSchema;
   } else if (row.INDEX_QUALIFIERLength != SQL_NULL_DATA && !source.profile.indexQualifierIgnored &&
              !source.profile.indexQualifierIsTableOwner) {
     qualifier = row.INDEX_QUALIFIER;
@@ -183,7 +183,7 @@ std::string IndexScript::Qualifier(const IndexRow& row) const {
 void IndexScript::ReadIndexKinds() {
   OdbcSource& source = ctx_.source;
   DefaultRow row;
-  SQLRETURN rc = source.QueryOwnIndexTypes(ctx_.table.currentTable, row);
+  SQLRETURN rc = source.QueryOwnIndexTypes(ctx_.job.table.currentTable, row);
   TraceCatalogFailure(ctx_, "QueryOwnIndexTypes", rc);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
@@ -197,7 +197,7 @@ void IndexScript::ReadIndexKinds() {
 int IndexScript::Run() {
   OdbcSource& source = ctx_.source;
   const RunOptions& options = ctx_.options;
-  const std::string& table = ctx_.table.currentTable;
+  const std::string& table = ctx_.job.table.currentTable;
   if (source.profile.ownIndexKinds) ReadIndexKinds();
   IndexRow row;
   SQLRETURN rc = source.QueryIndexes(table, row);
@@ -249,7 +249,7 @@ int IndexScript::Run() {
     if (index.open && Finish(index) != 0) return -1;
   }
 
-  ctx_.table.indexScriptWritten = stream_ != nullptr && stream_ != ddlFile_;
+  ctx_.job.table.indexScriptWritten = stream_ != nullptr && stream_ != ddlFile_;
   if (stream_ != nullptr) {
     if (AppendRunstats() != 0) return -1;
     if (own_.isOpen()) {
@@ -263,9 +263,9 @@ int IndexScript::Run() {
 
 }  // namespace
 
-int CreateIdxScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
+int CreateIdxScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   ctx.console.TraceText("\nEntered CreateIdxScript");
-  if (ctx.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
+  if (ctx.job.table.currentTable.empty() || !ctx.options.HasTarget()) return 0;
   IndexScript script(ctx, ddlFile, ddlTableName);
   return script.Run();
 }

@@ -20,7 +20,9 @@ namespace {
 
 // ---------------------------------------------------------------- defaults
 
-// The current-date expression of a source; the target's row says what it becomes.
+// The current-date expression of a source; the target's row says what it becomes. Keyed by
+// the source kind on purpose: the same text means the current date only in that source's SQL,
+// and the target rows name their replacements by the same key.
 struct DateDefault {
   DbmsKind source;
   const char* expression;
@@ -124,7 +126,7 @@ std::string& TranslateDefault(std::string& text, DbmsKind sourceKind, const Targ
 // type (MySQL): CURRENT_TIMESTAMP with the fraction digits of its DATETIME or TIMESTAMP type
 // (MySQL refuses another precision), the current date in parentheses for a DATE; "" for any
 // other type. onUpdate adds the ON UPDATE clause.
-std::string MySqlCurrentTime(const RunContext& ctx, const ColumnDesc& column, bool onUpdate) {
+std::string MySqlCurrentTime(const TableRun& ctx, const ColumnDesc& column, bool onUpdate) {
   const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
   const std::string type = MapColumnType(ctx.options.target, column, types);
   if (StartsWithNoCase(type, "DATETIME") || StartsWithNoCase(type, "TIMESTAMP")) {
@@ -161,13 +163,13 @@ bool IsDateDefault(const std::string& text, DbmsKind sourceKind) {
 }
 
 // Both readers return -1 when the connection went (the table fails then), else 0.
-int ReadColumnDefaults(RunContext& ctx) {
+int ReadColumnDefaults(TableRun& ctx) {
   const TargetDbms& target = ctx.options.Target();
   OdbcSource& source = ctx.source;
   // An exported SELECT statement has no table to ask about.
-  if (ctx.table.currentTable.empty()) return 0;
+  if (ctx.job.table.currentTable.empty()) return 0;
   DefaultRow row;
-  SQLRETURN rc = source.QueryColumnDefaults(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryColumnDefaults(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryColumnDefaults", rc);
   if (rc < 0 && source.ConnectionLost()) return -1;
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return 0;
@@ -247,17 +249,17 @@ int ReadColumnDefaults(RunContext& ctx) {
 // for every declared NOT NULL, the MySQL family for TIMESTAMP NOT NULL): the catalog's
 // column rows tell the table script. Their own-catalog sources are asked; for the others the
 // description holds.
-void ReadCatalogNullability(RunContext& ctx) {
+void ReadCatalogNullability(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty() || !source.profile.keepsOwnCatalogs) return;
+  if (ctx.job.table.currentTable.empty() || !source.profile.keepsOwnCatalogs) return;
   ColumnNullRow row;
-  SQLRETURN rc = source.QueryColumnNullability(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryColumnNullability(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryColumnNullability", rc);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
     if (row.COLUMN_NAMELength == SQL_NULL_DATA || row.NULLABLELength == SQL_NULL_DATA ||
         row.NULLABLE != SQL_NO_NULLS || source.CatalogRowCut() ||
-        source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
+        source.MatchesQualifiedName(ctx.job.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME, row.TABLE_SCHEMLength,
                                     row.TABLE_NAMELength) != 0) {
       continue;
     }
@@ -269,11 +271,11 @@ void ReadCatalogNullability(RunContext& ctx) {
   // Server make a primary key only over NOT NULL columns.
   if (!source.profile.keepsTableText) return;
   PrimaryKeyRow key;
-  rc = source.QueryPrimaryKey(ctx.table.currentTable, key);
+  rc = source.QueryPrimaryKey(ctx.job.table.currentTable, key);
   while (rc >= 0 && rc != SQL_NO_DATA) {
     rc = source.FetchPrimaryKey();
     if (rc < 0 || rc == SQL_NO_DATA) break;
-    if (source.MatchesQualifiedName(ctx.table.currentTable, key.TABLE_SCHEM, key.TABLE_NAME, key.TABLE_SCHEMLength,
+    if (source.MatchesQualifiedName(ctx.job.table.currentTable, key.TABLE_SCHEM, key.TABLE_NAME, key.TABLE_SCHEMLength,
                                     key.TABLE_NAMELength) != 0) {
       continue;
     }
@@ -286,13 +288,13 @@ void ReadCatalogNullability(RunContext& ctx) {
 // ---------------------------------------------------------------- own types
 
 // A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
-void ReadOwnColumnTypes(RunContext& ctx) {
+void ReadOwnColumnTypes(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (!ctx.options.Target().takesSourceOwnTypes || ctx.table.currentTable.empty() || !source.profile.ownColumnTypes) {
+  if (!ctx.options.Target().takesSourceOwnTypes || ctx.job.table.currentTable.empty() || !source.profile.ownColumnTypes) {
     return;
   }
   DefaultRow row;
-  SQLRETURN rc = source.QueryOwnColumnTypes(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryOwnColumnTypes(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryOwnColumnTypes", rc);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return;
   while ((rc = source.FetchCatalogRow()) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
@@ -314,11 +316,11 @@ void ReadOwnColumnTypes(RunContext& ctx) {
 
 // SQLite3 keeps AUTOINCREMENT only in the CREATE TABLE text; it is named like the other
 // sources' numbering defaults.
-void ReadSqliteAutoIncrement(RunContext& ctx) {
+void ReadSqliteAutoIncrement(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty() || !source.profile.keepsTableText) return;
+  if (ctx.job.table.currentTable.empty() || !source.profile.keepsTableText) return;
   std::string sql;
-  SQLRETURN rc = source.ReadSqliteTableText(ctx.table.currentTable, sql);
+  SQLRETURN rc = source.ReadSqliteTableText(ctx.job.table.currentTable, sql);
   TraceCatalogFailure(ctx, "ReadSqliteTableText", rc);
   SqliteTableFacts facts;
   if (rc != SQL_SUCCESS || !ParseSqliteCreateTable(sql, facts)) return;
@@ -338,19 +340,19 @@ void ReadSqliteAutoIncrement(RunContext& ctx) {
 // The MySQL target numbers a column as the source does when it leads the primary key (MySQL
 // numbers only a column that leads a key, and only one); the constraints script gives it
 // AUTO_INCREMENT after the key. Any other numbered column keeps its note.
-void DecideAutoIncrement(RunContext& ctx) {
+void DecideAutoIncrement(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (!ctx.options.Target().numbersLeadingKeyColumn || ctx.table.currentTable.empty()) return;
+  if (!ctx.options.Target().numbersLeadingKeyColumn || ctx.job.table.currentTable.empty()) return;
   bool any = false;
   for (const ColumnDesc& c : source.columns) any = any || (c.autoIncrement && !c.excluded);
   if (!any) return;
   PrimaryKeyRow row;
-  SQLRETURN rc = source.QueryPrimaryKey(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryPrimaryKey(ctx.job.table.currentTable, row);
   std::string first;
   while (rc >= 0 && rc != SQL_NO_DATA) {
     rc = source.FetchPrimaryKey();
     if (rc < 0 || rc == SQL_NO_DATA) break;
-    if (row.KEY_SEQ != 1 || source.MatchesQualifiedName(ctx.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+    if (row.KEY_SEQ != 1 || source.MatchesQualifiedName(ctx.job.table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
                                                         row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
       continue;
     }
@@ -368,11 +370,11 @@ void DecideAutoIncrement(RunContext& ctx) {
 
 // ---------------------------------------------------------------- comments
 
-int ReadComments(RunContext& ctx) {
+int ReadComments(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (ctx.table.currentTable.empty()) return 0;
+  if (ctx.job.table.currentTable.empty()) return 0;
   CommentRow row;
-  SQLRETURN rc = source.QueryComments(ctx.table.currentTable, row);
+  SQLRETURN rc = source.QueryComments(ctx.job.table.currentTable, row);
   TraceCatalogFailure(ctx, "QueryComments", rc);
   if (rc < 0 && source.ConnectionLost()) return -1;
   if (rc != SQL_SUCCESS) return 0;
@@ -381,7 +383,7 @@ int ReadComments(RunContext& ctx) {
     if (row.REMARKSLength == SQL_NULL_DATA) continue;
     std::string comment = FieldText(row.REMARKS, row.REMARKSLength, kCatalogTextBuffer);
     if (row.COLUMN_NAMELength == SQL_NULL_DATA) {
-      ctx.table.tableComment = comment;
+      ctx.job.table.tableComment = comment;
       continue;
     }
     ColumnDesc* column =
@@ -398,7 +400,7 @@ std::string CommentLiteral(const std::string& comment) { return DoubleChar(OneLi
 
 // ---------------------------------------------------------------- the statements
 
-std::string Db2Tablespaces(const RunContext& ctx) {
+std::string Db2Tablespaces(const TableRun& ctx) {
   std::string text;
   const char* section = ctx.options.Target().tablespaceSection;
   if (section == nullptr) return text;
@@ -413,7 +415,7 @@ std::string Db2Tablespaces(const RunContext& ctx) {
   return text;
 }
 
-std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableName) {
+std::string CreateTableText(const TableRun& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const OdbcSource& source = ctx.source;
   const TypeMapContext typeContext{source, options.clobConversionType};
@@ -421,7 +423,7 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
   if (ctx.settings.ReadYesNoAuto("ddl", "generate_drop_table") == 0) {
     text += "DROP TABLE " + ddlTableName + options.statementTerminator + "\n\n";
   }
-  const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
+  const int last = std::min<int>(ctx.job.table.lastColumn, static_cast<int>(source.columns.size()));
   // Every column excluded: the export has failed the table before, and no statement is made.
   if (last <= 0) return text;
   std::vector<const ColumnDesc*> included;
@@ -454,11 +456,11 @@ std::string CreateTableText(const RunContext& ctx, const std::string& ddlTableNa
   return text;
 }
 
-std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName) {
+std::string CommentsText(const TableRun& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const OdbcSource& source = ctx.source;
   if (!options.Target().writesComments) return {};
-  const int last = std::min<int>(ctx.table.lastColumn, static_cast<int>(source.columns.size()));
+  const int last = std::min<int>(ctx.job.table.lastColumn, static_cast<int>(source.columns.size()));
   std::string columns;
   for (int i = 0; i < last; ++i) {
     const ColumnDesc& c = source.columns[static_cast<size_t>(i)];
@@ -466,7 +468,7 @@ std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName)
     columns += "COMMENT ON COLUMN " + ddlTableName + "." + QuoteIdentifier(c.name, options.target) +
                " IS\n    '" + CommentLiteral(c.commentText) + "'" + options.statementTerminator + "\n\n";
   }
-  const std::string& tableComment = ctx.table.tableComment;
+  const std::string& tableComment = ctx.job.table.tableComment;
   if (tableComment.empty() && columns.empty()) return {};
   std::string text = "-- Comments\n\n";
   if (!tableComment.empty()) {
@@ -476,7 +478,7 @@ std::string CommentsText(const RunContext& ctx, const std::string& ddlTableName)
   return text + columns;
 }
 
-int LeaveWithError(RunContext& ctx, const char* context, int err, const std::string& path) {
+int LeaveWithError(TableRun& ctx, const char* context, int err, const std::string& path) {
   ctx.console.Progress("Failed");
   ctx.console.ReportOsError(context, err, path);
   ctx.console.TraceText("\nLeft CreateTabScript - Error");
@@ -485,14 +487,14 @@ int LeaveWithError(RunContext& ctx, const char* context, int err, const std::str
 
 }  // namespace
 
-int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
+int CreateTabScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   ctx.console.TraceText("\nEntered CreateTabScript");
   // A write that fails is reported as the file it went to could not be made.
   const char* failure = ddlFile != nullptr ? "Creating DDL script file" : "Creating table script file";
   OutputFile tabFile;
   if (ddlFile == nullptr) {
-    const std::string path = options.outDir + NameTableFiles(options, ctx.table.outFilesName).tableScript;
+    const std::string path = options.outDir + ctx.job.files.tableScript;
     if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
   ReadCatalogNullability(ctx);
@@ -514,14 +516,14 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   if (ddlFile == nullptr) {
     text = ScriptHeader(Format("-- Table creation script for the table %s for %s database\n",
                                OneLine(ddlTableName).c_str(), options.targetName.c_str()),
-                        ctx.run.runTimestamp);
+                        ctx.job.counts.timestamp);
   } else {
     text = "-- Create table statement\n\n";
   }
   std::string statements = CreateTableText(ctx, ddlTableName);
   statements += CommentsText(ctx, ddlTableName);
   text += statements;
-  ctx.table.steps.create = statements;
+  ctx.job.table.steps.create = statements;
   if (ddlFile == nullptr) text += ExitLine(options);
 
   OutputFile& out = ddlFile != nullptr ? *ddlFile : tabFile;
@@ -529,7 +531,7 @@ int CreateTabScript(RunContext& ctx, OutputFile* ddlFile, const std::string& ddl
   if (rc == 0 && ddlFile == nullptr) rc = tabFile.Close();
   if (rc != 0) {
     const int err = errno;
-    const TableFiles files = NameTableFiles(options, ctx.table.outFilesName);
+    const TableFiles& files = ctx.job.files;
     return LeaveWithError(ctx, failure, err, options.outDir + (ddlFile != nullptr ? files.ddlScript : files.tableScript));
   }
   ctx.console.TraceText("\nLeft CreateTabScript - Ok");

@@ -79,6 +79,8 @@ bool HasCode(const CodeList& list, SQLSMALLINT t) {
   return false;
 }
 
+// The rules written per source kind (From) say which source's columns they read: the only
+// branch on the source kind here, kept because a rule row names the source it was written for.
 bool FromMatches(From from, DbmsKind source) {
   switch (from) {
     case From::Any: return true;
@@ -358,7 +360,8 @@ std::string UnboundedNumericType(DbmsKind target, const ColumnDesc& c) {
   const unsigned long long scale = c.digitsCounted ? c.scaleDigits : kDescribedScale;
   const unsigned long long integer = c.digitsCounted ? c.integerDigits : 0;
   const bool fits = scale <= limits.scale && integer + scale <= limits.precision;
-  // Oracle's and MySQL's own types for such a number are part of their type rules here.
+  // Oracle's and MySQL's own types for such a number are part of their type rules here,
+  // which stay in this file beside the other type rules of those targets.
   if (target == kDbmsOracle) {
     // NUMBER without precision keeps 38 significant digits wherever the point is.
     if (fits) return "NUMBER";
@@ -452,7 +455,8 @@ std::vector<std::string> MapTableTypes(DbmsKind target, const std::vector<const 
   std::vector<std::string> types;
   types.reserve(columns.size());
   for (const ColumnDesc* c : columns) types.push_back(MapColumnType(target, *c, context));
-  // The MySQL type rules' row limit (the only target with one).
+  // The MySQL type rules' row limit (the only target with one): it stays with the MySQL type
+  // rules, which live in this file.
   if (target != kDbmsMySql) return types;
   // Too long a row: the longest character and binary columns leave it, one by one.
   std::vector<RowPart> parts;

@@ -120,7 +120,7 @@ class SpillFile {
 // values; the writer keeps the buffer, the row loop, the LOB values and the column plan.
 class DataFileWriter {
  public:
-  DataFileWriter(RunContext& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
+  DataFileWriter(TableRun& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
   DataFileWriter(const DataFileWriter&) = delete;
   DataFileWriter& operator=(const DataFileWriter&) = delete;
 
@@ -142,7 +142,7 @@ class DataFileWriter {
   int EndedAfterFailure(Status status);
   void CloseQuietly();
 
-  RunContext& ctx_;
+  TableRun& ctx_;
   RowBuffer& rows_;
   OutputFile file_;
   RowOutput out_;
@@ -159,7 +159,7 @@ class DataFileWriter {
 
 std::string DataFileWriter::DataFilePath() const {
   // The load commands name the same file.
-  return ctx_.options.outDir + DataFileName(ctx_.options, ctx_.table);
+  return ctx_.options.outDir + ctx_.job.files.dataFile;
 }
 
 void DataFileWriter::PlanColumns(const FormatEncoder& encoder) {
@@ -170,13 +170,13 @@ void DataFileWriter::PlanColumns(const FormatEncoder& encoder) {
   encoder.planTable(rules_, out_, facts);
 
   plans_.clear();
-  for (int i = 0; i < ctx_.table.lastColumn && i < source.columnCount; ++i) {
+  for (int i = 0; i < ctx_.job.table.lastColumn && i < source.columnCount; ++i) {
     ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     ColumnPlan plan;
     plan.column = &column;
     plan.index = i;
-    plan.last = i + 1 == ctx_.table.lastColumn;
+    plan.last = i + 1 == ctx_.job.table.lastColumn;
     plan.fieldWidth = FixFieldWidth(column, shortTimestamps);
     SQLSMALLINT type = column.sqlType;
     if (column.isLob) {
@@ -216,7 +216,7 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
   if (plan.finiteCheck && IsNonFiniteText(src, n)) {
     if (ctx_.options.nonFiniteAsNull) {
       column.indicator = SQL_NULL_DATA;
-      ++ctx_.run.nonFiniteNulls;
+      ++ctx_.job.counts.nonFiniteNulls;
       return Status::kOk;
     }
     Console& console = ctx_.console;
@@ -400,9 +400,9 @@ int DataFileWriter::FetchFailed(long row) {
     console.ReportError(source.ErrorText());
   }
   WriteColumnTrace(ctx_);
-  if (file_.Write(out_.data, out_.pending) == 0 && file_.Close() == 0) out_.rowsWritten = ctx_.run.rowsExported;
+  if (file_.Write(out_.data, out_.pending) == 0 && file_.Close() == 0) out_.rowsWritten = ctx_.job.counts.rowsExported;
   CloseQuietly();
-  ctx_.run.rowsExported = out_.rowsWritten;
+  ctx_.job.counts.rowsExported = out_.rowsWritten;
   return -1;
 }
 
@@ -410,25 +410,26 @@ int DataFileWriter::FetchFailed(long row) {
 int DataFileWriter::EndedAfterFailure(Status status) {
   if ((status == Status::kLobFailed || status == Status::kValueRefused) &&
       file_.Write(out_.data, out_.rowStart) == 0 && file_.Close() == 0) {
-    out_.rowsWritten = ctx_.run.rowsExported;
+    out_.rowsWritten = ctx_.job.counts.rowsExported;
   }
   CloseQuietly();
-  ctx_.run.rowsExported = out_.rowsWritten;
-  ctx_.run.runTimestamp = std::time(nullptr);
+  ctx_.job.counts.rowsExported = out_.rowsWritten;
+  ctx_.job.counts.timestamp = std::time(nullptr);
+  ctx_.facts.NoteTimestamp(ctx_.job.counts.timestamp);
   return -1;
 }
 
 int DataFileWriter::Run() {
   const RunOptions& options = ctx_.options;
   Console& console = ctx_.console;
-  RunState& run = ctx_.run;
+  TableCounters& counts = ctx_.job.counts;
 
   console.Progress("\nExporting rows...");
   // A table that fails before its first row reports no rows, not the previous table's.
-  run.rowsExported = 0;
-  run.nonFiniteNulls = 0;
-  packLobs_ = options.PacksLobs();
-  const FormatEncoder& encoder = EncoderFor(options.outFormat);
+  counts.rowsExported = 0;
+  counts.nonFiniteNulls = 0;
+  packLobs_ = options.PacksLobs(ctx_.job.format);
+  const FormatEncoder& encoder = EncoderFor(ctx_.job.format);
   std::string path = DataFilePath();
   if (encoder.checkTable != nullptr && encoder.checkTable(ctx_) != 0) return -1;
   (void)MakeDirectory(options.outDir);
@@ -445,7 +446,7 @@ int DataFileWriter::Run() {
   out_.size = rows_.size;
   out_.valueReserve = rows_.valueReserve;
   out_.rowHead = rows_.rowHead;
-  out_.rowsDone = &run.rowsExported;
+  out_.rowsDone = &counts.rowsExported;
   out_.ctx = &ctx_;
   out_.file = &file_;
   out_.path = path;
@@ -453,29 +454,29 @@ int DataFileWriter::Run() {
 
   out_.pending = 0;
   out_.rowStart = 0;
-  run.rowsExported = 0;
+  counts.rowsExported = 0;
   out_.rowsWritten = 0;
-  run.nonFiniteNulls = 0;
+  counts.nonFiniteNulls = 0;
   long skipped = 0;
   out_.commitPending = false;
-  run.startTime = std::time(nullptr);
+  counts.startTime = std::time(nullptr);
   // On a terminal the row count shows live; the loop itself only compares a counter.
   long liveDue = console.live().Begin(options.rowCount);
 
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
     if (rc == SQL_NO_DATA) break;
-    if (rc != SQL_SUCCESS) return FetchFailed(skipped + run.rowsExported + 1);
+    if (rc != SQL_SUCCESS) return FetchFailed(skipped + counts.rowsExported + 1);
     if (skipped + 1 < options.startRow) {
       ++skipped;
       continue;
     }
-    if (options.rowCount != -1 && run.rowsExported == options.rowCount) break;
-    rowNumber_ = skipped + run.rowsExported + 1;
+    if (options.rowCount != -1 && counts.rowsExported == options.rowCount) break;
+    rowNumber_ = skipped + counts.rowsExported + 1;
     Status status = WriteRow();
     if (status != Status::kOk) return EndedAfterFailure(status);
-    ++run.rowsExported;
-    if (run.rowsExported >= liveDue) liveDue = console.live().Tick(run.rowsExported);
+    ++counts.rowsExported;
+    if (counts.rowsExported >= liveDue) liveDue = console.live().Tick(counts.rowsExported);
     out_.rowStart = out_.pending;
     // Whole rows go out in blocks of a few megabytes: the buffer keeps its room for the
     // widest rows, but only its first blocks are ever touched, and they stay in the cache.
@@ -485,35 +486,36 @@ int DataFileWriter::Run() {
   }
 
   // The last rows since a COMMIT get one of their own.
-  if (out_.commitEvery != 0 && run.rowsExported != 0 && !out_.commitPending) {
+  if (out_.commitEvery != 0 && counts.rowsExported != 0 && !out_.commitPending) {
     std::string commit = "COMMIT" + options.statementTerminator;
     if (Append(commit.data(), commit.size()) != Status::kOk) {
       CloseQuietly();
-      run.rowsExported = out_.rowsWritten;
+      counts.rowsExported = out_.rowsWritten;
       return -1;
     }
   }
   if (out_.Flush() != 0) {
     CloseQuietly();
-    run.rowsExported = out_.rowsWritten;
+    counts.rowsExported = out_.rowsWritten;
     return -1;
   }
   if (lobPack_.Close(ctx_) != 0) {
     CloseQuietly();
-    run.rowsExported = out_.rowsWritten;
+    counts.rowsExported = out_.rowsWritten;
     return -1;
   }
   if (file_.Close() != 0) {
     int err = errno;
-    run.rowsExported = out_.rowsWritten;
+    counts.rowsExported = out_.rowsWritten;
     console.Progress("Failed");
     console.ReportOsError("Writing to the text file", err, path);
     return -1;
   }
-  run.runTimestamp = std::time(nullptr);
-  console.Progress(Format("Ok (%ld rows exported)", run.rowsExported));
-  if (run.nonFiniteNulls != 0) {
-    console.Progress(Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", run.nonFiniteNulls));
+  counts.timestamp = std::time(nullptr);
+  ctx_.facts.NoteTimestamp(counts.timestamp);
+  console.Progress(Format("Ok (%ld rows exported)", counts.rowsExported));
+  if (counts.nonFiniteNulls != 0) {
+    console.Progress(Format("\n%ld infinite or NaN values written as NULL ([data] nonfinite=null)", counts.nonFiniteNulls));
   }
   return 0;
 }
@@ -526,7 +528,7 @@ int RowOutput::Flush() {
   pending = 0;
   rowStart = 0;
   if (WriteBlock(*ctx, *file, data, count, "Writing to the text file", path) != 0) return -1;
-  rowsWritten = ctx->run.rowsExported;
+  rowsWritten = ctx->job.counts.rowsExported;
   return 0;
 }
 
@@ -543,7 +545,7 @@ ValueStatus RowOutput::Put(char* start, char* end, bool apart, bool lobText) {
   return ValueStatus::kOk;
 }
 
-int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
+int WriteBlock(TableRun& ctx, OutputFile& file, const char* bytes, size_t count, const char* context,
                const std::string& path) {
   if (file.Write(bytes, count) == 0) return 0;
   int err = errno;
@@ -556,10 +558,10 @@ int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t coun
   return -1;
 }
 
-int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
-  RunOptions& options = ctx.options;
+int PrepareRowBuffer(TableRun& ctx, RowBuffer& rows) {
+  const RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
-  RunState& run = ctx.run;
+  LoaderFacts& facts = ctx.job.loader;
 
   // Where the target's loader needs it, floats are formatted here, with a text that reads back
   // as the same number: a driver's text may have fewer digits than the value needs.
@@ -586,32 +588,32 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
       lastNonLobColumn = position;
     }
     if (options.Target().readsNullCharColumns) {
-      bool fixed = options.outFormat == kFormatFix || options.outFormat == kFormatAuto;
+      bool fixed = ctx.job.format == kFormatFix || ctx.job.format == kFormatAuto;
       if (fixed && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
-          !run.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {
-        run.decodeNullCharDirect = true;
-        run.decodeNullChar = true;
+          !facts.decodeNullChar && DecodeNullCharSetting(ctx.settings)) {
+        facts.decodeNullCharDirect = true;
+        facts.decodeNullChar = true;
       }
       bool longText = column.sqlType == SQL_VARCHAR ||
                       (column.sqlType == SQL_LONGVARCHAR && column.columnSize < kOracleLongVarcharLimit);
-      if (longText && column.columnSize > kOracleLongVarcharWidth) run.longVarcharSeen = true;
+      if (longText && column.columnSize > kOracleLongVarcharWidth) facts.longVarcharSeen = true;
     }
     lastColumn = position;
   }
-  ctx.table.lastColumn = lastColumn;
-  ctx.table.lastNonLobColumn = lastNonLobColumn;
+  ctx.job.table.lastColumn = lastColumn;
+  ctx.job.table.lastNonLobColumn = lastNonLobColumn;
   if (lastColumn == 0) {
     // Rows without a value would be empty lines or INSERT heads without an end.
     ctx.console.ReportError("All columns of the result set are excluded");
     return -1;
   }
-  run.rowBufferSize = static_cast<unsigned long>(width);
+  facts.rowBufferSize = static_cast<unsigned long>(width);
   if (options.ddlOnly) return 0;
 
   uint64_t columnCount = static_cast<uint64_t>(source.columnCount);
   widthOverflow |= !MulChecked(width, 2) || !AddChecked(width, columnCount + 1);
   // The format's room: the head of every row and what its values take beyond their width.
-  const FormatEncoder& encoder = EncoderFor(options.outFormat);
+  const FormatEncoder& encoder = EncoderFor(ctx.job.format);
   rows.rowHead.clear();
   rows.valueReserve = encoder.valueReserve;
   if (encoder.rowHead != nullptr) {
@@ -624,11 +626,11 @@ int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows) {
     ctx.console.PrintResponse("Possibly row prefetch count is very large.");
     return -1;
   }
-  run.rowBufferSize = static_cast<unsigned long>(rows.size);
+  facts.rowBufferSize = static_cast<unsigned long>(rows.size);
   return 0;
 }
 
-int ExportRows(RunContext& ctx, RowBuffer& rows) {
+int ExportRows(TableRun& ctx, RowBuffer& rows) {
   DataFileWriter writer(ctx, rows);
   return writer.Run();
 }

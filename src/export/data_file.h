@@ -23,19 +23,19 @@ struct RowBuffer {
 
 // Binds the columns and, unless only DDL is wanted, allocates the output buffer. Sets
 // lastColumn and lastNonLobColumn. -1 after reporting a binding or allocation failure.
-[[nodiscard]] int PrepareRowBuffer(RunContext& ctx, RowBuffer& rows);
+[[nodiscard]] int PrepareRowBuffer(TableRun& ctx, RowBuffer& rows);
 
 // Writes the data file of the table; -1 after reporting a failure (the file is closed with
 // the whole rows fetched before it).
-[[nodiscard]] int ExportRows(RunContext& ctx, RowBuffer& rows);
+[[nodiscard]] int ExportRows(TableRun& ctx, RowBuffer& rows);
 
 // "INSERT INTO <table> (<columns>)\n   VALUES (" for the non-excluded columns up to
 // lastColumn, the names quoted for the target.
-std::string BuildInsertPrefix(const RunContext& ctx);
+std::string BuildInsertPrefix(const TableRun& ctx);
 
 // One write to the data file; on failure "Failed" and the "Writing to the text file" error.
 // context names the write in the error report, path (when given) the file.
-[[nodiscard]] int WriteBlock(RunContext& ctx, OutputFile& file, const char* bytes, size_t count,
+[[nodiscard]] int WriteBlock(TableRun& ctx, OutputFile& file, const char* bytes, size_t count,
                              const char* context = "Writing to the text file", const std::string& path = {});
 
 }  // namespace tavro

@@ -23,13 +23,13 @@ FormatNames NamesOf(OutFormat format) {
 
 }  // namespace
 
-void WriteExportReport(RunContext& ctx) {
+void WriteExportReport(TableRun& ctx) {
   const RunOptions& options = ctx.options;
   Console& console = ctx.console;
 
   std::string text;
-  if (!ctx.table.currentTable.empty()) {
-    text = Format("\nSource table:     %s", ctx.table.currentTable.c_str());
+  if (!ctx.job.table.currentTable.empty()) {
+    text = Format("\nSource table:     %s", ctx.job.table.currentTable.c_str());
   } else {
     text = "\nSELECT statement: ";
     if (options.selectFile) {
@@ -40,7 +40,7 @@ void WriteExportReport(RunContext& ctx) {
   }
   console.LogText(text);
 
-  text = Format("\nOutput table:     %s", ctx.table.OutputTableName(false).c_str());
+  text = Format("\nOutput table:     %s", ctx.job.table.OutputTableName(false).c_str());
   console.LogText(text);
 
   if (options.excludeColumns) {
@@ -48,22 +48,22 @@ void WriteExportReport(RunContext& ctx) {
     console.LogText(text);
   }
 
-  FormatNames names = NamesOf(options.outFormat);
+  FormatNames names = NamesOf(ctx.job.format);
   text = Format("\nOutput format:    %s\nOutput data file: %s%s.%s\nTimestamp:        %s",
-                           names.name, options.outDir.c_str(), ctx.table.outFilesName.c_str(),
-                           names.extension, CtimeText(ctx.run.runTimestamp).c_str());
+                           names.name, options.outDir.c_str(), ctx.job.table.outFilesName.c_str(),
+                           names.extension, CtimeText(ctx.job.counts.timestamp).c_str());
   console.LogText(text);
 
-  text = Format("\nStatistics:\n%ld rows exported.\n", ctx.run.rowsExported);
-  if (ctx.run.nonFiniteNulls != 0) {
-    text += Format("%ld infinite or NaN values written as NULL.\n", ctx.run.nonFiniteNulls);
+  text = Format("\nStatistics:\n%ld rows exported.\n", ctx.job.counts.rowsExported);
+  if (ctx.job.counts.nonFiniteNulls != 0) {
+    text += Format("%ld infinite or NaN values written as NULL.\n", ctx.job.counts.nonFiniteNulls);
   }
-  text += Format("Exporting began on %s", CtimeText(ctx.run.startTime).c_str());
-  text += Format("Exporting ended on %s\n", CtimeText(ctx.run.runTimestamp).c_str());
+  text += Format("Exporting began on %s", CtimeText(ctx.job.counts.startTime).c_str());
+  text += Format("Exporting ended on %s\n", CtimeText(ctx.job.counts.timestamp).c_str());
   console.LogText(text);
 }
 
-void WriteColumnTrace(RunContext& ctx) {
+void WriteColumnTrace(TableRun& ctx) {
   Console& console = ctx.console;
   const OdbcSource& source = ctx.source;
   std::string text = Format("\nTrace info:\nNumber of columns: %d\n", static_cast<int>(source.columnCount));

@@ -6,9 +6,9 @@
 namespace tavro {
 
 // Source, output table, excluded columns, format, data file, times and row count.
-void WriteExportReport(RunContext& ctx);
+void WriteExportReport(TableRun& ctx);
 
 // The description of every result column, excluded ones included.
-void WriteColumnTrace(RunContext& ctx);
+void WriteColumnTrace(TableRun& ctx);
 
 }  // namespace tavro

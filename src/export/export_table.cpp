@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/aside_files.h"
@@ -25,11 +26,11 @@ namespace tavro {
 namespace {
 
 // Executes and describes one statement; reports a failure on the progress line.
-int RunStatement(RunContext& ctx, const std::string& sql) {
+int RunStatement(TableRun& ctx, const std::string& sql) {
   OdbcSource& source = ctx.source;
   const auto start = std::chrono::steady_clock::now();
   if (source.Execute(sql) != SQL_SUCCESS ||
-      source.DescribeColumns(ctx.options.target, ctx.table.currentTable) != SQL_SUCCESS) {
+      source.DescribeColumns(ctx.options.target, ctx.job.table.currentTable) != SQL_SUCCESS) {
     ctx.console.Progress("Failed");
     std::string error = source.ErrorText();
     const long timeout = ctx.options.queryTimeout;
@@ -47,7 +48,7 @@ int RunStatement(RunContext& ctx, const std::string& sql) {
 }
 
 // Removes what a failed table wrote: nothing of it is left for a loader to take.
-void DiscardFiles(RunContext& ctx) {
+void DiscardFiles(TableRun& ctx) {
   if (!TableFilesPending()) return;
   DiscardTableFiles();
   ctx.console.Progress("\nThe files of this table are removed: it did not export whole.");
@@ -55,7 +56,7 @@ void DiscardFiles(RunContext& ctx) {
 
 // A table that ends early gives back its statement and columns at once, so that a run
 // going on under /NSTOP starts the next table clean.
-int Abandon(RunContext& ctx) {
+int Abandon(TableRun& ctx) {
   DiscardFiles(ctx);
   ctx.source.CloseStatement();
   ctx.source.ReleaseColumns();
@@ -64,8 +65,8 @@ int Abandon(RunContext& ctx) {
 
 // The command scripts of an earlier run for this table go before anything is written: they
 // would load the files of this run before they are all in place, or after the table failed.
-void RemoveEarlierScripts(const RunContext& ctx) {
-  const TableFiles files = NameTableFiles(ctx.options, ctx.table.outFilesName);
+void RemoveEarlierScripts(const TableRun& ctx) {
+  const TableFiles& files = ctx.job.files;
   for (const std::string* script : {&files.shellScript, &files.commandFile}) {
     const std::string path = MapPath(ctx.options.outDir + *script);
     struct stat st;
@@ -75,7 +76,7 @@ void RemoveEarlierScripts(const RunContext& ctx) {
 
 // Puts the files of a table that exported whole into place; -1 after the report when one
 // of them could not be written whole or renamed (nothing of the table is left then).
-int CommitFiles(RunContext& ctx) {
+int CommitFiles(TableRun& ctx) {
   std::string failedPath;
   if (CommitTableFiles(failedPath) == 0) return 0;
   int err = errno;
@@ -139,8 +140,8 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
 
 // The table in the statement sent to the source: a name from the catalog selects exactly
 // that object; a name the user typed keeps the meaning it has in the source's SQL.
-std::string SourceTableName(const RunContext& ctx) {
-  const TableState& table = ctx.table;
+std::string SourceTableName(const TableRun& ctx) {
+  const TableState& table = ctx.job.table;
   if (table.fromCatalog) return CatalogObjectName(ctx.source, table.catalogOwner, table.catalogName);
   // A typed name is read in the dialect of the source's kind.
   return QuoteTypedName(ctx.source, table.currentTable, ctx.source.profile.kind);
@@ -173,11 +174,11 @@ std::vector<std::string> ScriptFileNames(const RunOptions& options, const std::s
 // The data file must not be one of the table's other output files or the log, which would
 // replace its rows or mix with them: a data file named by /OTF (or a log named by /LOG) that
 // takes such a name fails the table.
-int CheckDataFileName(RunContext& ctx) {
+int CheckDataFileName(TableRun& ctx) {
   const RunOptions& options = ctx.options;
   if (options.ddlOnly) return 0;
-  const std::string& base = ctx.table.outFilesName;
-  const TableFiles files = NameTableFiles(options, base);
+  const std::string& base = ctx.job.table.outFilesName;
+  const TableFiles& files = ctx.job.files;
   const std::string& dataFile = files.dataFile;
   std::vector<std::pair<std::string, const char*>> others = {{options.logName, "the log"}};
   if (options.HasTarget()) {
@@ -192,7 +193,7 @@ int CheckDataFileName(RunContext& ctx) {
   }
   for (const auto& [name, kind] : others) {
     if (name != dataFile) continue;
-    const std::string& owner = ctx.table.currentTable;
+    const std::string& owner = ctx.job.table.currentTable;
     ctx.console.ReportError(Format("The data file %s%s%s%s is also %s", options.outDir.c_str(), dataFile.c_str(),
                                    owner.empty() ? "" : " of table ", owner.c_str(), kind));
     return -1;
@@ -204,14 +205,14 @@ int CheckDataFileName(RunContext& ctx) {
 // earlier table, or one whose SQL scripts an earlier table writes, gets the first free suffix
 // "_2", "_3", ...; a data file the user named with /OTF cannot be shared, so the later table
 // fails.
-int ClaimOutputNames(RunContext& ctx) {
-  TableState& table = ctx.table;
+int ClaimOutputNames(TableRun& ctx) {
+  TableState& table = ctx.job.table;
   const RunOptions& options = ctx.options;
-  RunFacts& facts = ctx.run.facts;
+  RunFacts& facts = ctx.facts;
   const std::string& owner = table.currentTable;
   if (options.outTextFile && !options.outTextFile->empty() && !options.ddlOnly) {
     std::string key = "/OTF " + *options.outTextFile;
-    if (const std::string* holder = facts.HolderOf(key)) {
+    if (const std::optional<std::string> holder = facts.HolderOf(key)) {
       ctx.console.ReportError(Format("The data file %s%s of table %s would replace that of table %s",
                                      options.outDir.c_str(), options.outTextFile->c_str(), owner.c_str(),
                                      holder->c_str()));
@@ -220,27 +221,27 @@ int ClaimOutputNames(RunContext& ctx) {
     facts.Take(key, owner);
   }
   // Script names are kept under "file " (a base name holds no blank), apart from the bases.
-  auto clash = [&](const std::string& base, std::string& name) -> const std::string* {
-    if (const std::string* holder = facts.HolderOf(base)) {
+  auto clash = [&](const std::string& base, std::string& name) -> std::optional<std::string> {
+    if (std::optional<std::string> holder = facts.HolderOf(base)) {
       name = base;
       return holder;
     }
     for (const std::string& script : ScriptFileNames(options, base)) {
-      if (const std::string* holder = facts.HolderOf("file " + script)) {
+      if (std::optional<std::string> holder = facts.HolderOf("file " + script)) {
         name = script;
         return holder;
       }
     }
-    return nullptr;
+    return std::nullopt;
   };
   std::string base = table.outFilesName;
   std::string clashing;
-  if (const std::string* taker = clash(base, clashing)) {
+  if (const std::optional<std::string> taker = clash(base, clashing)) {
     std::string earlier = *taker;
     std::string ignored;
     for (int n = 2;; ++n) {
       base = Format("%s_%d", table.outFilesName.c_str(), n);
-      if (clash(base, ignored) == nullptr) break;
+      if (!clash(base, ignored)) break;
     }
     std::string text = Format("\nOutput files of %s are named %s: %s is taken by %s", owner.c_str(),
                                  base.c_str(), clashing.c_str(), earlier.c_str());
@@ -275,7 +276,7 @@ std::string QueryTableName(std::string_view query) {
   return std::string(query.substr(i, end - i));
 }
 
-std::string BuildLobLastSelect(const RunContext& ctx) {
+std::string BuildLobLastSelect(const TableRun& ctx) {
   const OdbcSource& source = ctx.source;
   std::string sql = "select ";
   for (const ColumnDesc& column : source.columns) {
@@ -301,13 +302,13 @@ namespace {
 // (SQLite3 reals) is asked again for the same columns, those values through the source's
 // exact-value expression; the description stays the one of the statement as executed. A
 // statement of the user is read as a subquery, by its column names, when they are distinct.
-int ReadExactValues(RunContext& ctx, const std::string& executed) {
+int ReadExactValues(TableRun& ctx, const std::string& executed) {
   OdbcSource& source = ctx.source;
   bool any = false;
   for (const ColumnDesc& column : source.columns) any |= NeedsExactValueText(source, column);
   if (!any) return 0;
   std::string from;
-  if (!ctx.table.currentTable.empty()) {
+  if (!ctx.job.table.currentTable.empty()) {
     from = SourceTableName(ctx);
   } else {
     std::string statement = executed;
@@ -346,9 +347,9 @@ int ReadExactValues(RunContext& ctx, const std::string& executed) {
 
 }  // namespace
 
-int ExecuteQuery(RunContext& ctx) {
+int ExecuteQuery(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  const std::string& table = ctx.table.currentTable;
+  const std::string& table = ctx.job.table.currentTable;
   std::string text = "\nExecuting query";
   std::string sql;
   if (!table.empty()) {
@@ -359,9 +360,9 @@ int ExecuteQuery(RunContext& ctx) {
   }
   text += "...";
   ctx.console.Progress(text);
-  if (!ctx.table.nameCut.empty()) {
+  if (!ctx.job.table.nameCut.empty()) {
     ctx.console.Progress("Failed");
-    ctx.console.ReportError(ctx.table.nameCut);
+    ctx.console.ReportError(ctx.job.table.nameCut);
     return -1;
   }
 
@@ -387,9 +388,9 @@ int ExecuteQuery(RunContext& ctx) {
   return 0;
 }
 
-void ResolveOutputNames(RunContext& ctx) {
+void ResolveOutputNames(TableRun& ctx) {
   const RunOptions& options = ctx.options;
-  TableState& table = ctx.table;
+  TableState& table = ctx.job.table;
   std::string nameText;
   if (!options.outTableName.empty()) {
     nameText = options.outTableName;
@@ -420,8 +421,10 @@ void ResolveOutputNames(RunContext& ctx) {
     // A target that tells databases apart by case (the MySQL family): the owner keeps the
     // case it has in the source, else the output names another database.
     table.outSchema = options.Target().names.keepsCase ? ownerPart : table.sourceOwner;
+  } else {
+    // The table names no owner: the output table goes unqualified.
+    table.outSchema.clear();
   }
-  // Otherwise outSchema keeps the previous table's owner.
   table.outTable = tablePart;
   table.outTableQualified = table.outSchema.empty() ? table.outTable : table.outSchema + "." + table.outTable;
 }
@@ -439,49 +442,53 @@ void DataFileBaseName(TableState& table) {
 namespace {
 
 // A table whose rows and scripts were all written joins the command scripts of the run.
-void NoteMovedTable(RunContext& ctx) {
+void NoteMovedTable(TableRun& ctx) {
   if (!ctx.options.HasTarget()) return;
-  const TableState& table = ctx.table;
+  const TableState& table = ctx.job.table;
   MovedTable moved;
   moved.name = table.OutputTableName(false);
   moved.quotedName = OutputTableReference(ctx.source, table, ctx.options.target);
   moved.base = table.outFilesName;
   moved.dataExported = !ctx.options.ddlOnly;
-  moved.rowsExported = moved.dataExported ? ctx.run.rowsExported : 0;
+  moved.rowsExported = moved.dataExported ? ctx.job.counts.rowsExported : 0;
   moved.keys = !table.steps.keys.empty();
   moved.foreignKeys = !table.steps.foreignKeys.empty();
   moved.indexes = !table.steps.indexes.empty();
-  ctx.run.facts.AddMovedTable(std::move(moved));
+  ctx.facts.AddMovedTable(std::move(moved));
 }
 
 }  // namespace
 
-int ExportTable(RunContext& ctx) {
-  RunOptions& options = ctx.options;
+int ExportTable(TableRun& ctx) {
+  const RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
 
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
   ResolveOutputNames(ctx);
-  DataFileBaseName(ctx.table);
-  if (!ctx.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  DataFileBaseName(ctx.job.table);
+  if (!ctx.job.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  // Every output file name of the table, from here on read from the job.
+  ctx.job.files = NameTableFiles(options, ctx.job.table.outFilesName);
   if (CheckDataFileName(ctx) != 0) return Abandon(ctx);
 
   RemoveEarlierScripts(ctx);
 
   RowBuffer rows;
   if (PrepareRowBuffer(ctx, rows) != 0) return Abandon(ctx);
-  bool& rowsWhole = ctx.run.rowsWhole;
+  bool& rowsWhole = ctx.job.counts.rowsWhole;
   rowsWhole = true;
   if (!options.ddlOnly) {
-    if (options.outFormat == kFormatAuto) {
-      // Resolved once, for the rest of the run; the delimiter stays the blank AUTO was given.
-      options.outFormat = options.Target().fixForLongText && ctx.run.longVarcharSeen ? kFormatFix : kFormatCsv;
+    if (ctx.job.format == kFormatAuto) {
+      // The first table that reaches its rows settles the format for the rest of the run;
+      // the delimiter stays the blank AUTO was given.
+      ctx.job.format = ctx.facts.SettleFormat(
+          options.Target().fixForLongText && ctx.job.loader.longVarcharSeen ? kFormatFix : kFormatCsv);
     }
     if (ExportRows(ctx, rows) != 0) {
       if (!options.nonStop) return Abandon(ctx);
       // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
       // rows that reached the data file before the failure.
-      ctx.run.facts.NoteFailure();
+      ctx.facts.NoteFailure();
       rowsWhole = false;
       DiscardFiles(ctx);
       source.CloseStatement();

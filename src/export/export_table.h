@@ -1,5 +1,9 @@
 // The per-table export: query, output names, data file with LOB values, then the DDL, the
-// loader files and the export report.
+// loader files and the export report, all of one table's job.
+//
+// This folder, export/, runs one table: it reads the rows through the source, writes the
+// data file and its LOB files, and calls ddl/ and loaders/ for the rest of the table's files.
+// Only app/ stands above it.
 #pragma once
 
 #include <string>
@@ -11,18 +15,18 @@ namespace tavro {
 
 // 0 when all went well; -1 when the query, binding or (without /NSTOP) the data export
 // failed; otherwise the result of GenerateDDL.
-[[nodiscard]] int ExportTable(RunContext& ctx);
+[[nodiscard]] int ExportTable(TableRun& ctx);
 
 // Runs the export query of the current table (or the free query) and describes it, again
 // with the LOB columns last when a LOB comes before other columns. -1 after the report.
-[[nodiscard]] int ExecuteQuery(RunContext& ctx);
+[[nodiscard]] int ExecuteQuery(TableRun& ctx);
 
 // "select <non-LOB columns>, <LOB columns> from <table>" from the current description.
-std::string BuildLobLastSelect(const RunContext& ctx);
+std::string BuildLobLastSelect(const TableRun& ctx);
 
 // sourceOwner, outSchema, outTable and outTableQualified from /OTN, the current table or
 // the free query.
-void ResolveOutputNames(RunContext& ctx);
+void ResolveOutputNames(TableRun& ctx);
 
 // The table name a free query reads from: the word after the first "from", or "unknown".
 std::string QueryTableName(std::string_view query);

@@ -61,11 +61,11 @@ void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& fac
 
 // A LOB value goes into the row whole where the target's loader reads it so, and then only
 // the last field can be one: the fields after it would have no fixed position.
-int CheckTable(RunContext& ctx) {
+int CheckTable(TableRun& ctx) {
   const ValueEscapes* escapes = ctx.options.Target().values;
   if (escapes == nullptr || !escapes->lobLastInFix) return 0;
   const OdbcSource& source = ctx.source;
-  for (int i = 0; i + 1 < ctx.table.lastColumn && i < source.columnCount; ++i) {
+  for (int i = 0; i + 1 < ctx.job.table.lastColumn && i < source.columnCount; ++i) {
     const ColumnDesc& column = source.columns[i];
     if (column.excluded || !column.isLob) continue;
     ctx.console.Progress("Failed");

@@ -59,7 +59,7 @@ void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& fac
   }
 }
 
-int CheckTable(RunContext& ctx) {
+int CheckTable(TableRun& ctx) {
   // Only the LOB columns the file carries count: excluded ones (/EXC) are never written.
   for (const ColumnDesc& column : ctx.source.columns) {
     if (!column.isLob || column.excluded) continue;
@@ -72,16 +72,16 @@ int CheckTable(RunContext& ctx) {
 
 }  // namespace
 
-std::string BuildInsertPrefix(const RunContext& ctx) {
+std::string BuildInsertPrefix(const TableRun& ctx) {
   // The table name as the DDL writes it, so names with blanks or reserved words stay valid.
-  std::string table = OutputTableReference(ctx.source, ctx.table, ctx.options.target);
+  std::string table = OutputTableReference(ctx.source, ctx.job.table, ctx.options.target);
   std::string prefix = Format("INSERT INTO %s (", table.c_str());
   const OdbcSource& source = ctx.source;
-  for (int i = 0; i < ctx.table.lastColumn && i < source.columnCount; ++i) {
+  for (int i = 0; i < ctx.job.table.lastColumn && i < source.columnCount; ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     prefix += QuoteIdentifier(column.name, ctx.options.target);
-    prefix += i + 1 == ctx.table.lastColumn ? ")\n   VALUES (" : ", ";
+    prefix += i + 1 == ctx.job.table.lastColumn ? ")\n   VALUES (" : ", ";
   }
   return prefix;
 }

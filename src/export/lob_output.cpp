@@ -27,13 +27,13 @@ size_t ChunkBytes(const ColumnDesc& column, SQLRETURN rc, size_t fullChunk) {
   return count < fullChunk ? count : fullChunk;
 }
 
-void ReportChunkFailure(RunContext& ctx) {
+void ReportChunkFailure(TableRun& ctx) {
   ctx.console.Progress("Failed");
   ctx.source.PrefixErrorText("Retrieving LOB data");
   ctx.console.ReportError(ctx.source.ErrorText());
 }
 
-void ReportOsFailure(RunContext& ctx, const char* context, int errorCode, const std::string& path = std::string()) {
+void ReportOsFailure(TableRun& ctx, const char* context, int errorCode, const std::string& path = std::string()) {
   ctx.console.Progress("Failed");
   if (path.empty()) {
     ctx.console.ReportError(ctx.console.OsErrorText(context, errorCode));
@@ -43,12 +43,12 @@ void ReportOsFailure(RunContext& ctx, const char* context, int errorCode, const 
 }
 
 // The reference of a NULL value; a column that may not hold NULLs keeps the file name.
-void SetNullReference(RunContext& ctx, const ColumnDesc& column) {
+void SetNullReference(TableRun& ctx, const ColumnDesc& column) {
   if (column.nullable != SQL_NULLABLE) return;
-  if (ctx.options.Target().blankCsvNullLob && ctx.options.outFormat == kFormatCsv) {
-    ctx.table.lobFileName = "\" \"";
+  if (ctx.options.Target().blankCsvNullLob && ctx.job.format == kFormatCsv) {
+    ctx.job.table.lobFileName = "\" \"";
   } else {
-    ctx.table.lobFileName.clear();
+    ctx.job.table.lobFileName.clear();
   }
 }
 
@@ -73,9 +73,9 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
   }
 }
 
-const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index) {
+const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
-  TableState& table = ctx.table;
+  TableState& table = ctx.job.table;
   std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
   // SQL*Loader finds the file from the output directory, where the command file runs, on
   // Windows and Linux alike.
@@ -120,9 +120,9 @@ const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int i
   return &table.lobFileName;
 }
 
-const std::string* LobPack::Write(RunContext& ctx, const ColumnDesc& column, int index) {
+const std::string* LobPack::Write(TableRun& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
-  TableState& table = ctx.table;
+  TableState& table = ctx.job.table;
   if (!file_.isOpen()) {
     const std::string name = table.outFilesName + ".lob";
     // Named as the per-value files are: from the output directory for SQL*Loader.
@@ -169,7 +169,7 @@ const std::string* LobPack::Write(RunContext& ctx, const ColumnDesc& column, int
   return &table.lobFileName;
 }
 
-int LobPack::Close(RunContext& ctx) {
+int LobPack::Close(TableRun& ctx) {
   if (!file_.isOpen()) return 0;
   if (file_.Close() != 0) {
     ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath_);
@@ -178,12 +178,12 @@ int LobPack::Close(RunContext& ctx) {
   return 0;
 }
 
-bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
+bool ReadLobText(TableRun& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
   bool more = false;
   return ReadLobTextStart(ctx, column, index, std::string::npos, text, isNull, more);
 }
 
-bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
+bool ReadLobTextStart(TableRun& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
                       bool& isNull, bool& more) {
   text.clear();
   isNull = false;
@@ -202,7 +202,7 @@ bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size
   }
 }
 
-bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
+bool ReadLobTextChunk(TableRun& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
                       bool& isNull) {
   SQLRETURN rc = ctx.source.GetLobChunk(index, SQL_C_CHAR);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
@@ -215,7 +215,7 @@ bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size
   return true;
 }
 
-const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
+const std::string* WriteLobInline(TableRun& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer, std::string_view nullText,
                                   std::string_view emptyText, std::string_view prefix) {
   // Binary data is read as bytes and always encoded here: read as characters, drivers give
@@ -258,8 +258,8 @@ const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const C
       break;
     }
   }
-  ctx.table.lobFileName.clear();
-  return &ctx.table.lobFileName;
+  ctx.job.table.lobFileName.clear();
+  return &ctx.job.table.lobFileName;
 }
 
 }  // namespace tavro

@@ -15,7 +15,7 @@ namespace tavro {
 // Writes the current row's value of LOB column index (from 0) to the next LOB file and
 // returns the text that stands for it in the data file (table.lobFileName). Null after
 // reporting a failure; the LOB file is closed on every way out.
-const std::string* WriteLobFile(RunContext& ctx, const ColumnDesc& column, int index);
+const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index);
 
 // The LOB values of a table packed into one file ([data] lob_pack), one after the other, in
 // the LOB directory: "<files name>.lob". The data file names each value by a LOB location
@@ -30,9 +30,9 @@ class LobPack {
   // Appends the current row's value of LOB column index (the file is made at the first) and
   // returns the text that stands for it in the data file (table.lobFileName). Null after
   // reporting a failure.
-  const std::string* Write(RunContext& ctx, const ColumnDesc& column, int index);
+  const std::string* Write(TableRun& ctx, const ColumnDesc& column, int index);
   // Closes the file if one was made: 0, or -1 after reporting a failure.
-  [[nodiscard]] int Close(RunContext& ctx);
+  [[nodiscard]] int Close(TableRun& ctx);
 
  private:
   OutputFile file_;
@@ -47,23 +47,23 @@ class LobPack {
 // caller for the whole table. nullText and emptyText are written for a NULL and for an empty
 // value (nothing by default); prefix comes before a value that is not NULL (an empty one
 // too). Returns the empty table.lobFileName, or null after reporting a failure.
-const std::string* WriteLobInline(RunContext& ctx, OutputFile& dataFile, const ColumnDesc& column,
+const std::string* WriteLobInline(TableRun& ctx, OutputFile& dataFile, const ColumnDesc& column,
                                   int index, std::vector<char>& hexBuffer, std::string_view nullText = {},
                                   std::string_view emptyText = {}, std::string_view prefix = {});
 
 // Reads the current row's value of character LOB column index whole into text (its room is
 // kept for the next value), so that the data file writer can apply the value rules of its
 // format to it before it goes inline. isNull tells a NULL. False after reporting a failure.
-bool ReadLobText(RunContext& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull);
+bool ReadLobText(TableRun& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull);
 
 // As ReadLobText, but stops once text holds limit bytes or more while the value goes on:
 // more tells so, and ReadLobTextChunk reads the rest. False after reporting a failure.
-bool ReadLobTextStart(RunContext& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
+bool ReadLobTextStart(TableRun& ctx, const ColumnDesc& column, int index, size_t limit, std::string& text,
                       bool& isNull, bool& more);
 
 // Reads the next chunk of a character LOB into column.buffer: count bytes of it, last when
 // the value ends with them, isNull for a NULL. False after reporting a failure.
-bool ReadLobTextChunk(RunContext& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
+bool ReadLobTextChunk(TableRun& ctx, const ColumnDesc& column, int index, size_t& count, bool& last,
                       bool& isNull);
 
 // True when the first count bytes, at most 7, are hexadecimal digits; true for count 0.

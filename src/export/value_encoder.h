@@ -176,7 +176,7 @@ class RowOutput {
   std::string scratch;       // a value larger than the whole buffer is formed here
 
   // Where the buffer goes; used only to write out.
-  RunContext* ctx = nullptr;
+  TableRun* ctx = nullptr;
   OutputFile* file = nullptr;
   std::string path;
 };
@@ -190,9 +190,9 @@ struct FormatEncoder {
   // Fills the format's rules of a column whose facts the writer has filled.
   void (*planColumn)(ColumnPlan& plan, const TableRules& rules, const TableFacts& facts);
   // Refuses a table the format cannot hold, after reporting it; nullptr: every table.
-  int (*checkTable)(RunContext& ctx);
+  int (*checkTable)(TableRun& ctx);
   // The head of every row (the INSERT head), or nullptr for none.
-  std::string (*rowHead)(const RunContext& ctx);
+  std::string (*rowHead)(const TableRun& ctx);
   long valueReserve;      // extra room the buffer keeps free per value
   size_t roomPerColumn;   // extra room a row takes per column
 };

@@ -14,9 +14,9 @@ namespace {
 
 // The option that gives BCP the field separator: CSV "-t" and the delimiter, TAB "-t\t"
 // (backslash and t, which BCP reads as the tab), FIX none.
-std::string SeparatorOption(const RunOptions& options) {
-  if (options.outFormat == kFormatCsv) return Format("-t%c", options.columnDelimiter);
-  if (options.outFormat == kFormatTab) return "-t\\t";
+std::string SeparatorOption(const RunOptions& options, OutFormat format) {
+  if (format == kFormatCsv) return Format("-t%c", options.columnDelimiter);
+  if (format == kFormatTab) return "-t\\t";
   return {};
 }
 
@@ -42,14 +42,14 @@ std::string SettingOption(const LoaderContext& ctx, const char* section, const c
 std::string BcpTableIn(const LoaderContext& ctx, const char* section) {
   return ctx.Program(ctx.settings().ReadBinDir(section), "bcp.exe", "bcp") + " " +
          ctx.Arg(TablePrefix(ctx, section) + "." +
-                 OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target)) +
+                 OutputTableReference(ctx.run.source, ctx.job().table, ctx.options().target)) +
          " in " +
          ctx.PathArg(ctx.dataFile);
 }
 
 // The separator option and its blank; the shell script leaves out an empty one.
 std::string Separator(const LoaderContext& ctx, const RunOptions& options) {
-  const std::string separator = SeparatorOption(options);
+  const std::string separator = SeparatorOption(options, ctx.format());
   if (ctx.posix() && separator.empty()) return {};
   return ctx.Arg(separator) + " ";
 }
@@ -81,11 +81,11 @@ void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::s
 
 // Host data length of a field: its width in a FIX file, otherwise the longest value, and 0
 // for long data (the field runs to its terminator).
-unsigned long HostDataLength(const RunContext& run, const ColumnDesc& column, bool shortTimestamps) {
+unsigned long HostDataLength(const RunContext& run, OutFormat format, const ColumnDesc& column, bool shortTimestamps) {
   const SQLSMALLINT t = column.sqlType;
   if (t == SQL_LONGVARCHAR || t == SQL_WLONGVARCHAR || t == SQL_LONGVARBINARY) return 0;
   if (t == kSqlBlob && run.source.profile.lobTypeCodes) return 0;
-  if (run.options.outFormat == kFormatFix) return static_cast<unsigned long>(FixFieldWidth(column, shortTimestamps));
+  if (format == kFormatFix) return static_cast<unsigned long>(FixFieldWidth(column, shortTimestamps));
   return static_cast<unsigned long>(column.bufferLength);
 }
 
@@ -99,21 +99,21 @@ std::string FormatFileText(const LoaderContext& ctx) {
   const bool shortTimestamps =
       ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   std::string terminator;
-  if (options.outFormat == kFormatCsv) {
+  if (ctx.format() == kFormatCsv) {
     terminator = Format("\"%c\"", options.columnDelimiter);
-  } else if (options.outFormat == kFormatTab) {
+  } else if (ctx.format() == kFormatTab) {
     terminator = "\"\\t\"";
   }
 
   std::string rows;
   int fields = 0;
-  const int last = run.table.lastColumn;
+  const int last = ctx.job().table.lastColumn;
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     ++fields;
     const std::string& end = i + 1 == last ? std::string("\"\\r\\n\"") : terminator;
-    rows += Format("%-7dSQLCHAR      0       %-7lu%-10s%-7d", fields, HostDataLength(run, column, shortTimestamps),
+    rows += Format("%-7dSQLCHAR      0       %-7lu%-10s%-7d", fields, HostDataLength(run, ctx.format(), column, shortTimestamps),
                    end.c_str(), fields);
     rows += OneLine(column.name);
     rows += "\n";
@@ -171,7 +171,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
   out += "the Sybase BCP utility\n\n";
   out += BcpTableIn(ctx, kSection) + " -c ";
-  const std::string separator = SeparatorOption(options);
+  const std::string separator = SeparatorOption(options, ctx.format());
   if (!ctx.posix() || !separator.empty()) out += ctx.Arg(separator);
   out += SettingOption(ctx, kSection, "user", "-U");
   out += SettingOption(ctx, kSection, "pwd", "-P");

@@ -52,7 +52,7 @@ std::string MethodText(const LoaderContext& ctx) {
   std::string text = "method L (";
   size_t start = 1;
   bool first = true;
-  for (int i = 0; i < run.table.lastColumn && i < static_cast<int>(run.source.columns.size()); ++i) {
+  for (int i = 0; i < ctx.job().table.lastColumn && i < static_cast<int>(run.source.columns.size()); ++i) {
     const ColumnDesc& column = run.source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
     FixPosition p = NextFixPosition(start, FixFieldWidth(column, shortTimestamps));
@@ -67,21 +67,21 @@ std::string MethodText(const LoaderContext& ctx) {
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunContext& run = ctx.run;
   const RunOptions& options = run.options;
-  const char* fileType = options.outFormat == kFormatFix ? "asc" : "del";
+  const char* fileType = ctx.format() == kFormatFix ? "asc" : "del";
   const std::string bin = ctx.settings().ReadBinDir(kSection);
-  const std::string table = OutputTableReference(run.source, run.table, options.target);
+  const std::string table = OutputTableReference(run.source, ctx.job().table, options.target);
 
   std::string modifier;
-  if (options.outFormat == kFormatCsv && options.columnDelimiter != ',') {
+  if (ctx.format() == kFormatCsv && options.columnDelimiter != ',') {
     modifier = Format("modified by coldel%c ", options.columnDelimiter);
-  } else if (options.outFormat == kFormatTab) {
+  } else if (ctx.format() == kFormatTab) {
     modifier = "modified by coldel0x09 chardel0x01 ";
   }
-  const std::string method = options.outFormat == kFormatFix ? MethodText(ctx) : std::string();
+  const std::string method = ctx.format() == kFormatFix ? MethodText(ctx) : std::string();
 
   // LOB files exist only when at least one was written for this table.
   std::string lobs;
-  if (run.source.hasLob && !options.lobsInFile && run.table.lobCounter > 0) {
+  if (run.source.hasLob && !options.lobsInFile && ctx.job().table.lobCounter > 0) {
     // Named from the output directory, where the command file runs.
     if (!options.lobDir.empty()) lobs = "lobs from " + PathFromOutputDir(options.outDir, options.lobDir) + " ";
     modifier += modifier.empty() ? "modified by lobsinfile " : "lobsinfile ";

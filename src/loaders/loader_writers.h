@@ -28,13 +28,19 @@ struct LoaderContext {
   bool writeSideFiles = true;
   bool sideFilesTried = false;  // set once a command file's load step was written
   mutable bool fileFailed = false;  // a side file could not be created or written (reported)
+  // The table whose files are written, with what its export learnt for them; null for the
+  // command scripts of the run, which name the tables from the run's facts.
+  const TableJob* tableJob = nullptr;
 
   const Settings& settings() const { return run.settings; }
   const RunOptions& options() const { return run.options; }
-  const std::string& base() const { return run.table.outFilesName; }
+  const TableJob& job() const { return *tableJob; }
+  const std::string& base() const { return job().table.outFilesName; }
+  // The format of the table's data file.
+  OutFormat format() const { return job().format; }
   // The target loader's side file (base.ctl, base.fmt, base.ldi), relative to the output
   // directory.
-  std::string loaderFile() const { return NameTableFiles(options(), base()).loaderFile; }
+  const std::string& loaderFile() const { return job().files.loaderFile; }
 
   bool posix() const { return shell == CommandShell::kPosix; }
   // One word of a command line: CommandText in a batch file, ShellWord in a shell script.

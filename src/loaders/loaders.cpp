@@ -53,12 +53,12 @@ constexpr const char* kSplitUsage =
 void AppendHeader(const LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
   out += "@echo off\n";
-  out += "echo Migrating the table " + CommandText(ctx.run.table.OutputTableName(false)) + " into " +
+  out += "echo Migrating the table " + CommandText(ctx.job().table.OutputTableName(false)) + " into " +
          CommandText(options.targetName) + "\n";
   out += "rem ";
   out += kProductName;
   out += "\n";
-  out += "rem Timestamp: " + CtimeText(ctx.run.run.runTimestamp) + "\n";
+  out += "rem Timestamp: " + CtimeText(ctx.job().counts.timestamp) + "\n";
   AppendSeparator(out);
   out += "rem How to use this command file:\n\n";
   AppendUsage(out, options.oneFileForDdl ? kOneFileUsage : kSplitUsage, CommandText(ctx.base()));
@@ -67,15 +67,15 @@ void AppendHeader(const LoaderContext& ctx, std::string& out) {
 }
 
 std::string ScriptName(const LoaderContext& ctx, std::string TableFiles::*script) {
-  return NameTableFiles(ctx.options(), ctx.base()).*script;
+  return ctx.job().files.*script;
 }
 
 // The table as the messages of the command files name it, on one line.
-std::string MessageTableName(const LoaderContext& ctx) { return OneLine(ctx.run.table.OutputTableName(false)); }
+std::string MessageTableName(const LoaderContext& ctx) { return OneLine(ctx.job().table.OutputTableName(false)); }
 
 // The table as the target's statements name it.
 std::string TargetTableName(const LoaderContext& ctx) {
-  return OutputTableReference(ctx.run.source, ctx.run.table, ctx.options().target);
+  return OutputTableReference(ctx.run.source, ctx.job().table, ctx.options().target);
 }
 
 // After the load of a utility that reports refused rows as warnings (the MySQL client):
@@ -85,7 +85,7 @@ std::string TargetTableName(const LoaderContext& ctx) {
 // failure ends the batch file with a status that is not 0.
 void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   const std::string table = CommandText(MessageTableName(ctx));
-  const long rows = ctx.run.run.rowsExported;
+  const long rows = ctx.job().counts.rowsExported;
   out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
   out += "set TAVRO_LOAD_STATUS=%errorlevel%\n";
   out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
@@ -119,7 +119,7 @@ void AppendImport(LoaderContext& ctx, std::string& out) {
     // digits, "_", "-" and "." kept, others as "_", so it stays one word cmd does not expand)
     // and two %RANDOM% draws, so parallel loads of other tables or of another run stay apart.
     std::string text;
-    if (ctx.options().outFormat == kFormatIns) {
+    if (ctx.format() == kFormatIns) {
       ctx.writers.writeScriptCommand(ctx, text, ctx.dataFile);
     } else {
       ctx.writers.writeLoadCommand(ctx, text);
@@ -138,7 +138,7 @@ void AppendImport(LoaderContext& ctx, std::string& out) {
     AppendBatchLoadChecks(ctx, out);
     return;
   }
-  if (ctx.options().outFormat == kFormatIns) {
+  if (ctx.format() == kFormatIns) {
     ctx.writers.writeScriptCommand(ctx, out, ctx.dataFile);
   } else {
     ctx.writers.writeLoadCommand(ctx, out);
@@ -168,7 +168,7 @@ void AppendSplitTasks(LoaderContext& ctx, std::string& out) {
   out += "\n\nif %1==all goto create_cns\nif %1==table_cns goto create_cns\nif %1==ddl goto create_cns\ngoto end\n\n";
   AppendSeparator(out);
   out += ":create_cns\n";
-  if (ctx.run.table.constraintsScriptWritten) {
+  if (ctx.job().table.constraintsScriptWritten) {
     out += "echo Creating table constraints using ";
     ctx.writers.writeScriptCommand(ctx, out, ScriptName(ctx, &TableFiles::constraintScript));
   } else {
@@ -236,7 +236,7 @@ std::string ScriptStep(LoaderContext& ctx, std::string TableFiles::*script) {
 
 std::string ImportStep(LoaderContext& ctx) {
   std::string text;
-  if (ctx.options().outFormat == kFormatIns) {
+  if (ctx.format() == kFormatIns) {
     ctx.writers.writeScriptCommand(ctx, text, ctx.dataFile);
   } else {
     ctx.writers.writeLoadCommand(ctx, text);
@@ -261,7 +261,7 @@ std::string ImportStep(LoaderContext& ctx) {
 std::string ShellRowCheck(LoaderContext& ctx) {
   std::string count;
   if (ctx.writers.writeRowCount == nullptr || !ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx))) return {};
-  const long rows = ctx.run.run.rowsExported;
+  const long rows = ctx.job().counts.rowsExported;
   const std::string table = MessageTableName(ctx);
   std::string out = "  loaded=$(" + count + ")\n";
   out += "  loaded=$(printf '%s' \"$loaded\" | tr -d ' \\t\\r\\n')\n";
@@ -300,11 +300,11 @@ std::string ShellScriptText(LoaderContext& ctx) {
   const bool oneFile = options.oneFileForDdl;
   std::string out = "#!/bin/sh\n";
   // Comment lines and the usage text hold names on one line each, whatever the names hold.
-  out += "# Migrating the table " + OneLine(ctx.run.table.OutputTableName(false)) + " into " + options.targetName + "\n";
+  out += "# Migrating the table " + OneLine(ctx.job().table.OutputTableName(false)) + " into " + options.targetName + "\n";
   out += "# ";
   out += kProductName;
   out += "\n";
-  std::string stamp = CtimeText(ctx.run.run.runTimestamp);
+  std::string stamp = CtimeText(ctx.job().counts.timestamp);
   if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
   out += "# Timestamp: " + stamp + "\n";
   out += "# ";
@@ -330,7 +330,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
   }
   out += "EOF\n}\n\n";
 
-  out += "echo " + ShellWord("Migrating the table " + OneLine(ctx.run.table.OutputTableName(false)) + " into " +
+  out += "echo " + ShellWord("Migrating the table " + OneLine(ctx.job().table.OutputTableName(false)) + " into " +
                              options.targetName) + "\n\n";
   bool connected = false;
   if (ctx.writers.writeConnect != nullptr) {
@@ -356,14 +356,14 @@ std::string ShellScriptText(LoaderContext& ctx) {
            "  table|table_cns|cns|idx) ;;\n";
   } else {
     AppendShellStep(out, "create_table", "Creating table using ", ScriptStep(ctx, &TableFiles::tableScript));
-    if (ctx.run.table.constraintsScriptWritten) {
+    if (ctx.job().table.constraintsScriptWritten) {
       AppendShellStep(out, "create_cns", "Creating table constraints using ", ScriptStep(ctx, &TableFiles::constraintScript));
     } else {
       out += "create_cns() {\n  echo 'The table has no constraints'\n}\n\n";
     }
     importStep();
     // The script stops at a step that fails: a table without indexes has no _idx.sql to run.
-    if (ctx.run.table.indexScriptWritten) {
+    if (ctx.job().table.indexScriptWritten) {
       AppendShellStep(out, "create_idx", "Creating indexes using ", ScriptStep(ctx, &TableFiles::indexScript));
     } else {
       out += "create_idx() {\n  echo 'The table has no indexes'\n}\n\n";
@@ -390,7 +390,7 @@ std::string ShellScriptText(LoaderContext& ctx) {
 // others as the umask allows).
 int WriteShellScript(LoaderContext& ctx, bool privateFile) {
   Console& console = ctx.run.console;
-  const std::string path = ctx.options().outDir + NameTableFiles(ctx.options(), ctx.base()).shellScript;
+  const std::string path = ctx.options().outDir + ctx.job().files.shellScript;
   OutputFile file;
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
@@ -437,19 +437,17 @@ int CheckUtilitySettings(RunContext& ctx) {
   return 0;
 }
 
-std::string DataFileName(const RunOptions& options, const TableState& table) {
-  return NameTableFiles(options, table.outFilesName).dataFile;
-}
-
-int WriteLoaderFiles(RunContext& run) {
+int WriteLoaderFiles(TableRun& run) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = LoaderWritersFor(options.target);
   if (writers == nullptr) return 0;
-  LoaderContext ctx{run, *writers, DataFileName(options, run.table)};
+  LoaderContext ctx{run, *writers, run.job.files.dataFile};
+  ctx.tableJob = &run.job;
 
   const bool privateFile = CarriesPassword(ctx);
   int rc = WriteBatchFile(ctx, privateFile);
   LoaderContext shell{run, *writers, ctx.dataFile, CommandShell::kPosix, !ctx.sideFilesTried};
+  shell.tableJob = &run.job;
   if (WriteShellScript(shell, privateFile) != 0) rc = -1;
   return rc != 0 || ctx.fileFailed || shell.fileFailed ? -1 : 0;
 }
@@ -462,7 +460,7 @@ int WriteBatchFile(LoaderContext& ctx, bool privateFile) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = &ctx.writers;
   OutputFile file;
-  const std::string path = options.outDir + NameTableFiles(options, run.table.outFilesName).commandFile;
+  const std::string path = options.outDir + ctx.job().files.commandFile;
   if (file.CreateAside(path, privateFile) != 0) {
     int err = errno;
     run.console.ReportOsError("Creating command file", err, path);

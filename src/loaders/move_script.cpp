@@ -48,7 +48,7 @@ std::string ScriptCommand(const LoaderContext& ctx, const std::string& script) {
 }
 
 std::string Timestamp(const RunContext& run) {
-  std::string stamp = CtimeText(run.run.runTimestamp);
+  std::string stamp = CtimeText(run.facts.Timestamp());
   if (!stamp.empty() && stamp.back() == '\n') stamp.pop_back();
   return stamp;
 }
@@ -75,7 +75,7 @@ class ShellMove {
 // each trying those not made yet, until a pass makes none; then the first one left fails
 // the run with its error.
 void ShellMove::Views() {
-  const std::vector<std::string>& views = ctx_.run.run.facts.ViewScripts();
+  const std::vector<std::string>& views = ctx_.run.facts.ViewScripts();
   if (views.empty()) {
     out_ += "create_views() {\n  :\n}\n\n";
     return;
@@ -128,7 +128,7 @@ std::string ShellMove::Text() {
   RunContext& run = ctx_.run;
   const RunOptions& options = run.options;
   const std::string& name = options.moveScriptName;
-  const std::vector<MovedTable>& tables = run.run.facts.MovedTables();
+  const std::vector<MovedTable>& tables = run.facts.MovedTables();
   out_ = "#!/bin/sh\n";
   out_ += "# Moving the tables of the run into " + options.targetName + "\n";
   out_ += std::string("# ") + kProductName + "\n";
@@ -211,10 +211,10 @@ std::string ShellMove::Text() {
   out_ += "summary\n";
   // A run that went on past failed tables moved less than it was asked to: say which tables
   // are missing and end as the run did.
-  for (const std::string& table : run.run.facts.TablesLeftOut()) {
+  for (const std::string& table : run.facts.TablesLeftOut()) {
     out_ += "echo " + ShellWord("Table " + OneLine(table) + ": not in this script, its export failed") + " >&2\n";
   }
-  if (!run.run.facts.TablesLeftOut().empty()) out_ += "exit 1\n";
+  if (!run.facts.TablesLeftOut().empty()) out_ += "exit 1\n";
   return out_;
 }
 
@@ -277,7 +277,7 @@ void BatchMove::Import(const MovedTable& table, size_t index) {
 
 // The views in passes, as the shell script makes them.
 void BatchMove::Views() {
-  const std::vector<std::string>& views = ctx_.run.run.facts.ViewScripts();
+  const std::vector<std::string>& views = ctx_.run.facts.ViewScripts();
   if (views.empty()) return;
   out_ += Format("set TAVRO_VIEWS_LEFT=%zu\n", views.size());
   for (size_t i = 0; i < views.size(); ++i) out_ += Format("set TAVRO_VIEW_%zu=\n", i + 1);
@@ -306,7 +306,7 @@ void BatchMove::Views() {
 std::string BatchMove::Text() {
   RunContext& run = ctx_.run;
   const RunOptions& options = run.options;
-  const std::vector<MovedTable>& tables = run.run.facts.MovedTables();
+  const std::vector<MovedTable>& tables = run.facts.MovedTables();
   const std::string name = CommandText(options.moveScriptName);
   out_ = "@echo off\n";
   out_ += "echo Moving the tables of the run into " + CommandText(options.targetName) + "\n";
@@ -370,11 +370,11 @@ std::string BatchMove::Text() {
                                 : std::string(": no data exported\n"));
   }
   out_ += Format("echo Tables: %zu, started at %%TAVRO_STARTED%%, ended at %%TIME%%\n", tables.size());
-  for (const std::string& table : run.run.facts.TablesLeftOut()) {
+  for (const std::string& table : run.facts.TablesLeftOut()) {
     out_ += "echo Table " + CommandText(OneLine(table)) + ": not in this command file, its export failed\n";
   }
   if (!connect_.empty() && ctx_.writers.writeDisconnect != nullptr) ctx_.writers.writeDisconnect(ctx_, out_);
-  if (!run.run.facts.TablesLeftOut().empty()) out_ += "exit /b 1\n";
+  if (!run.facts.TablesLeftOut().empty()) out_ += "exit /b 1\n";
   return out_;
 }
 
@@ -416,7 +416,7 @@ int WriteMoveFile(RunContext& run, const std::string& path, const std::string& t
 int WriteMoveScripts(RunContext& run) {
   const RunOptions& options = run.options;
   const LoaderWriters* writers = LoaderWritersFor(options.target);
-  if (writers == nullptr || run.run.facts.MovedTables().empty()) return 0;
+  if (writers == nullptr || run.facts.MovedTables().empty()) return 0;
   const bool privateFile = !run.settings.Read(writers->section, "pwd").empty();
   const std::string base = options.outDir + options.moveScriptName;
   LoaderContext shell{run, *writers, std::string(), CommandShell::kPosix, false};

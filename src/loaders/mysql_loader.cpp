@@ -62,10 +62,10 @@ std::string Backticked(const std::string& name) {
 // How one field of the data file becomes its column's value. A field goes into a user
 // variable when it needs a conversion: NULL from an empty CSV field, bytes from the
 // hexadecimal text of a binary LOB, a number for a bit, a FIX field cut from its row.
-std::string FieldValue(const RunOptions& options, const ColumnDesc& column, const std::string& field) {
+std::string FieldValue(OutFormat format, const ColumnDesc& column, const std::string& field) {
   std::string value = field;
   if (column.isLob && column.lobKind == 2) {
-    value = "UNHEX(" + (options.outFormat == kFormatTab ? field : "TRIM(" + field + ")") + ")";
+    value = "UNHEX(" + (format == kFormatTab ? field : "TRIM(" + field + ")") + ")";
   } else if (column.sqlType == SQL_BIT || column.bitCount > 0) {
     // A bit column takes a number, not its digits as a string of bytes.
     value = "CAST(" + field + " AS UNSIGNED)";
@@ -78,14 +78,14 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
   const RunContext& run = ctx.run;
   const RunOptions& options = run.options;
   const OdbcSource& source = run.source;
-  const bool fix = options.outFormat == kFormatFix;
-  const bool csv = options.outFormat == kFormatCsv;
+  const bool fix = ctx.format() == kFormatFix;
+  const bool csv = ctx.format() == kFormatCsv;
   const bool shortTimestamps =
       ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   std::string fields;
   std::string sets;
   size_t start = 1;
-  const int last = run.table.lastColumn;
+  const int last = ctx.job().table.lastColumn;
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
@@ -101,10 +101,10 @@ void AppendFields(const LoaderContext& ctx, std::string& text) {
       // A blank field is NULL, or an empty text where the column takes no NULL.
       bool keepEmpty = column.nullable == SQL_NO_NULLS && (IsCharType(column.sqlType) || IsLongCharType(column.sqlType));
       std::string field = keepEmpty ? trimmed : "NULLIF(" + trimmed + ", BINARY '')";
-      set = name + " = " + FieldValue(options, column, field);
+      set = name + " = " + FieldValue(ctx.format(), column, field);
     } else {
       const std::string variable = Format("@f%d", i + 1);
-      const std::string value = FieldValue(options, column, variable);
+      const std::string value = FieldValue(ctx.format(), column, variable);
       const bool text = IsCharType(column.sqlType) || IsLongCharType(column.sqlType) ||
                         (column.isLob && column.lobKind == 1);
       if (csv && text) {
@@ -146,8 +146,8 @@ std::string LoadDataText(const LoaderContext& ctx) {
     }
   }
   text += "LOAD DATA LOCAL INFILE '" + QuotedFileName(DoubleChar(ctx.dataFile, '\\')) + "'\n";
-  text += " INTO TABLE " + OutputTableReference(ctx.run.source, ctx.run.table, options.target) + "\n";
-  if (options.outFormat == kFormatFix) {
+  text += " INTO TABLE " + OutputTableReference(ctx.run.source, ctx.job().table, options.target) + "\n";
+  if (ctx.format() == kFormatFix) {
     // The whole row is read into one variable and cut at the positions of its fields,
     // which the data file writer pads in characters.
     text += " CHARACTER SET utf8mb4\n";
@@ -155,11 +155,11 @@ std::string LoadDataText(const LoaderContext& ctx) {
   } else {
     text += " CHARACTER SET utf8mb4\n";
   }
-  if (options.outFormat == kFormatCsv) {
+  if (ctx.format() == kFormatCsv) {
     text += Format(" FIELDS TERMINATED BY '%s'\n", QuotedFileName(DoubleChar(std::string(1, options.columnDelimiter), '\\')).c_str());
     text += " OPTIONALLY ENCLOSED BY '\"'\n";
     text += " ESCAPED BY ''\n";
-  } else if (options.outFormat == kFormatTab) {
+  } else if (ctx.format() == kFormatTab) {
     text += " FIELDS TERMINATED BY '\\t'\n";
     text += " ESCAPED BY '\\\\'\n";
   }

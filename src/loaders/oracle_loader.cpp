@@ -95,12 +95,12 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
                         bool perColumnEnclosure) {
   const RunContext& run = ctx.run;
   const RunOptions& options = run.options;
-  const bool fix = options.outFormat == kFormatFix;
+  const bool fix = ctx.format() == kFormatFix;
   const std::string quoted = QuoteIdentifier(column.name, options.target);
   std::string entry;
   if (!InLobFile(options, column)) {
     entry = quoted;
-  } else if (options.PacksLobs()) {
+  } else if (options.PacksLobs(ctx.format())) {
     // The field is a LOB location specifier: file, offset and length of the value in the
     // table's packed LOB file (length -1 for NULL).
     entry = quoted;
@@ -111,7 +111,7 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
     entry = filler + "_FILE FILLER";
     if (perColumnEnclosure) entry += kEnclosure;
     entry += ",\n " + quoted + " LOBFILE (" + filler + "_FILE) TERMINATED BY EOF";
-    if (options.outFormat == kFormatCsv && column.nullable == SQL_NULLABLE) entry += " NULLIF " + filler + "_FILE=''";
+    if (ctx.format() == kFormatCsv && column.nullable == SQL_NULLABLE) entry += " NULLIF " + filler + "_FILE=''";
   }
   if (fix) entry += Format(" POSITION (%zu:%zu)", position.first, position.last);
   // SQL*Loader reads a field of no stated length as at most 255 bytes: a long text kept in
@@ -122,7 +122,7 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
   const std::string mask = DateMask(ctx.settings(), column.sqlType);
   if (!mask.empty()) entry += " DATE \"" + mask + "\"";
   if (fix && column.nullable == SQL_NO_NULLS && (column.sqlType == SQL_CHAR || column.sqlType == SQL_WCHAR) &&
-      run.run.decodeNullChar) {
+      ctx.job().loader.decodeNullChar) {
     // An empty field loads as one blank into the NOT NULL column.
     entry += " \"DECODE (:" + quoted + ",NULL,' ',:" + quoted + ")\"";
   }
@@ -144,7 +144,7 @@ std::string DirectWord(const LoaderContext& ctx) {
     case 1:
       return "false";
     case 2:
-      return ctx.options().outFormat == kFormatFix && ctx.run.run.decodeNullCharDirect ? "false" : "true";
+      return ctx.format() == kFormatFix && ctx.job().loader.decodeNullCharDirect ? "false" : "true";
     default:
       return {};
   }
@@ -158,30 +158,30 @@ std::string ControlFileText(const LoaderContext& ctx) {
   text += "-- ";
   text += kProductName;
   text += "\n";
-  text += "-- Timestamp: " + CtimeText(run.run.runTimestamp) + "\n";
+  text += "-- Timestamp: " + CtimeText(ctx.job().counts.timestamp) + "\n";
   const std::string direct = DirectWord(ctx);
   if (!direct.empty()) text += "OPTIONS(direct=" + direct + ")\n";
   text += "LOAD DATA\n";
   text += "INFILE '" + QuotedFileName(ctx.dataFile) + "'\n";
-  text += "INTO TABLE " + OutputTableReference(source, run.table, options.target) + "\n";
+  text += "INTO TABLE " + OutputTableReference(source, ctx.job().table, options.target) + "\n";
   const std::string loadOption = ctx.settings().Read(kSection, "load_option");
   if (!loadOption.empty()) text += ToUpper(loadOption) + "\n";
 
   // With LOB columns in a CSV file the enclosure is declared per column.
-  const bool perColumnEnclosure = options.outFormat == kFormatCsv && source.hasLob;
-  if (options.outFormat == kFormatCsv) {
+  const bool perColumnEnclosure = ctx.format() == kFormatCsv && source.hasLob;
+  if (ctx.format() == kFormatCsv) {
     text += Format("FIELDS TERMINATED BY '%c'", options.columnDelimiter);
     if (!perColumnEnclosure) text += kEnclosure;
-  } else if (options.outFormat == kFormatTab) {
+  } else if (ctx.format() == kFormatTab) {
     text += "FIELDS TERMINATED BY X'09'";
   }
-  if (options.outFormat != kFormatFix) text += " TRAILING NULLCOLS\n";
+  if (ctx.format() != kFormatFix) text += " TRAILING NULLCOLS\n";
   text += "(";
 
   const bool shortTimestamps =
       ShortTimestamps(source.profile, options.db2ShortTimestamp, options.mssqlShortDatetime);
   size_t start = 1;
-  const int last = run.table.lastColumn;
+  const int last = ctx.job().table.lastColumn;
   for (int i = 0; i < last && i < static_cast<int>(source.columns.size()); ++i) {
     const ColumnDesc& column = source.columns[static_cast<size_t>(i)];
     if (column.excluded) continue;
@@ -200,7 +200,7 @@ void CreateControlFile(const LoaderContext& ctx) {
 
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   const RunOptions& options = ctx.options();
-  const unsigned long buffer = LoaderBufferSize(ctx.run.run.rowBufferSize);
+  const unsigned long buffer = LoaderBufferSize(ctx.job().loader.rowBufferSize);
   out += "the Oracle SQL*Loader utility\n\n";
   out += ctx.Program(ctx.settings().ReadBinDir(kSection), "sqlldr.exe", "sqlldr") + Credentials(ctx, " userid=");
   out.append(" ").append(ctx.Arg(std::string("control=").append(ctx.loaderFile())));

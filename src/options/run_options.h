@@ -1,5 +1,10 @@
-// The resolved options of the run: plain data filled once by ResolveOptions. Each field
-// names the option and settings key that set it, and its default.
+// The resolved options of the run: plain data filled once by ResolveOptions and read as a
+// constant from then on. Each field names the option and settings key that set it, and its
+// default.
+//
+// This folder, options/, turns the command line and tavro.ini into these options, and holds
+// the console and log the run writes to and the names of a table's output files. It sits
+// on targets/ and core/, and knows nothing of the source.
 #pragma once
 
 #include <optional>
@@ -69,9 +74,9 @@ struct RunOptions {
   bool HasTarget() const { return target != kDbmsUndefined; }
   // A table's LOB values go into one file, each named in the data file by its place there
   // ([data] lob_pack): for the Oracle and DB2 targets, whose loaders read such places, and
-  // the delimited formats (a FIX field has no room for them).
-  bool PacksLobs() const {
-    return lobPack && !lobsInFile && outFormat != kFormatFix && (target == kDbmsOracle || target == kDbmsDb2);
+  // a table whose data file format (its job's) is a delimited one (a FIX field has no room).
+  bool PacksLobs(OutFormat format) const {
+    return lobPack && !lobsInFile && format != kFormatFix && (target == kDbmsOracle || target == kDbmsDb2);
   }
 
   // The log file: logName as given when it is an absolute path, else in the output directory.

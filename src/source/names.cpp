@@ -138,7 +138,7 @@ std::string TargetTableName(const OdbcSource& source, const std::string& owner, 
   // A part with a blank or a syntax character was upper-cased by the rule for quoted
   // qualified names (unless either side is of the MySQL family, which keeps case).
   const NameRules& rules = NameRulesOf(target);
-  const bool keepsCase = rules.keepsCase || source.sourceKind == kDbmsMySql;
+  const bool keepsCase = rules.keepsCase || source.profile.namesKeepCase;
   // A blank or a character that could change the statement in either part quotes both, as
   // for a quoted qualified name.
   auto specialIn = [&](const std::string& text) {

@@ -167,7 +167,9 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
     c.name = name;
     c.bitCount = MySqlBitCount(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
     // PostgreSQL's driver hands a boolean over as the text 1 or 0: the MySQL target keeps
-    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false.
+    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false. The one
+    // branch on the target kind in the source: the column's own type is decided while the
+    // statement is described, and no target row states this yet (one field would do).
     if (targetKind == kDbmsMySql && BooleanAsText(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
       c.ownType = "BOOLEAN";
     }

@@ -33,7 +33,7 @@ std::string ListFileHeader(const RunContext& ctx) {
   const std::string& spec = ctx.options.tableSpec ? *ctx.options.tableSpec : std::string();
   std::string header = Format(";List of tables by template: %s\n", spec.c_str());
   header += Format(";%s\n", kProductName);
-  header += Format(";Timestamp: %s\n", CtimeText(ctx.run.runTimestamp).c_str());
+  header += Format(";Timestamp: %s\n", CtimeText(ctx.facts.Timestamp()).c_str());
   return header;
 }
 
@@ -96,14 +96,15 @@ void TableList::Append(RunContext& ctx, std::string text, Origin origin) {
   origins_.push_back(std::move(origin));
 }
 
-void TableList::Select(RunContext& ctx, const std::string& text) {
-  TableState& t = ctx.table;
-  t.currentTable = text;
+void TableList::Select(const std::string& text) {
+  ListedTable t;
+  t.name = text;
   const Origin* origin = position_ < origins_.size() ? &origins_[position_] : nullptr;
   t.fromCatalog = origin != nullptr && origin->fromCatalog;
   t.catalogOwner = t.fromCatalog ? origin->owner : std::string();
   t.catalogName = t.fromCatalog ? origin->name : std::string();
   t.nameCut = origin != nullptr ? origin->nameCut : std::string();
+  current_ = std::move(t);
 }
 
 std::vector<AheadTable> TableList::ListedTables(RunContext& ctx) const {
@@ -123,7 +124,7 @@ std::vector<AheadTable> TableList::ListedTables(RunContext& ctx) const {
 }
 
 void TableList::BuildTableList(RunContext& ctx) {
-  ctx.table.currentTable.clear();
+  current_.reset();
   origins_.clear();
   position_ = 0;
   failed_ = false;
@@ -142,7 +143,7 @@ void TableList::BuildTableList(RunContext& ctx) {
     failed_ = ctx.options.tableFileName.has_value();
     return;
   }
-  if (const std::string* first = ctx.tables.First()) Select(ctx, *first);
+  if (const std::string* first = ctx.tables.First()) Select(*first);
 }
 
 int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
@@ -214,7 +215,7 @@ int TableList::AddTableItem(RunContext& ctx, const std::string& item) {
   text = Format("Ok (%d tables)", count);
   console.Progress(text);
   // A template the job named and no table matched is not a success.
-  if (count == 0) ctx.run.nothingMatched = true;
+  if (count == 0) ctx.facts.NoteNothingMatched();
   return 0;
 }
 
@@ -290,7 +291,7 @@ int TableList::ReadTableListFile(RunContext& ctx) {
   return 0;
 }
 
-int TableList::SaveListEntry(RunContext& ctx) {
+int TableList::SaveListEntry(RunContext& ctx, const ListedTable& listed) {
   if (!listFile_.isOpen()) {
     const std::string& fileName = *ctx.options.listFileName;
     std::string path = ctx.options.outDir + (fileName.empty() ? kDefaultListFile : fileName);
@@ -307,12 +308,12 @@ int TableList::SaveListEntry(RunContext& ctx) {
       return -1;
     }
   }
-  if (!ctx.table.nameCut.empty()) {
-    ctx.console.ReportError(ctx.table.nameCut);
+  if (!listed.nameCut.empty()) {
+    ctx.console.ReportError(listed.nameCut);
     return -1;
   }
   // One name per line: a line break inside a name would read back as the names of other tables.
-  if (listFile_.Write(OneLine(ctx.table.currentTable) + "\n") != 0) {
+  if (listFile_.Write(OneLine(listed.name) + "\n") != 0) {
     ReportOsFailure(ctx, "Writing the table list file", errno, listPath_);
     return -1;
   }
@@ -320,23 +321,9 @@ int TableList::SaveListEntry(RunContext& ctx) {
 }
 
 void TableList::NextTable(RunContext& ctx) {
-  TableState& t = ctx.table;
-  t.outFilesName.clear();  // a name given with /OFN applies to the first table only
-  t.primaryKeyColumns.clear();
-  t.currentTable.clear();
-  t.uniqueKeyColumns.Clear();
-  t.lobCounter = 0;
-  t.sourceOwner.clear();
-  t.tableComment.clear();
-  t.constraintsScriptWritten = false;
-  t.indexScriptWritten = false;
-  t.steps.Clear();
-  t.fromCatalog = false;
-  t.catalogOwner.clear();
-  t.catalogName.clear();
-  t.nameCut.clear();
+  current_.reset();
   ++position_;
-  if (const std::string* next = ctx.tables.Next()) Select(ctx, *next);
+  if (const std::string* next = ctx.tables.Next()) Select(*next);
 }
 
 int TableList::FinishListFile(RunContext& ctx, bool ok) {

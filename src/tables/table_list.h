@@ -1,7 +1,12 @@
 // Which tables a run processes: /T names, lists and templates, /TF list files, and the
 // list-only mode that writes a table-list file.
+//
+// This folder, tables/, is what a run selects beside the tables' own export: the table list
+// and the view scripts. It reads the source's catalog and the run's facts; export/ and ddl/
+// never include it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +22,14 @@ class TableList {
   TableList(const TableList&) = delete;
   TableList& operator=(const TableList&) = delete;
 
-  // Fills ctx.tables and sets ctx.table.currentTable to the first entry; a failure has been
-  // reported and leaves currentTable empty.
+  // Fills ctx.tables and selects the first entry; a failure has been reported and leaves
+  // none selected.
   void BuildTableList(RunContext& ctx);
-  // Writes currentTable into the list file, creating it first; 0 or -1.
-  [[nodiscard]] int SaveListEntry(RunContext& ctx);
-  // Clears the per-table state and selects the next table (currentTable empty at the end).
+  // The selected table, or null when the list is done.
+  const ListedTable* Current() const { return current_ && !current_->name.empty() ? &*current_ : nullptr; }
+  // Writes the selected table listed into the list file, creating it first; 0 or -1.
+  [[nodiscard]] int SaveListEntry(RunContext& ctx, const ListedTable& listed);
+  // Selects the next table (none at the end).
   void NextTable(RunContext& ctx);
   // Closes the list file if it is open, printing "Ok" when ok. Returns -1 when closing
   // fails (a full disk: the list is incomplete, reported here), else 0.
@@ -43,7 +50,7 @@ class TableList {
     bool fromCatalog = false;
     std::string owner;
     std::string name;
-    std::string nameCut;  // TableState::nameCut for a name the catalog gave cut
+    std::string nameCut;  // ListedTable::nameCut
   };
   // The catalog's own owner and name of a table named in a list file, when the source
   // needs them to find it (ListedNamesFromCatalog): a name a list-only run wrote selects
@@ -51,10 +58,11 @@ class TableList {
   Origin ListedOrigin(RunContext& ctx, const std::string& text);
   void Append(RunContext& ctx, std::string text, Origin origin);
   void Append(RunContext& ctx, std::string text) { Append(ctx, std::move(text), Origin()); }
-  // Sets currentTable and its catalog parts from the entry at position.
-  void Select(RunContext& ctx, const std::string& text);
+  // Selects text with its catalog parts from the entry at position.
+  void Select(const std::string& text);
   std::vector<Origin> origins_;
   size_t position_ = 0;
+  std::optional<ListedTable> current_;
   OutputFile listFile_;
   std::string listPath_;
   bool failed_ = false;

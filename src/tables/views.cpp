@@ -108,7 +108,7 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
   const RunOptions& options = ctx.options;
   std::string script = "-- View definition script\n";
   script += Format("-- %s\n", kProductName);
-  script += Format("-- Timestamp: %s\n", CtimeText(ctx.run.runTimestamp).c_str());
+  script += Format("-- Timestamp: %s\n", CtimeText(ctx.facts.Timestamp()).c_str());
   std::string owner;
   if (row.ownerLength != SQL_NULL_DATA) {
     owner = row.owner;
@@ -218,7 +218,7 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
       DiscardTableFiles();
       return FailTemplate(ctx, "Writing view file", err, path);
     }
-    ctx.run.facts.AddViewScript(name);
+    ctx.facts.AddViewScript(name);
   }
   if (rc == SQL_NO_DATA && !skipped.empty()) {
     console.Progress("Failed");
@@ -229,7 +229,7 @@ int ExportViewTemplate(RunContext& ctx, const std::string& templ) {
     text = Format("Ok (%d views)", count);
     console.Progress(text);
     // A view the job asked for and did not get is not a success.
-    if (count == 0) ctx.run.nothingMatched = true;
+    if (count == 0) ctx.facts.NoteNothingMatched();
     return 0;
   }
   console.Progress("Failed");

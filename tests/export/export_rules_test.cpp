@@ -56,11 +56,12 @@ struct Context {
   RunOptions options;
   Console console{options};
   OdbcSource source;
-  TableState table;
-  RunState run;
+  RunFacts facts;
+  TableJob job;
+  TableState& table = job.table;
   NameList tables;
   Settings settings{"none.ini"};
-  RunContext ctx{options, console, source, table, run, tables, settings};
+  TableRun ctx{{options, console, source, facts, tables, settings}, job};
 };
 
 TEST(OutputNamesTest, OwnerTableAndBaseNameFollowTheOptions) {
@@ -80,7 +81,8 @@ TEST(OutputNamesTest, OwnerTableAndBaseNameFollowTheOptions) {
       {"dbo.Order Details", "", "", "", false, "", "DBO", "DBO.Order Details", "dbo_order_details"},
       {"EMP", "", "", "Sales", false, "", "Sales", "Sales.EMP", "sales_emp"},
       {"SCOTT.EMP", "", "", "", true, "OLD", "", "EMP", "emp"},
-      {"DEPT", "", "", "", false, "SCOTT", "SCOTT", "SCOTT.DEPT", "scott_dept"},
+      // The owner of an earlier table is not carried over.
+      {"DEPT", "", "", "", false, "SCOTT", "", "DEPT", "dept"},
       {"SCOTT.EMP", "", "hr.staff", "", false, "", "HR", "HR.staff", "hr_staff"},
       {"", "select a.x from hr.emp a", "", "", false, "", "HR", "HR.emp", "hr_emp"},
       {"", "select 1", "", "", false, "", "", "unknown", "unknown"},

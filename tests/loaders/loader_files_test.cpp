@@ -26,8 +26,11 @@ using test::WriteFile;
 
 // The loader files are written aside, as every file of a table is; here they take their
 // names at once, as they do when the table is done; when a writer failed, nothing stays, as
-// for a table that failed. Returns 0, or -1.
-int WriteAndPlace(RunContext& ctx) {
+// for a table that failed. The job's file names and format are the export's, as it sets them
+// before the loader files. Returns 0, or -1.
+int WriteAndPlace(TableRun& ctx) {
+  ctx.job.files = NameTableFiles(ctx.options, ctx.job.table.outFilesName);
+  ctx.job.format = ctx.options.outFormat;
   if (WriteLoaderFiles(ctx) != 0) {
     DiscardTableFiles();
     return -1;
@@ -56,8 +59,8 @@ class LoaderFiles : public ::testing::Test {
     table.outSchema = "HR";
     table.outTable = "EMP";
     table.outTableQualified = "HR.EMP";
-    run.runTimestamp = kStamp;
-    run.rowBufferSize = 10000;
+    job.counts.timestamp = kStamp;
+    job.loader.rowBufferSize = 10000;
     test::DescribeAs(source, kDbmsOracle);
   }
 
@@ -135,11 +138,12 @@ class LoaderFiles : public ::testing::Test {
   RunOptions options;
   Console console{options};
   OdbcSource source;
-  TableState table;
-  RunState run;
+  RunFacts facts;
+  TableJob job;
+  TableState& table = job.table;
   NameList tables;
   Settings settings{"tavro.ini", dir.File("tavro.ini")};
-  RunContext ctx{options, console, source, table, run, tables, settings};
+  TableRun ctx{{options, console, source, facts, tables, settings}, job};
 };
 
 const std::string kRule = "rem --------------------------------------------------------------\n";
@@ -340,7 +344,7 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
     Ini(c.ini);
     // Settings are read once per run; a fresh reader per case.
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
-    RunContext local{options, console, source, table, run, tables, fresh};
+    TableRun local{{options, console, source, facts, tables, fresh}, job};
     ::testing::internal::CaptureStdout();
     WriteAndPlace(local);
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
@@ -370,7 +374,7 @@ TEST_F(LoaderFiles, Db2ConnectLinesAndDelimiters) {
   for (const Case& c : cases) {
     Ini(c.ini);
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
-    RunContext local{options, console, source, table, run, tables, fresh};
+    TableRun local{{options, console, source, facts, tables, fresh}, job};
     WriteAndPlace(local);
     const std::string cmd = Out("emp.cmd");
     const std::string before = Crlf("rem Define a task to perform\n\n");
@@ -493,7 +497,7 @@ TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
     TypicalColumns();
     Ini(c.ini);
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
-    RunContext local{options, console, source, table, run, tables, fresh};
+    TableRun local{{options, console, source, facts, tables, fresh}, job};
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(0, WriteAndPlace(local));
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
@@ -523,7 +527,7 @@ TEST_F(LoaderFiles, SettingsNoUtilityCanCarryAreRefused) {
     options.target = c.target;
     Ini(c.ini);
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
-    RunContext local{options, console, source, table, run, tables, fresh};
+    TableRun local{{options, console, source, facts, tables, fresh}, job};
     ::testing::internal::CaptureStdout();
     const int rc = CheckUtilitySettings(local);
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -615,9 +619,9 @@ TEST_F(LoaderFiles, ControlFileSettingsAndDecode) {
   Add("CODE", SQL_CHAR, 3, 3, 0);
   Add("BORN", SQL_TYPE_DATE, 10, 10);
   Add("TS", SQL_TYPE_TIMESTAMP, 26, 26);
-  run.decodeNullChar = true;
-  run.decodeNullCharDirect = true;
-  run.rowBufferSize = 5000000;
+  job.loader.decodeNullChar = true;
+  job.loader.decodeNullCharDirect = true;
+  job.loader.rowBufferSize = 5000000;
   Ini("[oracle]\ndirect=AUTO\nload_option=append\ndate=DD.MM.YYYY\n");
   Write();
   EXPECT_EQ(Crlf(CtlHead() +
@@ -638,12 +642,12 @@ TEST_F(LoaderFiles, ControlFileSettingsAndDecode) {
       {"no", kFormatFix, "OPTIONS(direct=false)\n"},
       {"maybe", kFormatFix, ""},
   };
-  run.rowBufferSize = 500000;
+  job.loader.rowBufferSize = 500000;
   for (const Case& c : cases) {
     Target(kDbmsOracle, "Oracle", c.format);
     Ini(std::string("[oracle]\ndirect=") + c.direct + "\n");
     Settings fresh("tavro.ini", dir.File("tavro.ini"));
-    RunContext local{options, console, source, table, run, tables, fresh};
+    TableRun local{{options, console, source, facts, tables, fresh}, job};
     WriteAndPlace(local);
     EXPECT_EQ(Crlf(CtlHead() + c.want + "LOAD DATA\n"), Out("emp.ctl").substr(0, Crlf(CtlHead() + c.want).size() + 11))
         << c.direct;
@@ -905,7 +909,7 @@ TEST_F(LoaderFiles, EveryLoadNamesTheDataFileWritten) {
   // An empty /OTF value names the usual file.
   options.outTextFile = "";
   Target(kDbmsMySql, "MySQL", kFormatTab);
-  EXPECT_EQ("emp.txt", DataFileName(options, table));
+  EXPECT_EQ("emp.txt", NameTableFiles(options, table.outFilesName).dataFile);
 }
 
 // ----------------------------------------------------------------- many columns

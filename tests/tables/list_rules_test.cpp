@@ -35,16 +35,20 @@ class ListRules : public ::testing::Test {
     return tables_.items();
   }
   const std::string& console() const { return console_text_; }
+  // The name of the selected table, or "" when none is.
+  std::string Current() const {
+    const ListedTable* t = list_.Current();
+    return t != nullptr ? t->name : std::string();
+  }
 
   test::TempDir dir_;
   RunOptions options_;
   Console console_;
   OdbcSource source_;
-  TableState table_;
-  RunState run_;
+  RunFacts facts_;
   NameList tables_;
   Settings settings_;
-  RunContext ctx_{options_, console_, source_, table_, run_, tables_, settings_};
+  RunContext ctx_{options_, console_, source_, facts_, tables_, settings_};
   TableList list_;
   std::string console_text_;
 };
@@ -68,7 +72,7 @@ TEST_F(ListRules, PlainNamesSplitAtCommasWithoutCatalogAccess) {
   for (const Case& c : cases) {
     options_.tableSpec = c.spec;
     EXPECT_EQ(c.want, Build()) << "spec: " << c.spec;
-    EXPECT_EQ(c.want.empty() ? "" : c.want[0], table_.currentTable) << "spec: " << c.spec;
+    EXPECT_EQ(c.want.empty() ? "" : c.want[0], Current()) << "spec: " << c.spec;
     EXPECT_EQ(c.want, SplitSpecItems(c.spec)) << "spec: " << c.spec;
   }
   // Nothing was printed, so no log was opened.
@@ -99,7 +103,7 @@ TEST_F(ListRules, ListFileYieldsExactlyTheNames) {
   for (const Case& c : cases) {
     test::WriteFile(dir_.File("list.txt"), c.bytes);
     EXPECT_EQ(c.want, Build()) << c.label;
-    EXPECT_EQ(c.want.empty() ? "" : c.want[0], table_.currentTable) << c.label;
+    EXPECT_EQ(c.want.empty() ? "" : c.want[0], Current()) << c.label;
     // No result word follows the line on success.
     EXPECT_EQ("\nReading the list of tables (" + dir_.path() + "/list.txt)...", console()) << c.label;
   }
@@ -113,7 +117,7 @@ TEST_F(ListRules, ListFileDefaultsAndFailures) {
 
   options_.tableFileName = "missing.lst";
   EXPECT_EQ(Names{}, Build());
-  EXPECT_EQ("", table_.currentTable);
+  EXPECT_EQ("", Current());
   EXPECT_EQ("\nReading the list of tables (" + dir_.path() +
                 "/missing.lst)...Failed\n\nError: Reading the table list file\nOS Error: No such "
                 "file or directory\n" + dir_.path() + "/missing.lst\n",
@@ -133,34 +137,42 @@ TEST_F(ListRules, ListFileDefaultsAndFailures) {
   EXPECT_EQ("", console());
 }
 
-TEST_F(ListRules, NextTableClearsThePerTableStateAndWalksTheList) {
+TEST_F(ListRules, NextTableWalksTheListAndEachTableStartsAFreshJob) {
   options_.tableSpec = "a,b";
   Build();
-  ASSERT_EQ("a", table_.currentTable);
-  table_.outFilesName = "given_by_ofn";
-  table_.primaryKeyColumns = "ID";
-  table_.uniqueKeyColumns.Append("CODE");
-  table_.lobCounter = 7;
-  table_.sourceOwner = "SCOTT";
-  table_.tableComment = "a comment";
-  table_.constraintsScriptWritten = true;
-  table_.outSchema = "KEPT";
+  ASSERT_EQ("a", Current());
+  TableJob first = NewTableJob(options_, facts_, *list_.Current());
+  first.table.outFilesName = "given_by_ofn";
+  first.table.primaryKeyColumns = "ID";
+  first.table.uniqueKeyColumns.Append("CODE");
+  first.table.lobCounter = 7;
+  first.table.sourceOwner = "SCOTT";
+  first.table.tableComment = "a comment";
+  first.table.constraintsScriptWritten = true;
+  first.table.outSchema = "KEPT";
+  first.counts.rowsExported = 5;
+  first.loader.decodeNullChar = true;
 
   list_.NextTable(ctx_);
-  EXPECT_EQ("b", table_.currentTable);
-  EXPECT_EQ("", table_.outFilesName);
-  EXPECT_EQ("", table_.primaryKeyColumns);
-  EXPECT_TRUE(table_.uniqueKeyColumns.empty());
-  EXPECT_EQ(0, table_.lobCounter);
-  EXPECT_EQ("", table_.sourceOwner);
-  EXPECT_EQ("", table_.tableComment);
-  EXPECT_FALSE(table_.constraintsScriptWritten);
-  EXPECT_EQ("KEPT", table_.outSchema);
+  EXPECT_EQ("b", Current());
+  const TableJob next = NewTableJob(options_, facts_, *list_.Current());
+  EXPECT_EQ("b", next.table.currentTable);
+  EXPECT_EQ("", next.table.outFilesName);
+  EXPECT_EQ("", next.table.primaryKeyColumns);
+  EXPECT_TRUE(next.table.uniqueKeyColumns.empty());
+  EXPECT_EQ(0, next.table.lobCounter);
+  EXPECT_EQ("", next.table.sourceOwner);
+  EXPECT_EQ("", next.table.tableComment);
+  EXPECT_FALSE(next.table.constraintsScriptWritten);
+  // The owner of the table before is not carried over either.
+  EXPECT_EQ("", next.table.outSchema);
+  EXPECT_EQ(0, next.counts.rowsExported);
+  EXPECT_FALSE(next.loader.decodeNullChar);
 
   list_.NextTable(ctx_);
-  EXPECT_EQ("", table_.currentTable);
+  EXPECT_EQ("", Current());
   list_.NextTable(ctx_);
-  EXPECT_EQ("", table_.currentTable);
+  EXPECT_EQ("", Current());
 }
 
 TEST(ContainsTable, ComparesOwnerAndNameWithoutCase) {

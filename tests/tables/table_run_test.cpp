@@ -230,6 +230,25 @@ TEST(TableListFile, DrivesTheExportOfItsTables) {
   EXPECT_FALSE(FileExists(other.File("people.txt")));
 }
 
+// Each table of a run starts afresh: the owner one table names is not given to the tables
+// after it that name none, in the files, the DDL and the command scripts.
+TEST(TableLoop, AnOwnerIsNotCarriedOverToTheNextTable) {
+  ASSERT_EQ("", Shared().error);
+  TempDir cwd;
+  RunResult r = Tavro(cwd, kOwnSqlite, {"/T=main.tl_alpha,tl_beta", "/TARGET=ORA"});
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(FileExists(cwd.File("main_tl_alpha.txt")));
+  EXPECT_TRUE(FileExists(cwd.File("tl_beta.txt")));
+  EXPECT_FALSE(FileExists(cwd.File("main_tl_beta.txt")));
+  EXPECT_TRUE(Contains(ReadFile(cwd.File("main_tl_alpha_ddl.sql")), "CREATE TABLE MAIN.tl_alpha"));
+  const std::string beta = ReadFile(cwd.File("tl_beta_ddl.sql"));
+  EXPECT_TRUE(Contains(beta, "CREATE TABLE tl_beta")) << beta;
+  EXPECT_FALSE(Contains(beta, "MAIN.")) << beta;
+  const std::string control = ReadFile(cwd.File("tl_beta.ctl"));
+  EXPECT_TRUE(Contains(control, "INTO TABLE tl_beta")) << control;
+  EXPECT_FALSE(Contains(control, "MAIN.")) << control;
+}
+
 // Three tables, the failing one in every position, with and without /NSTOP.
 TEST(TableLoop, ExitStatusClosingLineAndFilesForAFailingTable) {
   ASSERT_EQ("", Shared().error);
