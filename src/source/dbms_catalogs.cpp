@@ -74,14 +74,15 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              "pg_catalog.col_description(a.attrelid, a.attnum) is not null) c order by c.o";
     case SourceCatalog::kForeignKeys:
       // The rows and columns of psqlODBC's SQLForeignKeys, whose own queries grow with the
-      // schema: PK_NAME is the referenced table's primary key, rules as ODBC codes.
+      // schema: PK_NAME is the referenced table's primary key index (NULL without one),
+      // rules as ODBC codes.
       return "select pg_catalog.current_database(), pn.nspname, pc.relname, pa.attname, "
              "pg_catalog.current_database(), fn.nspname, fc.relname, fa.attname, k.n, "
              "case con.confupdtype when 'c' then 0 when 'r' then 1 when 'n' then 2 when 'a' then 3 when 'd' then 4 end, "
              "case con.confdeltype when 'c' then 0 when 'r' then 1 when 'n' then 2 when 'a' then 3 when 'd' then 4 end, "
-             "con.conname, coalesce((select pk.conname from pg_catalog.pg_constraint pk where pk.conrelid = "
-             "con.confrelid and pk.contype = 'p'), (select i.relname from pg_catalog.pg_class i where i.oid = "
-             "con.conindid)), 7 from pg_catalog.pg_constraint con join pg_catalog.pg_class fc on fc.oid = "
+             "con.conname, (select pc2.relname from pg_catalog.pg_index pi join pg_catalog.pg_class pc2 on pc2.oid = "
+             "pi.indexrelid where pi.indrelid = con.confrelid and pi.indisprimary), 7 from pg_catalog.pg_constraint "
+             "con join pg_catalog.pg_class fc on fc.oid = "
              "con.conrelid join pg_catalog.pg_namespace fn on fn.oid = fc.relnamespace join pg_catalog.pg_class pc "
              "on pc.oid = con.confrelid join pg_catalog.pg_namespace pn on pn.oid = pc.relnamespace cross join "
              "lateral unnest(con.conkey, con.confkey) with ordinality as k(fk, pk, n) join pg_catalog.pg_attribute "

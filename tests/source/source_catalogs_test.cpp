@@ -259,7 +259,12 @@ TEST(SourceCatalogs, PostgresForeignKeysAreTheDriversRows) {
          "CREATE TABLE fkq_child (id INTEGER PRIMARY KEY, x INTEGER, y INTEGER, z INTEGER, w INTEGER, up INTEGER, "
          "CONSTRAINT fkq_b FOREIGN KEY (y, x) REFERENCES fkq_parent (b, a) ON UPDATE CASCADE ON DELETE SET DEFAULT, "
          "CONSTRAINT fkq_a FOREIGN KEY (z) REFERENCES fkq_parent (c) ON UPDATE SET NULL ON DELETE NO ACTION, "
-         "CONSTRAINT fkq_c FOREIGN KEY (up) REFERENCES fkq_child (id) ON UPDATE RESTRICT ON DELETE RESTRICT)"}))
+         "CONSTRAINT fkq_c FOREIGN KEY (up) REFERENCES fkq_child (id) ON UPDATE RESTRICT ON DELETE RESTRICT)",
+         // Keys to a table without primary key, one of them to a composite unique key.
+         "DROP TABLE IF EXISTS fkq_r", "DROP TABLE IF EXISTS fkq_u",
+         "CREATE TABLE fkq_u (c INTEGER UNIQUE, d INTEGER, UNIQUE (d, c))",
+         "CREATE TABLE fkq_r (x INTEGER REFERENCES fkq_u (c) ON UPDATE SET DEFAULT, y INTEGER, z INTEGER, "
+         "FOREIGN KEY (z, y) REFERENCES fkq_u (d, c) ON DELETE SET DEFAULT)"}))
         << session.error();
   }
   OdbcSource source;
@@ -268,8 +273,9 @@ TEST(SourceCatalogs, PostgresForeignKeysAreTheDriversRows) {
   const struct {
     const char* owner;
     const char* table;
-  } kTables[] = {{"public", "fkq_child"}, {"public", "ck_child"}, {"public", "rv_child"}, {"mv_src", "city"},
-                 {"mv_src", "stock_note"}, {"mv_src", "staff"},  {"public", "ck_parent"}};
+  } kTables[] = {{"public", "fkq_child"}, {"public", "fkq_r"},      {"public", "ck_child"},
+                 {"public", "rv_child"},  {"mv_src", "city"},       {"mv_src", "stock_note"},
+                 {"mv_src", "staff"},     {"public", "ck_parent"}};
   for (const auto& t : kTables) {
     SCOPED_TRACE(t.table);
     const std::string driver = DriverForeignKeys(source.dbc(), t.owner, t.table);
