@@ -294,3 +294,42 @@ TEST(SourceCatalogs, PostgresForeignKeysAreTheDriversRows) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Every MariaDB catalog text names its schema as a constant for each catalog table it reads,
+// so the server opens that database alone: EXPLAIN says "Scanned all databases" for none
+// (the unique keys joined on the schema alone scanned them all, 25-54 ms a table). The
+// foreign keys read ahead are the driver's rows, whose referenced keys may be in any
+// database: their one query for many tables may scan them.
+TEST(SourceCatalogs, MariaDbTextsScanOneDatabase) {
+  REQUIRE_REAL_SOURCES();
+  test::TempDir dir;
+  test::OdbcConfig config(dir.path());
+  config.AddRealDsns();
+  test::ScopedEnv env(config.inProcessEnv());
+  test::RealSource maria;
+  for (const test::RealSource& s : test::RealSources()) {
+    if (s.dsn == test::kMariaDsn) maria = s;
+  }
+  test::OdbcSession session(config, maria);
+  ASSERT_TRUE(session.ok()) << session.error();
+  Detected source("MariaDB");
+  const std::vector<AheadTable> tables = {{"tavro_test", "cat_items"}, {"tavro_test", "ck_child"}};
+  for (SourceCatalog kind : {SourceCatalog::kUniqueKeys, SourceCatalog::kChecks, SourceCatalog::kDefaults,
+                             SourceCatalog::kComments, SourceCatalog::kColumnTypes, SourceCatalog::kIndexTypes,
+                             SourceCatalog::kPrimaryKey, SourceCatalog::kIndexes, SourceCatalog::kNullability}) {
+    for (const std::string& sql : {SourceCatalogQuery(source, kind, "tavro_test", "cat_items"),
+                                   SourceCatalogQuery(source, kind, "", "cat_items"),
+                                   SourceCatalogBulkQuery(source, kind, tables)}) {
+      if (sql.empty()) continue;
+      const std::string plan = session.Query("explain " + sql);
+      EXPECT_NE("", plan) << sql << "\n" << session.error();
+      EXPECT_EQ(std::string::npos, plan.find("Scanned all databases")) << sql << "\n" << plan;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro
