@@ -7,7 +7,7 @@
 #             and 8 processes reading one key range each (/S), psql \copy, mysql --quick and
 #             the ODBC floor (bench/floor.c)
 #   catalogs  1,000 small tables with keys, /TARGET=MySQL (catalogs read ahead, and table by
-#             table with TAVRO_CATALOGS_PER_TABLE=1) against pg_dump / mysqldump of them
+#             table with [common] catalogs_ahead=NO) against pg_dump / mysqldump of them
 #   lobs      a table with a text column for an Oracle target, one file per LOB value and
 #             packed ([data] lob_pack=YES), against the same table to CSV without a target
 # A case whose option this tavro refuses is reported as skipped.
@@ -238,7 +238,9 @@ if has_case catalogs; then
     fi
     for ((r = 1; r <= RUNS; r++)); do
       measure "cat_${src}_ahead" "$TAVRO" "${CONN[@]}" "/T=bm_%" /TARGET=MYSQL "/DIR=$WORK/c_${src}_ahead"
-      measure "cat_${src}_pertable" env TAVRO_CATALOGS_PER_TABLE=1 "$TAVRO" "${CONN[@]}" "/T=bm_%" /TARGET=MYSQL \
+      mkdir -p "$WORK/per_table_cwd"
+      printf '[common]\ncatalogs_ahead=NO\n' >"$WORK/per_table_cwd/tavro.ini"
+      measure "cat_${src}_pertable" env -C "$WORK/per_table_cwd" "$TAVRO" "${CONN[@]}" "/T=bm_%" /TARGET=MYSQL \
         "/DIR=$WORK/c_${src}_pertable"
       measure "cat_${src}_plain" "$TAVRO" "${CONN[@]}" "/T=bm_%" "/DIR=$WORK/c_${src}_plain"
       measure "cat_${src}_dump" "${DUMP[@]}"

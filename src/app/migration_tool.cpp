@@ -183,8 +183,8 @@ int MigrationTool::Run() {
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
     // Scripts for many tables the catalog listed: their keys, defaults and comments are
-    // read in a few queries rather than table by table.
-    if (MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
+    // read in a few queries rather than table by table ([common] catalogs_ahead=NO: never).
+    if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
     long tableIndex = 0;
     while (const ListedTable* listed = tableList_.Current()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));

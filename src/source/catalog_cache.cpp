@@ -175,8 +175,6 @@ bool CatalogReader::ReadAhead(SourceCatalog kind, const std::vector<AheadTable>&
 }
 
 void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables) {
-  const char* perTable = std::getenv("TAVRO_CATALOGS_PER_TABLE");
-  if (perTable != nullptr && *perTable != '\0') return;
   // Each table once, grouped by owner for the sources whose rows name their table, and at
   // most kAheadGroup tables a query, so that no query text grows without bound.
   constexpr size_t kAheadGroup = 500;

@@ -83,8 +83,7 @@ class CatalogReader {
   // Reads the primary, unique and foreign keys, checks, defaults and comments of the tables
   // in a few queries where the source's catalog allows it (PostgreSQL, the MySQL family,
   // SQLite3); the per-table queries above then serve those rows. A kind that cannot be read
-  // so is left to the per-table queries, and nothing is reported. Set and not empty, the
-  // environment variable TAVRO_CATALOGS_PER_TABLE keeps every query per table.
+  // so is left to the per-table queries, and nothing is reported.
   void ReadCatalogsAhead(const std::vector<AheadTable>& tables);
   // The rows read ahead, for another connection of the same run to serve (read only).
   std::shared_ptr<const CatalogCache> catalogCache() const { return cache_; }
