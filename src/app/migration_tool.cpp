@@ -182,6 +182,9 @@ int MigrationTool::Run() {
     if (MovesTables()) facts_.Take(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
+    // Scripts for many tables the catalog listed: their keys, defaults and comments are
+    // read in a few queries rather than table by table ([common] catalogs_ahead=NO: never).
+    if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
     long tableIndex = 0;
     while (const ListedTable* listed = tableList_.Current()) {
       console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
