@@ -81,6 +81,7 @@ extern const TargetDbms kPostgresTarget = {
     .values = &kPostgresValues,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = false,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = "_copy.sql",
