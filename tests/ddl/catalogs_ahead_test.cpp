@@ -61,8 +61,8 @@ std::vector<std::string> Fixture(const std::string& dsn) {
                 "CONSTRAINT fk_ahead_pair_a FOREIGN KEY (first_id) REFERENCES ahead_other (id))");
   }
   if (pg) {
-    s.insert(s.begin(), "DROP TABLE IF EXISTS \"ca_Mixed\"");
-    s.push_back("CREATE TABLE \"ca_Mixed\" (\"Id\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v TEXT)");
+    s.insert(s.begin(), "DROP TABLE IF EXISTS \"ahead_Mixed\"");
+    s.push_back("CREATE TABLE \"ahead_Mixed\" (\"Id\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v TEXT)");
     s.push_back("COMMENT ON TABLE ahead_parent IS 'Parents, with ''quotes'''");
     s.push_back("CREATE INDEX ix_ahead_other_hash ON ahead_other USING hash (name)");
     s.push_back("CREATE INDEX ix_ahead_other_lower ON ahead_other (lower(name) DESC, qty)");
