@@ -37,19 +37,19 @@ std::vector<std::string> Fixture(const std::string& dsn) {
                   "qty INTEGER DEFAULT 42 CHECK (qty >= 0))"),
       std::string("CREATE TABLE ahead_parent (a INTEGER NOT NULL, b INTEGER NOT NULL, code VARCHAR(10), "
                   "note VARCHAR(20), made ") + (pg ? "TIMESTAMP DEFAULT now()" : maria ? "TIMESTAMP DEFAULT CURRENT_TIMESTAMP" : "TIMESTAMP DEFAULT CURRENT_TIMESTAMP") +
-          ", CONSTRAINT pk_ca_parent PRIMARY KEY (a, b), CONSTRAINT uk_ca_parent_code UNIQUE (code), "
-          "CONSTRAINT uk_ca_parent_bn UNIQUE (b, note))",
-      "CREATE UNIQUE INDEX ux_ca_parent_note ON ahead_parent (note)",
-      "CREATE INDEX ix_ca_parent_ba ON ahead_parent (b, a)",
+          ", CONSTRAINT pk_ahead_parent PRIMARY KEY (a, b), CONSTRAINT uk_ahead_parent_code UNIQUE (code), "
+          "CONSTRAINT uk_ahead_parent_bn UNIQUE (b, note))",
+      "CREATE UNIQUE INDEX ux_ahead_parent_note ON ahead_parent (note)",
+      "CREATE INDEX ix_ahead_parent_ba ON ahead_parent (b, a)",
       std::string("CREATE TABLE ahead_child (id INTEGER NOT NULL, pa INTEGER, pb INTEGER, ref_code VARCHAR(10), "
-                  "other_id INTEGER, CONSTRAINT pk_ca_child PRIMARY KEY (id), "
-                  "CONSTRAINT fk_ca_child_parent FOREIGN KEY (pa, pb) REFERENCES ahead_parent (a, b) ON DELETE CASCADE, "
-                  "CONSTRAINT fk_ca_child_code FOREIGN KEY (ref_code) REFERENCES ahead_parent (code) ON DELETE SET NULL, "
-                  "CONSTRAINT fk_ca_child_other FOREIGN KEY (other_id) REFERENCES ahead_other (id) ON DELETE RESTRICT"
+                  "other_id INTEGER, CONSTRAINT pk_ahead_child PRIMARY KEY (id), "
+                  "CONSTRAINT fk_ahead_child_parent FOREIGN KEY (pa, pb) REFERENCES ahead_parent (a, b) ON DELETE CASCADE, "
+                  "CONSTRAINT fk_ahead_child_code FOREIGN KEY (ref_code) REFERENCES ahead_parent (code) ON DELETE SET NULL, "
+                  "CONSTRAINT fk_ahead_child_other FOREIGN KEY (other_id) REFERENCES ahead_other (id) ON DELETE RESTRICT"
                   ") "),
-      "CREATE INDEX ix_ca_child_pb_pa ON ahead_child (pb, pa DESC)",
+      "CREATE INDEX ix_ahead_child_pb_pa ON ahead_child (pb, pa DESC)",
       "CREATE TABLE ahead_node (id INTEGER NOT NULL PRIMARY KEY, up INTEGER, "
-      "CONSTRAINT fk_ca_node_up FOREIGN KEY (up) REFERENCES ahead_node (id))",
+      "CONSTRAINT fk_ahead_node_up FOREIGN KEY (up) REFERENCES ahead_node (id))",
       "CREATE TABLE ahead_plain (x INTEGER, y VARCHAR(5))",
   };
   // Two keys to the same table. (MariaDB's driver orders their rows by column position and
@@ -57,24 +57,24 @@ std::vector<std::string> Fixture(const std::string& dsn) {
   // scripts of such a table are not the same twice, whichever way the catalogs are read.)
   if (!maria) {
     s.push_back("CREATE TABLE ahead_pair (id INTEGER NOT NULL PRIMARY KEY, first_id INTEGER, second_id INTEGER, "
-                "CONSTRAINT fk_ca_pair_b FOREIGN KEY (second_id) REFERENCES ahead_other (id), "
-                "CONSTRAINT fk_ca_pair_a FOREIGN KEY (first_id) REFERENCES ahead_other (id))");
+                "CONSTRAINT fk_ahead_pair_b FOREIGN KEY (second_id) REFERENCES ahead_other (id), "
+                "CONSTRAINT fk_ahead_pair_a FOREIGN KEY (first_id) REFERENCES ahead_other (id))");
   }
   if (pg) {
-    s.insert(s.begin(), "DROP TABLE IF EXISTS \"ca_Mixed\"");
-    s.push_back("CREATE TABLE \"ca_Mixed\" (\"Id\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v TEXT)");
+    s.insert(s.begin(), "DROP TABLE IF EXISTS \"ahead_Mixed\"");
+    s.push_back("CREATE TABLE \"ahead_Mixed\" (\"Id\" INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v TEXT)");
     s.push_back("COMMENT ON TABLE ahead_parent IS 'Parents, with ''quotes'''");
-    s.push_back("CREATE INDEX ix_ca_other_hash ON ahead_other USING hash (name)");
-    s.push_back("CREATE INDEX ix_ca_other_lower ON ahead_other (lower(name) DESC, qty)");
-    s.push_back("CREATE UNIQUE INDEX ux_ca_other_incl ON ahead_other (qty) INCLUDE (name)");
-    s.push_back("CLUSTER ahead_parent USING ix_ca_parent_ba");
+    s.push_back("CREATE INDEX ix_ahead_other_hash ON ahead_other USING hash (name)");
+    s.push_back("CREATE INDEX ix_ahead_other_lower ON ahead_other (lower(name) DESC, qty)");
+    s.push_back("CREATE UNIQUE INDEX ux_ahead_other_incl ON ahead_other (qty) INCLUDE (name)");
+    s.push_back("CLUSTER ahead_parent USING ix_ahead_parent_ba");
     s.push_back("COMMENT ON COLUMN ahead_parent.code IS 'The code'");
     s.push_back("COMMENT ON COLUMN ahead_child.pa IS 'First'");
   }
   if (maria) {
     s.insert(s.begin(), "DROP TABLE IF EXISTS ahead_kinds");
     s.push_back("CREATE TABLE ahead_kinds (id INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY, e ENUM('a','b'), "
-                "t TEXT, FULLTEXT INDEX ft_ca_kinds (t)) COMMENT='Kinds'");
+                "t TEXT, FULLTEXT INDEX ft_ahead_kinds (t)) COMMENT='Kinds'");
     s.push_back("ALTER TABLE ahead_parent COMMENT = 'Parents, with ''quotes'''");
     s.push_back("ALTER TABLE ahead_parent MODIFY code VARCHAR(10) COMMENT 'The code'");
   }
