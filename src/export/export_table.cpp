@@ -441,6 +441,33 @@ void DataFileBaseName(TableState& table) {
 
 namespace {
 
+// A table's turn at claiming its output names in a run that exports tables side by side:
+// taken before the claim, passed after it, or when the table ends before it gets there.
+class NameTurn {
+ public:
+  explicit NameTurn(const TableRun& ctx) : turns_(ctx.nameTurns), order_(ctx.job.order) {}
+  ~NameTurn() { Pass(); }
+  NameTurn(const NameTurn&) = delete;
+  NameTurn& operator=(const NameTurn&) = delete;
+  void Take() {
+    if (turns_ == nullptr || taken_) return;
+    turns_->Wait(order_);
+    taken_ = true;
+  }
+  void Pass() {
+    if (turns_ == nullptr || passed_) return;
+    Take();
+    turns_->Pass(order_);
+    passed_ = true;
+  }
+
+ private:
+  NameTurns* turns_;
+  long order_;
+  bool taken_ = false;
+  bool passed_ = false;
+};
+
 // A table whose rows and scripts were all written joins the command scripts of the run.
 void NoteMovedTable(TableRun& ctx) {
   if (!ctx.options.HasTarget()) return;
@@ -454,6 +481,8 @@ void NoteMovedTable(TableRun& ctx) {
   moved.keys = !table.steps.keys.empty();
   moved.foreignKeys = !table.steps.foreignKeys.empty();
   moved.indexes = !table.steps.indexes.empty();
+  moved.order = ctx.job.order;
+  ctx.job.moved = true;
   ctx.facts.AddMovedTable(std::move(moved));
 }
 
@@ -463,10 +492,13 @@ int ExportTable(TableRun& ctx) {
   const RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
 
+  NameTurn turn(ctx);
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.job.table);
+  turn.Take();
   if (!ctx.job.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  turn.Pass();
   // Every output file name of the table, from here on read from the job.
   ctx.job.files = NameTableFiles(options, ctx.job.table.outFilesName);
   if (CheckDataFileName(ctx) != 0) return Abandon(ctx);

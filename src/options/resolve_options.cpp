@@ -202,6 +202,10 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);
     if (!text.empty()) ParseLong(text, o.prefetchRows);
   }
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/PAR", "common", "parallel", kShortKeyBuffer);
+    if (!text.empty()) ParseLong(text, o.parallel);
+  }
   for (auto [key, field] : {std::pair<const char*, long*>{"login_timeout", &o.loginTimeout},
                             std::pair<const char*, long*>{"query_timeout", &o.queryTimeout}}) {
     // Seconds the source may take to answer; a value that is not a number is no setting.

@@ -31,6 +31,8 @@ struct TableJob {
   // The format of this table's data file: the resolved format, or for an AUTO run the
   // format settled by its first table (AUTO until one has).
   OutFormat format = kFormatCsv;
+  long order = 0;       // the table's place in the table list (from 1); 0 for the free query
+  bool moved = false;   // the table joined the command scripts of the run
 };
 
 // A fresh job for listed (empty for the free query) in a run with options and facts: the
