@@ -83,6 +83,12 @@ struct TableCounters {
   long rowsExported = 0;       // rows written
   long nonFiniteNulls = 0;     // infinities and NaN written as NULL
   bool rowsWhole = true;       // the rows were all written
+  // A run that exports one part of the table (/PART): the rows of the whole table, which the
+  // load scripts check once the parts are joined; -1 otherwise.
+  long tableRows = -1;
+
+  // The rows a load of the table's data file brings into the target.
+  long LoadedRows() const { return tableRows >= 0 ? tableRows : rowsExported; }
 };
 
 // What the export learns of a table's columns and the loader files of that table need:

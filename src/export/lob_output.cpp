@@ -76,7 +76,8 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
 const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
   TableState& table = ctx.job.table;
-  std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
+  // A /PART run names its LOB files after its part, so that the parts' files never meet.
+  std::string name = Format("%s.%ld", PartFileName(options, table.outFilesName).c_str(), table.lobCounter);
   // SQL*Loader finds the file from the output directory, where the command file runs, on
   // Windows and Linux alike.
   table.lobFileName =

@@ -96,6 +96,8 @@ const ValueRule kRules[] = {
     {"/STDEL", "ddl", "statement_delimiter", kTextKeyBuffer, IsCharText, CharText},
     {"/R", "common", "prefetchrows", kShortKeyBuffer, CountOk, CountText},
     {"/PAR", "common", "parallel", kShortKeyBuffer, StreamsOk, StreamsText},
+    {"/SPLIT", "data", "split", kShortKeyBuffer, StreamsOk, StreamsText},
+    {"/PART", nullptr, nullptr, 0, StreamsOk, StreamsText},
     {nullptr, "ddl", "insert_commit_count", kShortKeyBuffer, CountOk, CountText},
     {nullptr, "data", "nonfinite", kShortKeyBuffer, NonFiniteOk, NonFiniteText},
 };

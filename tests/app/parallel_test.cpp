@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <string>
@@ -151,6 +154,189 @@ TEST_F(ParallelTest, ListOnlyRunIsUnchanged) {
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.console, one.console);
     EXPECT_EQ(many.files, one.files);
+  }
+}
+
+// Tables of this test process (ctest runs several at once against the same servers): one
+// keyed by an integer primary key with text LOB values, negative keys and gaps; one keyed by
+// a unique integer column only; one without a key. Rows go in in key order, so that a
+// one-stream read gives them in key order too.
+class SplitTest : public ParallelTest {
+ protected:
+  void SetUp() override {
+    ParallelTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string id = std::to_string(getpid());
+    keyed_ = "sp_key_" + id;
+    unique_ = "sp_uniq_" + id;
+    plain_ = "sp_plain_" + id;
+  }
+
+  void MakeTables(const RealSource& source) {
+    ScopedEnv env(odbc_.inProcessEnv());
+    OdbcSession s(odbc_, source);
+    ASSERT_TRUE(s.ok()) << s.error();
+    std::vector<std::string> sql;
+    for (const std::string& t : {keyed_, unique_, plain_}) sql.push_back("drop table if exists " + t);
+    sql.push_back("create table " + keyed_ + " (id integer primary key, note text, n integer)");
+    sql.push_back("create table " + unique_ + " (name varchar(20), code integer not null unique)");
+    sql.push_back("create table " + plain_ + " (name varchar(20), n integer)");
+    std::string keyed = "insert into " + keyed_ + " values ";
+    std::string unique = "insert into " + unique_ + " values ";
+    std::string plain = "insert into " + plain_ + " values ";
+    for (int i = 0; i < 37; ++i) {
+      const int key = i * i - 40;  // -40 .. 1256, wider gaps towards the end
+      const std::string sep = i == 0 ? "" : ", ";
+      keyed += sep + "(" + std::to_string(key) + ", " +
+               (i % 5 == 3 ? std::string("NULL") : "'note " + std::to_string(i) + " of the keyed table'") + ", " +
+               std::to_string(i) + ")";
+      unique += sep + "('u" + std::to_string(i) + "', " + std::to_string(i * 7) + ")";
+      plain += sep + "('p" + std::to_string(i) + "', " + std::to_string(i) + ")";
+    }
+    sql.push_back(keyed);
+    sql.push_back(unique);
+    sql.push_back(plain);
+    ASSERT_TRUE(s.ExecuteAll(sql)) << s.error();
+  }
+
+  void TearDown() override {
+    if (keyed_.empty() || !RealSourcesAvailable()) return;
+    ScopedEnv env(odbc_.inProcessEnv());
+    for (const RealSource& source : RealSources()) {
+      OdbcSession s(odbc_, source);
+      for (const std::string& t : {keyed_, unique_, plain_}) (void)s.Execute("drop table if exists " + t);
+    }
+  }
+
+  std::string Tables() const { return "/T=" + keyed_ + "," + unique_ + "," + plain_; }
+
+  std::string keyed_;
+  std::string unique_;
+  std::string plain_;
+};
+
+// The log lines a split run adds: which key it reads by, or why a table is read in one stream.
+std::string WithoutSplitLines(const std::string& log) {
+  static const std::regex lines("\n(Read in [0-9]+ key ranges of|The table is read in one stream:|Part [0-9]+ of)[^\n]*");
+  return std::regex_replace(log, lines, "");
+}
+
+// Every file of a split run (alone, with /PAR, with LOB files, INSERT files) is the one a
+// one-stream run writes; the log adds one line per table.
+TEST_F(SplitTest, EveryFileAsOneStreamInKeyOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"oracle_lobs", {"/TARGET=ORA", "/SPLIT=3"}},
+      {"ins_exc", {"/OF=INS", "/EXC=note", "/SPLIT=4"}},
+      {"mysql_par", {"/TARGET=MySQL", "/SPLIT=2", "/PAR=2"}},
+      {"db2_many", {"/TARGET=DB2", "/SPLIT=64"}},
+  };
+  for (const RealSource& source : RealSources()) {
+    MakeTables(source);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(source.dsn + " " + c.name);
+      std::vector<std::string> one = c.args;
+      one.erase(std::remove_if(one.begin(), one.end(), [](const std::string& a) { return a.rfind("/SPLIT", 0) == 0; }),
+                one.end());
+      const Outcome a = Run(source, source.dsn + "_" + c.name + "_1", Join({Tables()}, one));
+      const Outcome b = Run(source, source.dsn + "_" + c.name + "_n", Join({Tables()}, c.args));
+      EXPECT_EQ(a.status, 0) << a.console;
+      EXPECT_EQ(b.status, a.status);
+      EXPECT_EQ(b.console, a.console);
+      ASSERT_EQ(b.files.size(), a.files.size());
+      for (const auto& [name, bytes] : a.files) {
+        auto it = b.files.find(name);
+        ASSERT_NE(it, b.files.end()) << name;
+        EXPECT_EQ(name == "tavro.log" ? WithoutSplitLines(it->second) : it->second, bytes) << name;
+      }
+      const std::string& log = b.files.at("tavro.log");
+      EXPECT_TRUE(Contains(log, "\nRead in ")) << log;
+      EXPECT_TRUE(Contains(log, " key ranges of code (0 to 252)")) << log;
+      EXPECT_TRUE(Contains(log, "\nThe table is read in one stream: it has no single-column integer primary or "
+                                "unique key")) << log;
+    }
+  }
+}
+
+// /PART=k of /SPLIT=n writes range k into a part file named after it; the parts joined in
+// order are the one-stream data file. A table that cannot be split is all in part 1.
+TEST_F(SplitTest, PartsJoinedInOrderAreTheDataFile) {
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    MakeTables(source);
+    // The MySQL target keeps LOB values in the data file.
+    const Outcome one = Run(source, source.dsn + "_parts_1", {Tables(), "/TARGET=MySQL"});
+    ASSERT_EQ(one.status, 0) << one.console;
+    std::map<std::string, std::string> joined;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string part = "part" + std::to_string(k) + "of3";
+      const Outcome p = Run(source, source.dsn + "_parts_" + part, {Tables(), "/TARGET=MySQL", "/SPLIT=3",
+                                                                    "/PART=" + std::to_string(k)});
+      ASSERT_EQ(p.status, 0) << p.console;
+      for (const std::string& t : {keyed_, unique_, plain_}) {
+        auto it = p.files.find(t + "." + part + ".txt");
+        ASSERT_NE(it, p.files.end()) << t << " " << part;
+        joined[t + ".txt"] += it->second;
+        EXPECT_EQ(p.files.count(t + ".txt"), 0u);
+        // Every other file is the one-stream run's.
+        for (const char* file : {"_ddl.sql", ".sh", ".cmd", ".ldi"}) {
+          ASSERT_EQ(p.files.count(t + file), 1u) << t + file;
+          EXPECT_EQ(p.files.at(t + file), one.files.at(t + file)) << t + file;
+        }
+      }
+      if (k > 1) EXPECT_EQ(p.files.at(plain_ + "." + part + ".txt"), "");
+    }
+    for (const auto& [name, bytes] : joined) EXPECT_EQ(bytes, one.files.at(name)) << name;
+
+    // LOB files of the parts never meet: named after the part, as many as in one stream.
+    const Outcome lobs = Run(source, source.dsn + "_lobs_1", {"/T=" + keyed_, "/TARGET=ORA"});
+    size_t total = 0;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string part = "part" + std::to_string(k) + "of3";
+      const Outcome p = Run(source, source.dsn + "_lobs_" + part, {"/T=" + keyed_, "/TARGET=ORA", "/SPLIT=3",
+                                                                  "/PART=" + std::to_string(k)});
+      ASSERT_EQ(p.status, 0) << p.console;
+      for (const auto& [name, bytes] : p.files) {
+        if (name.rfind("lobs/", 0) != 0) continue;
+        EXPECT_EQ(name.rfind("lobs/" + keyed_ + "." + part + ".", 0), 0u) << name;
+        ++total;
+      }
+    }
+    size_t oneStream = 0;
+    for (const auto& [name, bytes] : lobs.files) oneStream += name.rfind("lobs/", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(total, oneStream);
+    EXPECT_GT(total, 0u);
+  }
+}
+
+// How /SPLIT and /PART go with the other options: refused where they cannot mean anything.
+TEST(SplitOptionsTest, RefusedWhereTheyCannotApply) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"/S=select 1 from t", "/SPLIT=2"},
+       "Parameter /SPLIT cannot be used with /S or /SF: a statement has no key to split by."},
+      {{"/T=t", "/SPLIT=2", "/SROW=5"},
+       "Parameter /SPLIT cannot be used with /SROW or /CNROWS: the ranges are read at once."},
+      {{"/T=t", "/SPLIT=2", "/CNROWS=5"},
+       "Parameter /SPLIT cannot be used with /SROW or /CNROWS: the ranges are read at once."},
+      {{"/T=t", "/PART=2"}, "Parameter /PART=2 needs /SPLIT=n (or [data] split=n) with n of 2 or more."},
+      {{"/T=t", "/SPLIT=3", "/PART=4"},
+       "Parameter /PART=4 is not valid: the value must be a whole number from 1 to 3 (/SPLIT=3)."},
+      {{"/T=t", "/SPLIT=0"}, "Parameter /SPLIT=0 is not valid: the value must be a whole number from 1 to 64."},
+      {{"/T=t", "/SPLIT=2", "/PART=0"}, "Parameter /PART=0 is not valid: the value must be a whole number from 1 to 64."},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    RunResult r = RunTavro(dir.path(), Join({"/D=nowhere"}, c.args));
+    EXPECT_EQ(r.status, 255) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Error: " + c.error)) << r.out;
+    EXPECT_FALSE(Contains(r.out, "Connecting")) << r.out;
   }
 }
 
