@@ -312,6 +312,43 @@ TEST_F(SplitTest, PartsJoinedInOrderAreTheDataFile) {
   }
 }
 
+// A value that fails in a later range (an infinity for a target that cannot store it) fails
+// the table once, naming the row as one stream does, and leaves no file of it; under /NSTOP
+// the next table still goes.
+TEST_F(SplitTest, AFailureInALaterRangeIsReportedOnceAndLeavesNoFile) {
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kMariaDsn) continue;  // MariaDB stores no infinity
+    SCOPED_TRACE(source.dsn);
+    MakeTables(source);
+    {
+      ScopedEnv env(odbc_.inProcessEnv());
+      OdbcSession s(odbc_, source);
+      const std::string inf = source.dsn == kPgDsn ? "'Infinity'::float8" : "9e999";
+      ASSERT_TRUE(s.ExecuteAll({"drop table if exists " + unique_, "create table " + unique_ +
+                                " (id integer primary key, f double precision)",
+                                "insert into " + unique_ + " values (1, 1.5), (2, 2.5), (3, 3.5), (4, 4.5), (5, " + inf +
+                                "), (6, 6.5)"}))
+          << s.error();
+    }
+    for (const char* nonStop : {"/NSTOP", "/R=1"}) {
+      const std::vector<std::string> args = {"/T=" + unique_ + "," + plain_, "/TARGET=ORA", nonStop};
+      const Outcome one = Run(source, source.dsn + "_inf_1" + (nonStop + 1), args);
+      const Outcome split = Run(source, source.dsn + "_inf_3" + (nonStop + 1), Join(args, {"/SPLIT=3"}));
+      EXPECT_EQ(split.status, one.status);
+      EXPECT_NE(one.status, 0);
+      EXPECT_EQ(split.console, one.console);
+      EXPECT_TRUE(Contains(split.console, "Column f of row 5 holds ")) << split.console;
+      size_t first = split.console.find("Error:");
+      EXPECT_EQ(split.console.find("Error:", first + 1), std::string::npos) << split.console;
+      EXPECT_EQ(split.files.size(), one.files.size());
+      for (const auto& [name, bytes] : split.files) {
+        EXPECT_EQ(name.find(unique_), std::string::npos) << name;
+        EXPECT_EQ(name.find(".tavro-part-"), std::string::npos) << name;
+      }
+    }
+  }
+}
+
 // How /SPLIT and /PART go with the other options: refused where they cannot mean anything.
 TEST(SplitOptionsTest, RefusedWhereTheyCannotApply) {
   struct Case {
