@@ -78,17 +78,23 @@ class ParallelTest : public ::testing::Test {
 // targets), views, DDL-only runs, AUTO (settled by the first listed table), INSERT files,
 // one data file named for all tables (only the first listed may have it), and the free query.
 TEST_F(ParallelTest, EveryFileConsoleAndLogAsSequential) {
+  // Tables of the fixtures (other tests make tables of their own meanwhile: no "%"); the
+  // nonfinite one fails for the Oracle target, and MariaDB has none of that name.
+  const std::string kTables =
+      "/T=people,dept,exp_text,exp_types,exp_lob,rt_values,rt_nonfinite,ck_parent,ck_child,src_lob,src_types,"
+      "ef_values,rt_exact,vw_base";
   struct Case {
     const char* name;
     std::vector<std::string> args;
   };
   const std::vector<Case> cases = {
-      {"oracle_nstop", {"/T=%", "/TARGET=ORA", "/NSTOP"}},
-      {"db2_views", {"/T=%", "/V=%", "/TARGET=DB2", "/NSTOP"}},
-      {"mysql_move", {"/T=%", "/TARGET=MySQL", "/NSTOP", "/MOVE=all"}},
-      {"ddl_only", {"/T=%", "/TARGET=MSSQL", "/DDL", "/NSTOP"}},
-      {"auto", {"/T=%", "/TARGET=ORA", "/OF=AUTO", "/NSTOP"}},
-      {"ins", {"/T=%", "/OF=INS", "/NSTOP"}},
+      {"oracle_nstop", {kTables, "/TARGET=ORA", "/NSTOP"}},
+      {"db2_views", {kTables, "/V=vw_people,vw_quoted,tl_view", "/TARGET=DB2", "/NSTOP"}},
+      {"mysql_move", {kTables, "/TARGET=MySQL", "/NSTOP", "/MOVE=all"}},
+      {"ddl_only", {kTables, "/TARGET=MSSQL", "/DDL", "/NSTOP"}},
+      {"auto", {kTables, "/TARGET=ORA", "/OF=AUTO", "/NSTOP"}},
+      {"ins", {kTables, "/OF=INS", "/NSTOP"}},
+      {"template", {"/T=ck_%", "/TARGET=ORA"}},
       {"one_data_file", {"/T=exp_text,exp_lob,people", "/OTF=all.txt", "/NSTOP"}},
       {"first_named", {"/T=exp_text,exp_lob", "/OFN=first", "/TARGET=ORA"}},
       {"statement", {"/S=select * from exp_text", "/TARGET=MySQL"}},
@@ -130,8 +136,13 @@ TEST_F(ParallelTest, FailureWithoutNonStopStartsNoFurtherTable) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(many.console.substr(0, end), one.console.substr(0, end));
     EXPECT_NE(one.console.find("no_such_table"), std::string::npos);
+    const std::string& log = one.files.at("tavro.log");
+    const size_t logEnd = log.find("\nDisconnected from");
+    ASSERT_NE(logEnd, std::string::npos);
+    EXPECT_EQ(many.files.at("tavro.log").substr(0, logEnd), log.substr(0, logEnd));
     // The files of the sequential run, and perhaps those of a table that was running.
     for (const auto& [name, bytes] : one.files) {
+      if (name == "tavro.log") continue;
       auto it = many.files.find(name);
       ASSERT_NE(it, many.files.end()) << name;
       EXPECT_EQ(it->second, bytes) << name;
@@ -148,8 +159,8 @@ TEST_F(ParallelTest, FailureWithoutNonStopStartsNoFurtherTable) {
 TEST_F(ParallelTest, ListOnlyRunIsUnchanged) {
   for (const RealSource& source : RealSources()) {
     SCOPED_TRACE(source.dsn);
-    const Outcome one = Run(source, source.dsn + "_list_1", {"/T=%", "/TABLST=tables.txt"});
-    const Outcome many = Run(source, source.dsn + "_list_4", {"/T=%", "/TABLST=tables.txt", "/PAR=4"});
+    const Outcome one = Run(source, source.dsn + "_list_1", {"/T=ck_%", "/TABLST=tables.txt"});
+    const Outcome many = Run(source, source.dsn + "_list_4", {"/T=ck_%", "/TABLST=tables.txt", "/PAR=4"});
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.console, one.console);
