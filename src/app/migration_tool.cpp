@@ -184,6 +184,9 @@ int MigrationTool::Run() {
     if (MovesTables()) facts_.Take(options_.moveScriptName, "the command scripts of the run");
     tableList_.BuildTableList(ctx_);
     listFailed = tableList_.failed();
+    // Scripts for many tables the catalog listed: their keys, defaults and comments are
+    // read in a few queries rather than table by table ([common] catalogs_ahead=NO: never).
+    if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
     if (options_.parallel > 1 && !options_.listFileName) {
       result = ExportTablesSideBySide();
     } else {
@@ -358,6 +361,8 @@ int MigrationTool::ExportTablesSideBySide() {
       return -1;
     }
     stream->connected = true;
+    // The catalogs read ahead serve every stream.
+    stream->source.UseCatalogCache(source_.catalogCache());
     extra.push_back(std::move(stream));
   }
 

@@ -154,6 +154,8 @@ class DataFileWriter {
   std::string lobText_;         // a character LOB written inline: whole, or its start when long
   std::vector<char> pieceBuffer_;  // a chunk of a long character LOB as written
   std::vector<char> lobReadBuffer_;  // a chunk of a long character LOB read back from its spill file
+  bool packLobs_ = false;       // LOB values into one file ([data] lob_pack)
+  LobPack lobPack_;
 };
 
 std::string DataFileWriter::DataFilePath() const {
@@ -285,7 +287,7 @@ DataFileWriter::Status DataFileWriter::WriteLob(const ColumnPlan& plan) {
     if (out_.Flush() != 0) return Status::kWriteFailed;
     reference = WriteLobInline(ctx_, file_, column, plan.index, hexBuffer_);
   } else {
-    reference = WriteLobFile(ctx_, column, plan.index);
+    reference = packLobs_ ? lobPack_.Write(ctx_, column, plan.index) : WriteLobFile(ctx_, column, plan.index);
   }
   if (reference == nullptr) return Status::kLobFailed;
   return plan.encodeText(out_, rules_, plan, ValueText{reference->data(), reference->size(), false});
@@ -427,6 +429,7 @@ int DataFileWriter::Run() {
   // A table that fails before its first row reports no rows, not the previous table's.
   counts.rowsExported = 0;
   counts.nonFiniteNulls = 0;
+  packLobs_ = options.PacksLobs(ctx_.job.format);
   const FormatEncoder& encoder = EncoderFor(ctx_.job.format);
   std::string path = DataFilePath();
   if (encoder.checkTable != nullptr && encoder.checkTable(ctx_) != 0) return -1;
@@ -499,6 +502,11 @@ int DataFileWriter::Run() {
     }
   }
   if (out_.Flush() != 0) {
+    CloseQuietly();
+    counts.rowsExported = out_.rowsWritten;
+    return -1;
+  }
+  if (lobPack_.Close(ctx_) != 0) {
     CloseQuietly();
     counts.rowsExported = out_.rowsWritten;
     return -1;

@@ -121,6 +121,65 @@ const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int ind
   return &table.lobFileName;
 }
 
+const std::string* LobPack::Write(TableRun& ctx, const ColumnDesc& column, int index) {
+  const RunOptions& options = ctx.options;
+  TableState& table = ctx.job.table;
+  if (!file_.isOpen()) {
+    // A /PART run's file is named after its part, as its per-value files are.
+    const std::string name = PartFileName(options, table.outFilesName) + ".lob";
+    // Named as the per-value files are: from the output directory for SQL*Loader.
+    name_ = options.Target().lobFilesFromOutputDir ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name
+                                                   : name;
+    finalPath_ = options.lobDir + name;
+    struct stat st;
+    const bool blocked = stat(MapPath(finalPath_).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (blocked) errno = EISDIR;
+    const std::string path = blocked ? std::string() : AsideLobPath(options.lobDir, name);
+    if (path.empty() || file_.Create(path) != 0) {
+      ReportOsFailure(ctx, "Writing to the LOB file", errno, finalPath_);
+      return nullptr;
+    }
+    offset_ = 0;
+  }
+  const size_t fullChunk = column.lobKind == 2 ? kFullBinaryChunk : kFullCharChunk;
+  const unsigned long long start = offset_;
+  bool isNull = false;
+  for (;;) {
+    SQLRETURN rc = ctx.source.GetLobChunk(index, -1);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+      ReportChunkFailure(ctx);
+      return nullptr;
+    }
+    if (column.indicator == SQL_NULL_DATA) {
+      isNull = true;
+      break;
+    }
+    const size_t count = ChunkBytes(column, rc, fullChunk);
+    if (count != 0 && file_.Write(column.buffer.data(), count) != 0) {
+      ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath_);
+      return nullptr;
+    }
+    offset_ += count;
+    if (rc == SQL_SUCCESS) break;
+  }
+  // A NULL is length -1; a column that may not hold NULLs gets an empty value, as it keeps
+  // its (empty) file when each value has one.
+  const bool asNull = isNull && column.nullable == SQL_NULLABLE;
+  table.lobFileName = name_ + "." + std::to_string(start) + "." +
+                      (asNull ? std::string("-1") : std::to_string(offset_ - start)) + "/";
+  ++table.lobCounter;
+  return &table.lobFileName;
+}
+
+int LobPack::Close(TableRun& ctx) {
+  if (!file_.isOpen()) return 0;
+  if (file_.Close() != 0) {
+    ReportOsFailure(ctx, "Writing to the LOB data file", errno, finalPath_);
+    return -1;
+  }
+  return 0;
+}
+
 bool ReadLobText(TableRun& ctx, const ColumnDesc& column, int index, std::string& text, bool& isNull) {
   bool more = false;
   return ReadLobTextStart(ctx, column, index, std::string::npos, text, isNull, more);

@@ -17,6 +17,30 @@ namespace tavro {
 // reporting a failure; the LOB file is closed on every way out.
 const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index);
 
+// The LOB values of a table packed into one file ([data] lob_pack), one after the other, in
+// the LOB directory: "<files name>.lob". The data file names each value by a LOB location
+// specifier, "<file>.<offset>.<length>/" (offset from 0, in bytes; length -1 for NULL), as
+// DB2 LOAD (lobsinfile) and SQL*Loader (LLS) read them. The file is written aside with the
+// table's other files and takes its place with them.
+class LobPack {
+ public:
+  LobPack() = default;
+  LobPack(const LobPack&) = delete;
+  LobPack& operator=(const LobPack&) = delete;
+  // Appends the current row's value of LOB column index (the file is made at the first) and
+  // returns the text that stands for it in the data file (table.lobFileName). Null after
+  // reporting a failure.
+  const std::string* Write(TableRun& ctx, const ColumnDesc& column, int index);
+  // Closes the file if one was made: 0, or -1 after reporting a failure.
+  [[nodiscard]] int Close(TableRun& ctx);
+
+ private:
+  OutputFile file_;
+  std::string name_;       // as the references name it
+  std::string finalPath_;  // for messages
+  unsigned long long offset_ = 0;
+};
+
 // Writes the current row's value of LOB column index straight into the data file: the
 // characters of a character LOB, a binary LOB as upper-case hexadecimal text. The caller has
 // written out its pending buffer. hexBuffer is scratch room for encoded chunks, kept by the

@@ -100,6 +100,12 @@ std::string ColumnEntry(const LoaderContext& ctx, const ColumnDesc& column, FixP
   std::string entry;
   if (!InLobFile(options, column)) {
     entry = quoted;
+  } else if (options.PacksLobs(ctx.format())) {
+    // The field is a LOB location specifier: file, offset and length of the value in the
+    // table's packed LOB file (length -1 for NULL).
+    entry = quoted;
+    if (perColumnEnclosure) entry += kEnclosure;
+    entry += " LLS";
   } else {
     std::string filler = FillerName(column.name);
     entry = filler + "_FILE FILLER";

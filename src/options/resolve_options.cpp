@@ -279,6 +279,8 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
                  cmdLine.Value("/LOBIN") != nullptr ||
                  settings.ReadYesNoAuto("data", "lobs_infile") == 0;
   o.placeLobsToEnd = settings.ReadYesNoAuto("data", "place_lobs_to_end") != 1;
+  o.lobPack = settings.ReadYesNoAuto("data", "lob_pack") == 0;
+  o.catalogsAhead = settings.ReadYesNoAuto("common", "catalogs_ahead") != 1;
   {
     short db2 = settings.ReadYesNoAuto("db2", "short_timestamp");
     o.db2ShortTimestamp = db2 == 0 || (o.Target().shortTimestampsByDefault && db2 == -1);

@@ -57,6 +57,8 @@ struct RunOptions {
   std::string clobConversionType;             // [data] clob_conversion_type, upper-cased
   bool lobsInFile = false;                    // /LOBIN, [data] lobs_infile, SQL Server/Sybase target
   bool placeLobsToEnd = true;                 // [data] place_lobs_to_end
+  bool lobPack = false;                       // [data] lob_pack
+  bool catalogsAhead = true;                  // [common] catalogs_ahead: read many tables' catalogs at once
   bool db2ShortTimestamp = false;             // [db2] short_timestamp
   bool mssqlShortDatetime = false;            // [mssql] short_datetime
   bool sqlplusExitCmd = true;                 // [oracle] sqlplus_exit_cmd
@@ -81,6 +83,12 @@ struct RunOptions {
   // What the target is and does; the no-target row without /TARGET.
   const TargetDbms& Target() const { return *targetDbms; }
   bool HasTarget() const { return target != kDbmsUndefined; }
+  // A table's LOB values go into one file, each named in the data file by its place there
+  // ([data] lob_pack): for a target whose loader reads such places, and
+  // a table whose data file format (its job's) is a delimited one (a FIX field has no room).
+  bool PacksLobs(OutFormat format) const {
+    return lobPack && !lobsInFile && format != kFormatFix && Target().readsLobPlaces;
+  }
 
   // The log file: logName as given when it is an absolute path, else in the output directory.
   std::string LogPath() const {

@@ -66,23 +66,6 @@ bool IsExcludedColumn(const std::string* list, const std::string& name) {
   return false;
 }
 
-size_t FormatFloatText(double value, SQLSMALLINT sqlType, char* out, size_t size) {
-  if (size == 0) return 0;
-  int precision = sqlType == SQL_REAL ? 7 : 15;
-  int n = std::snprintf(out, size, "%.*g", precision, value);
-  if (n < 0) {
-    out[0] = '\0';
-    return 0;
-  }
-  if (n == 1 && out[0] == '0' && size >= 4) {
-    out[1] = '.';
-    out[2] = '0';
-    out[3] = '\0';
-    return 3;
-  }
-  return std::min(static_cast<size_t>(n), size - 1);
-}
-
 void ExportCursor::ForgetBoundColumns() {
   bitColumns_.clear();
   boundTextColumns_.clear();

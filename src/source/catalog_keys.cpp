@@ -149,8 +149,18 @@ SQLRETURN CatalogReader::FailQuery(StmtHandle& handle, BoundRow& bound, SQLRETUR
 
 SQLRETURN CatalogReader::FetchBoundRow(StmtHandle& handle, BoundRow& bound, bool& cut, bool captureAtEnd) {
   cut = false;
-  if (!handle) return SQL_NO_DATA;
-  SQLRETURN rc = SQLFetch(handle.get());
+  SQLRETURN rc;
+  if (bound.cached != nullptr) {
+    rc = FillServedRow(bound);
+    if (rc == SQL_NO_DATA) {
+      bound.Clear();
+      return rc;
+    }
+  } else if (!handle) {
+    return SQL_NO_DATA;
+  } else {
+    rc = SQLFetch(handle.get());
+  }
   if (rc < 0 || rc == SQL_NO_DATA) {
     if (captureAtEnd || rc < 0) connection_.CaptureDiagnostics(3, handle.get());
     handle.Drop();
@@ -209,11 +219,25 @@ SQLRETURN CatalogReader::ExecuteCatalogText(const std::string& sql) {
 
 SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   CloseIndexQuery();
-  SQLRETURN rc = connection_.AllocStatement(indexStmt);
-  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kIndexes, owner, name)) {
+    return ServeRows(indexRow_, *rows,
+                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                      Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
+                      Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
+                      Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
+                      Short(7, row.TYPE, row.TYPELength),
+                      Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
+                      Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)},
+                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  }
+  SQLRETURN rc = connection_.AllocStatement(indexStmt);
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   const OwnerArgs args = OwnerArguments(connection_, owner);
   rc = SQLStatistics(indexStmt.get(),
                      /*CatalogName=*/ArgOrNull(args.catalog), /*NameLength1=*/ArgLength(args.catalog),
@@ -248,6 +272,18 @@ SQLRETURN CatalogReader::QueryPrimaryKey(const std::string& table, PrimaryKeyRow
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
   const bool access = *connection_.profile.primaryKeyIndex != '\0';
+  if (const CatalogRowSet* rows = access ? nullptr : CachedRows(SourceCatalog::kPrimaryKey, owner, name)) {
+    catalogStmt.Drop();
+    primaryKeyRow_ = &row;
+    return ServeRows(catalogRow_, *rows,
+                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                      Text(4, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Short(5, row.KEY_SEQ, row.KEY_SEQLength),
+                      Text(6, row.PK_NAME, kCatalogNameBuffer, row.PK_NAMELength)},
+                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  }
   if (access) {
     // Access has no primary-key call: its key is the unique index named PRIMARYKEY.
     rc = SQLStatistics(catalogStmt.get(),
@@ -322,11 +358,20 @@ SQLRETURN CatalogReader::ReadSqliteTableText(const std::string& table, std::stri
 
 SQLRETURN CatalogReader::QueryColumnNullability(const std::string& table, ColumnNullRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
-  if (rc != SQL_SUCCESS) return rc;
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kNullability, owner, name)) {
+    return ServeRows(catalogRow_, *rows,
+                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+                      Text(4, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Short(11, row.NULLABLE, row.NULLABLELength)},
+                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  }
+  SQLRETURN rc = catalogStmt.Alloc(connection_.dbc());
+  if (rc != SQL_SUCCESS) return rc;
   // The MySQL family's driver lists a TIMESTAMP NOT NULL as nullable in SQLColumns too: its
   // own catalog says what the table says (the owner and table columns NULL, matching the
   // table the query names).
@@ -384,6 +429,16 @@ SQLRETURN CatalogReader::RunCatalogText(const std::string& sql, bool& executed) 
 }
 
 SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow& row) {
+  std::string owner;
+  std::string name;
+  connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kUniqueKeys, owner, name)) {
+    CloseCatalogQuery();
+    return ServeRows(catalogRow_, *rows,
+                     {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+                      Text(2, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+                      Short(3, row.POSITION, row.POSITIONLength)});
+  }
   const CatalogText* text = TextOf(kUniqueKeyTexts, connection_.profile.catalog);
   const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kUniqueKeys, table);
   if (sql.empty()) return SQL_NO_DATA;
@@ -402,12 +457,50 @@ SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow&
 
 SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRow& row) {
   CloseCatalogQuery();
-  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
-  if (rc != SQL_SUCCESS) return AllocFailed(rc);
   std::string owner;
   std::string name;
   connection_.SplitWithDefaultOwner(table, owner, name);
-  if (connection_.profile.foreignKeysFromDictionary) {
+  // The 13 columns in the places of the SQLForeignKeys result, for a query and for rows read ahead.
+  const std::initializer_list<CatalogColumn> columns{
+      Text(1, row.PKTABLE_CAT, kCatalogNameBuffer, row.PKTABLE_CATLength),
+      Text(2, row.PKTABLE_SCHEM, kCatalogNameBuffer, row.PKTABLE_SCHEMLength),
+      Text(3, row.PKTABLE_NAME, kCatalogNameBuffer, row.PKTABLE_NAMELength),
+      Text(4, row.PKCOLUMN_NAME, kCatalogNameBuffer, row.PKCOLUMN_NAMELength),
+      Text(5, row.FKTABLE_CAT, kCatalogNameBuffer, row.FKTABLE_CATLength),
+      Text(6, row.FKTABLE_SCHEM, kCatalogNameBuffer, row.FKTABLE_SCHEMLength),
+      Text(7, row.FKTABLE_NAME, kCatalogNameBuffer, row.FKTABLE_NAMELength),
+      Text(8, row.FKCOLUMN_NAME, kCatalogNameBuffer, row.FKCOLUMN_NAMELength),
+      Short(9, row.KEY_SEQ, row.KEY_SEQLength),
+      Short(10, row.UPDATE_RULE, row.UPDATE_RULELength),
+      Short(11, row.DELETE_RULE, row.DELETE_RULELength),
+      Text(12, row.FK_NAME, kCatalogNameBuffer, row.FK_NAMELength),
+      Text(13, row.PK_NAME, kCatalogNameBuffer, row.PK_NAMELength)};
+  const std::initializer_list<OwnerFallback> owners{
+      {row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT, &row.PKTABLE_CATLength},
+      {row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT, &row.FKTABLE_CATLength}};
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kForeignKeys, owner, name)) {
+    return ServeRows(catalogRow_, *rows, columns, owners);
+  }
+  SQLRETURN rc = connection_.AllocStatement(catalogStmt);
+  if (rc != SQL_SUCCESS) return AllocFailed(rc);
+  // PostgreSQL's own catalog gives the rows of SQLForeignKeys in one plain query.
+  const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kForeignKeys, owner, name);
+  bool ownRead = false;
+  if (!own.empty()) {
+    rc = ExecuteCatalogText(own);
+    ownRead = rc >= 0;
+    // A server that speaks the protocol without that catalog still has the driver's call.
+    if (!ownRead) {
+      connection_.CaptureDiagnostics(3, catalogStmt.get());
+      if (connection_.ConnectionLost()) return FailQuery(catalogStmt, catalogRow_, rc);
+      CloseCatalogQuery();
+      rc = connection_.AllocStatement(catalogStmt);
+      if (rc != SQL_SUCCESS) return AllocFailed(rc);
+    }
+  }
+  if (ownRead) {
+    // The rows are ready.
+  } else if (connection_.profile.foreignKeysFromDictionary) {
     const std::string o = Literal(owner);
     rc = ExecuteCatalogText(Format(kOracleForeignKeys, Literal(name).c_str(), o.c_str(), o.c_str()));
     // A dictionary the user cannot read is told from a query that failed by its diagnostic.
@@ -423,31 +516,21 @@ SQLRETURN CatalogReader::QueryForeignKeys(const std::string& table, ForeignKeyRo
                         /*FKTableName=*/ArgOrNull(name), /*NameLength6=*/ArgLength(name));
     if (rc < 0) return FailQuery(catalogStmt, catalogRow_, rc);
   }
-  BoundRow& b = catalogRow_;
-  StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindCatalogRow(h, b,
-                                 {Text(1, row.PKTABLE_CAT, kCatalogNameBuffer, row.PKTABLE_CATLength),
-                                  Text(2, row.PKTABLE_SCHEM, kCatalogNameBuffer, row.PKTABLE_SCHEMLength),
-                                  Text(3, row.PKTABLE_NAME, kCatalogNameBuffer, row.PKTABLE_NAMELength),
-                                  Text(4, row.PKCOLUMN_NAME, kCatalogNameBuffer, row.PKCOLUMN_NAMELength),
-                                  Text(5, row.FKTABLE_CAT, kCatalogNameBuffer, row.FKTABLE_CATLength),
-                                  Text(6, row.FKTABLE_SCHEM, kCatalogNameBuffer, row.FKTABLE_SCHEMLength),
-                                  Text(7, row.FKTABLE_NAME, kCatalogNameBuffer, row.FKTABLE_NAMELength),
-                                  Text(8, row.FKCOLUMN_NAME, kCatalogNameBuffer, row.FKCOLUMN_NAMELength),
-                                  Short(9, row.KEY_SEQ, row.KEY_SEQLength),
-                                  Short(10, row.UPDATE_RULE, row.UPDATE_RULELength),
-                                  Short(11, row.DELETE_RULE, row.DELETE_RULELength),
-                                  Text(12, row.FK_NAME, kCatalogNameBuffer, row.FK_NAMELength),
-                                  Text(13, row.PK_NAME, kCatalogNameBuffer, row.PK_NAMELength)},
-                                 {{row.PKTABLE_SCHEM, &row.PKTABLE_SCHEMLength, row.PKTABLE_CAT,
-                                   &row.PKTABLE_CATLength},
-                                  {row.FKTABLE_SCHEM, &row.FKTABLE_SCHEMLength, row.FKTABLE_CAT,
-                                   &row.FKTABLE_CATLength}});
+  SQLRETURN brc = BindCatalogRow(catalogStmt, catalogRow_, columns, owners);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
 
 SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRow& row) {
+  std::string owner;
+  std::string name;
+  connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kChecks, owner, name)) {
+    CloseCatalogQuery();
+    return ServeRows(catalogRow_, *rows,
+                     {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+                      Text(2, row.CHECK_CONDITION, kCatalogTextBuffer, row.CHECK_CONDITIONLength)});
+  }
   const CatalogText* text = TextOf(kCheckTexts, connection_.profile.catalog);
   const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kChecks, table);
   if (sql.empty()) return SQL_NO_DATA;

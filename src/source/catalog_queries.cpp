@@ -52,6 +52,9 @@ SQLRETURN CatalogReader::QueryOwnColumnTypes(const std::string& table, DefaultRo
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kColumnTypes, owner, name)) {
+    return ServeNameText(*rows, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+  }
   const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kColumnTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
@@ -61,6 +64,9 @@ SQLRETURN CatalogReader::QueryOwnIndexTypes(const std::string& table, DefaultRow
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kIndexTypes, owner, name)) {
+    return ServeNameText(*rows, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+  }
   const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kIndexTypes, owner, name);
   if (own.empty()) return SQL_NO_DATA;
   return NameTextQuery(own, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
@@ -70,6 +76,9 @@ SQLRETURN CatalogReader::QueryColumnDefaults(const std::string& table, DefaultRo
   std::string owner;
   std::string name;
   connection_.SplitWithDefaultOwner(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kDefaults, owner, name)) {
+    return ServeNameText(*rows, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.COLUMN_DEF, &row.COLUMN_DEFLength);
+  }
   const char* text = TextFor(kDefaultQueries, connection_.profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kDefaults, owner, name);
@@ -85,6 +94,9 @@ SQLRETURN CatalogReader::QueryComments(const std::string& table, CommentRow& row
   std::string owner;
   std::string name;
   connection_.SplitWithDefaultOwner(table, owner, name);
+  if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kComments, owner, name)) {
+    return ServeNameText(*rows, row.COLUMN_NAME, &row.COLUMN_NAMELength, row.REMARKS, &row.REMARKSLength);
+  }
   const char* text = TextFor(kCommentQueries, connection_.profile.catalog);
   if (text == nullptr) {
     const std::string own = SourceCatalogQuery(connection_, SourceCatalog::kComments, owner, name);
@@ -108,6 +120,13 @@ SQLRETURN CatalogReader::NameTextQuery(const std::string& sql, char* name, SQLLE
                                   Text(2, text, kCatalogTextBuffer, *textLength)});
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
+}
+
+SQLRETURN CatalogReader::ServeNameText(const CatalogRowSet& rows, char* name, SQLLEN* nameLength, char* text,
+                                       SQLLEN* textLength) {
+  CloseCatalogQuery();
+  return ServeRows(catalogRow_, rows,
+                   {Text(1, name, kCatalogNameBuffer, *nameLength), Text(2, text, kCatalogTextBuffer, *textLength)});
 }
 
 SQLRETURN CatalogReader::FetchCatalogRow() {

@@ -9,9 +9,11 @@
 #include <sqlext.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "source/catalog_cache.h"
 #include "source/catalog_rows.h"
 #include "source/odbc_handle.h"
 #include "source/source_connection.h"
@@ -77,6 +79,16 @@ class CatalogReader {
   // Drops every catalog statement (before the connection goes).
   void DropStatements();
 
+  // --- catalogs read ahead -------------------------------------------------------------
+  // Reads the primary, unique and foreign keys, checks, defaults and comments of the tables
+  // in a few queries where the source's catalog allows it (PostgreSQL, the MySQL family,
+  // SQLite3); the per-table queries above then serve those rows. A kind that cannot be read
+  // so is left to the per-table queries, and nothing is reported.
+  void ReadCatalogsAhead(const std::vector<AheadTable>& tables);
+  // The rows read ahead, for another connection of the same run to serve (read only).
+  std::shared_ptr<const CatalogCache> catalogCache() const { return cache_; }
+  void UseCatalogCache(std::shared_ptr<const CatalogCache> cache) { cache_ = std::move(cache); }
+
   StmtHandle tableListStmt;  // table listing by template
   StmtHandle viewStmt;       // view-definition query
   StmtHandle indexStmt;      // index catalog query
@@ -112,14 +124,34 @@ class CatalogReader {
     SQLLEN* indicator;
     SQLLEN bufferLength;
   };
+  // A query served from the rows read ahead keeps its columns, to fill them row by row.
   struct BoundRow {
     std::vector<BoundText> texts;
     std::vector<OwnerFallback> owners;
+    std::vector<CatalogColumn> columns;
+    const CatalogRowSet* cached = nullptr;
+    size_t next = 0;
     void Clear() {
       texts.clear();
       owners.clear();
+      columns.clear();
+      cached = nullptr;
+      next = 0;
     }
   };
+  // The rows read ahead of a kind for the table; nullptr when they must be queried.
+  const CatalogRowSet* CachedRows(SourceCatalog kind, const std::string& owner, const std::string& name) const {
+    return cache_ ? cache_->Find(kind, owner, name) : nullptr;
+  }
+  // Sets the row's columns up to be filled from rows at each fetch, as BindCatalogRow binds them.
+  SQLRETURN ServeRows(BoundRow& bound, const CatalogRowSet& rows, std::initializer_list<CatalogColumn> columns,
+                      std::initializer_list<OwnerFallback> owners = {});
+  // Copies the next row read ahead into the bound columns: 0, or 100 at the end.
+  SQLRETURN FillServedRow(BoundRow& bound);
+  // One query of a kind for the tables; false when it could not be read (nothing kept).
+  // shape gives the columns after the first: 'T' a text, 'S' a short.
+  bool ReadAhead(SourceCatalog kind, const std::vector<AheadTable>& tables, const char* shape,
+                 CatalogCache& cache);
   // Binds the row's columns in order, stopping at the first failure (its code returned);
   // the owner fallbacks count where the source's owner is its catalog.
   SQLRETURN BindCatalogRow(StmtHandle& handle, BoundRow& bound, std::initializer_list<CatalogColumn> columns,
@@ -134,6 +166,8 @@ class CatalogReader {
   SQLRETURN RunCatalogText(const std::string& sql, bool& executed);
   // Runs sql on a fresh catalogStmt and binds a row of a name and a text.
   SQLRETURN NameTextQuery(const std::string& sql, char* name, SQLLEN* nameLength, char* text, SQLLEN* textLength);
+  // Serves rows read ahead into such a row.
+  SQLRETURN ServeNameText(const CatalogRowSet& rows, char* name, SQLLEN* nameLength, char* text, SQLLEN* textLength);
   SourceConnection& connection_;
   BoundRow tableRow_;
   BoundRow viewRow_;
@@ -144,6 +178,7 @@ class CatalogReader {
   PrimaryKeyRow* primaryKeyRow_ = nullptr;  // bound by QueryPrimaryKey, read by FetchPrimaryKey
   bool catalogRowCut_ = false;
   bool indexRowCut_ = false;
+  std::shared_ptr<const CatalogCache> cache_;
 };
 
 }  // namespace tavro

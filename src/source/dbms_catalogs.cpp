@@ -45,8 +45,9 @@ std::string PostgresRelation(const std::string& owner, const std::string& table)
          ")), to_regclass(quote_ident(lower(" + o + ")) || '.' || quote_ident(lower(" + t + "))))";
 }
 
-std::string PostgresQuery(SourceCatalog kind, const std::string& owner, const std::string& table) {
-  const std::string rel = PostgresRelation(owner, table);
+// The query of a kind for the table whose oid rel stands for (a relation expression, or the
+// column of the table list in a query for many tables).
+std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
   switch (kind) {
     case SourceCatalog::kUniqueKeys:
       return "select con.conname, a.attname, k.n from pg_catalog.pg_constraint con cross join lateral "
@@ -65,11 +66,56 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& owner, const st
              rel + " and a.attnum > 0 and not a.attisdropped and (d.adbin is not null or a.attidentity <> '') "
              "order by a.attnum";
     case SourceCatalog::kComments:
-      return "select NULL::text, pg_catalog.obj_description(" + rel + ", 'pg_class') where "
-             "pg_catalog.obj_description(" + rel + ", 'pg_class') is not null union all select a.attname, "
-             "pg_catalog.col_description(a.attrelid, a.attnum) from pg_catalog.pg_attribute a where "
-             "a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped and "
-             "pg_catalog.col_description(a.attrelid, a.attnum) is not null";
+      // The table's own comment first, then the columns' in their order.
+      return "select c.n, c.t from (select NULL::text as n, pg_catalog.obj_description(" + rel + ", 'pg_class') "
+             "as t, 0 as o where pg_catalog.obj_description(" + rel + ", 'pg_class') is not null union all select "
+             "a.attname, pg_catalog.col_description(a.attrelid, a.attnum), a.attnum from pg_catalog.pg_attribute a "
+             "where a.attrelid = " + rel + " and a.attnum > 0 and not a.attisdropped and "
+             "pg_catalog.col_description(a.attrelid, a.attnum) is not null) c order by c.o";
+    case SourceCatalog::kForeignKeys:
+      // The rows and columns of psqlODBC's SQLForeignKeys, whose own queries grow with the
+      // schema: PK_NAME is the referenced table's primary key index (NULL without one),
+      // rules as ODBC codes.
+      return "select pg_catalog.current_database(), pn.nspname, pc.relname, pa.attname, "
+             "pg_catalog.current_database(), fn.nspname, fc.relname, fa.attname, k.n, "
+             "case con.confupdtype when 'c' then 0 when 'r' then 1 when 'n' then 2 when 'a' then 3 when 'd' then 4 end, "
+             "case con.confdeltype when 'c' then 0 when 'r' then 1 when 'n' then 2 when 'a' then 3 when 'd' then 4 end, "
+             "con.conname, (select pc2.relname from pg_catalog.pg_index pi join pg_catalog.pg_class pc2 on pc2.oid = "
+             "pi.indexrelid where pi.indrelid = con.confrelid and pi.indisprimary), 7 from pg_catalog.pg_constraint "
+             "con join pg_catalog.pg_class fc on fc.oid = "
+             "con.conrelid join pg_catalog.pg_namespace fn on fn.oid = fc.relnamespace join pg_catalog.pg_class pc "
+             "on pc.oid = con.confrelid join pg_catalog.pg_namespace pn on pn.oid = pc.relnamespace cross join "
+             "lateral unnest(con.conkey, con.confkey) with ordinality as k(fk, pk, n) join pg_catalog.pg_attribute "
+             "fa on fa.attrelid = con.conrelid and fa.attnum = k.fk join pg_catalog.pg_attribute pa on pa.attrelid "
+             "= con.confrelid and pa.attnum = k.pk where con.contype = 'f' and con.conrelid = " + rel +
+             " order by con.oid, k.n";
+    case SourceCatalog::kPrimaryKey:
+      // The rows of psqlODBC's SQLPrimaryKeys: the columns of the primary key's index.
+      return "select pg_catalog.current_database(), n.nspname, tc.relname, ta.attname, ia.attnum, ic.relname from "
+             "pg_catalog.pg_attribute ta, pg_catalog.pg_attribute ia, pg_catalog.pg_class tc, pg_catalog.pg_index i, "
+             "pg_catalog.pg_namespace n, pg_catalog.pg_class ic where tc.oid = " + rel + " and tc.oid = i.indrelid "
+             "and n.oid = tc.relnamespace and i.indisprimary and ia.attrelid = i.indexrelid and ta.attrelid = "
+             "i.indrelid and ta.attnum = i.indkey[ia.attnum - 1] and not ta.attisdropped and not ia.attisdropped and "
+             "ic.oid = i.indexrelid order by ia.attnum";
+    case SourceCatalog::kIndexes:
+      // The rows of psqlODBC's SQLStatistics: the primary key's index first, then the others
+      // but unique ones before unique ones, by name; an expression as its text.
+      return "select pg_catalog.current_database(), n.nspname, d.relname, case when i.indisunique then 0 else 1 end, "
+             "n.nspname, c.relname, case when a.amname = 'hash' then 2 when i.indisclustered then 1 else 3 end, k.n, "
+             "case when k.attnum = 0 then pg_catalog.pg_get_indexdef(i.indexrelid, k.n::integer, true) else "
+             "ta.attname end, case when coalesce(k.opt, 0) & 1 = 1 then 'D' else 'A' end from pg_catalog.pg_index i "
+             "join pg_catalog.pg_class c on c.oid = i.indexrelid join pg_catalog.pg_class d on d.oid = i.indrelid "
+             "join pg_catalog.pg_am a on a.oid = c.relam join pg_catalog.pg_namespace n on n.oid = d.relnamespace "
+             "cross join lateral unnest(i.indkey::smallint[], i.indoption::smallint[]) with ordinality as "
+             "k(attnum, opt, n) left join pg_catalog.pg_attribute ta on ta.attrelid = i.indrelid and ta.attnum = "
+             "k.attnum where i.indrelid = " + rel + " order by i.indisprimary desc, i.indisunique, n.nspname, "
+             "c.relname, k.n";
+    case SourceCatalog::kNullability:
+      // The columns of psqlODBC's SQLColumns that name a column and say whether it is nullable.
+      return "select pg_catalog.current_database(), n.nspname, c.relname, a.attname, NULL, NULL, NULL, NULL, NULL, "
+             "NULL, case when a.attnotnull then 0 else 1 end from pg_catalog.pg_class c join pg_catalog.pg_namespace "
+             "n on n.oid = c.relnamespace join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and "
+             "not a.attisdropped where c.oid = " + rel + " order by a.attnum";
     case SourceCatalog::kColumnTypes:
     case SourceCatalog::kIndexTypes:
       return {};
@@ -77,46 +123,92 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& owner, const st
   return {};
 }
 
-std::string MySqlQuery(SourceCatalog kind, const std::string& owner, const std::string& table) {
-  const std::string db = owner.empty() ? std::string("database()") : Literal(Family::kMySql, owner);
-  const std::string t = Literal(Family::kMySql, table);
+// The query of a kind for the tables of one database (db) that test names: "= 'name'" for
+// one table, "in (...)" for several; with several, the table's name comes first in each row
+// and the rows come table by table. The schema of every catalog table the query reads is a
+// constant, so the server opens only that database (joined on the schema, it scans them all).
+std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::string& test, bool many) {
+  auto first = [many](const char* column) { return many ? std::string(column) + ", " : std::string(); };
+  const std::string order = many ? " order by 1, " : " order by ";
   switch (kind) {
     case SourceCatalog::kUniqueKeys:
-      return "select tc.constraint_name, k.column_name, k.ordinal_position from "
+      return "select " + first("tc.table_name") + "tc.constraint_name, k.column_name, k.ordinal_position from "
              "information_schema.table_constraints tc join information_schema.key_column_usage k on "
-             "k.constraint_schema = tc.constraint_schema and k.constraint_name = tc.constraint_name and "
-             "k.table_schema = tc.table_schema and k.table_name = tc.table_name where tc.constraint_type = "
-             "'UNIQUE' and tc.table_schema = " + db + " and tc.table_name = " + t +
-             " order by tc.constraint_name, k.ordinal_position";
+             "k.constraint_schema = tc.constraint_schema and k.constraint_name = tc.constraint_name" +
+             // One table is found by its name as a constant; several, by their names joined too.
+             std::string(many ? " and k.table_name = tc.table_name" : "") + " where tc.constraint_type = "
+             "'UNIQUE' and tc.table_schema = " + db + " and tc.table_name " + test + " and k.table_schema = " + db +
+             " and k.table_name " + test + order + "tc.constraint_name, k.ordinal_position";
     case SourceCatalog::kChecks:
-      return "select constraint_name, check_clause from information_schema.check_constraints where "
-             "constraint_schema = " + db + " and table_name = " + t + " order by constraint_name";
+      return "select " + first("table_name") + "constraint_name, check_clause from information_schema.check_constraints "
+             "where constraint_schema = " + db + " and table_name " + test + order + "constraint_name";
     case SourceCatalog::kDefaults:
-      return "select column_name, case when extra like '%auto_increment%' then 'AUTO_INCREMENT' when "
-             "is_generated = 'ALWAYS' then concat('GENERATED ALWAYS AS (', generation_expression, ')') when "
-             "extra like '%on update%' then concat(column_default, ' ', substr(extra, locate('on update', extra))) "
-             "else column_default end from information_schema.columns where table_schema = " + db +
-             " and table_name = " + t + " and (column_default is not null and column_default <> 'NULL' or "
-             "extra like '%auto_increment%' or is_generated = 'ALWAYS') order by ordinal_position";
+      return "select " + first("table_name") + "column_name, case when extra like '%auto_increment%' then "
+             "'AUTO_INCREMENT' when is_generated = 'ALWAYS' then concat('GENERATED ALWAYS AS (', generation_expression, "
+             "')') when extra like '%on update%' then concat(column_default, ' ', substr(extra, locate('on update', "
+             "extra))) else column_default end from information_schema.columns where table_schema = " + db +
+             " and table_name " + test + " and (column_default is not null and column_default <> 'NULL' or "
+             "extra like '%auto_increment%' or is_generated = 'ALWAYS')" + order + "ordinal_position";
     case SourceCatalog::kComments:
-      return "select NULL, table_comment from information_schema.tables where table_schema = " + db +
-             " and table_name = " + t + " and table_comment <> '' union all select column_name, "
-             "column_comment from information_schema.columns where table_schema = " + db +
-             " and table_name = " + t + " and column_comment <> ''";
+      // The table's own comment first, then the columns' in their order.
+      return "select " + first("c.table_name") + "c.n, c.t from (select table_name, NULL as n, table_comment as t, "
+             "0 as o from information_schema.tables where table_schema = " + db + " and table_name " + test +
+             " and table_comment <> '' union all select table_name, column_name, column_comment, ordinal_position "
+             "from information_schema.columns where table_schema = " + db + " and table_name " + test +
+             " and column_comment <> '') c" + order + "c.o";
     case SourceCatalog::kColumnTypes:
-      return "select column_name, column_type from information_schema.columns where table_schema = " + db +
-             " and table_name = " + t + " and data_type in ('enum', 'set', 'year', 'geometry', 'point', 'linestring', "
-             "'polygon', 'multipoint', 'multilinestring', 'multipolygon', 'geometrycollection') order by "
-             "ordinal_position";
+      return "select " + first("table_name") + "column_name, column_type from information_schema.columns where "
+             "table_schema = " + db + " and table_name " + test + " and data_type in ('enum', 'set', 'year', "
+             "'geometry', 'point', 'linestring', 'polygon', 'multipoint', 'multilinestring', 'multipolygon', "
+             "'geometrycollection')" + order + "ordinal_position";
     case SourceCatalog::kIndexTypes:
-      return "select index_name, max(index_type) from information_schema.statistics where table_schema = " + db +
-             " and table_name = " + t + " and index_type in ('FULLTEXT', 'SPATIAL') group by index_name";
+      return "select " + first("table_name") + "index_name, max(index_type) from information_schema.statistics where "
+             "table_schema = " + db + " and table_name " + test + " and index_type in ('FULLTEXT', 'SPATIAL') group "
+             "by " + first("table_name") + "index_name";
+    case SourceCatalog::kPrimaryKey:
+      // The rows of the driver's SQLPrimaryKeys, for several tables only.
+      if (!many) return {};
+      return "select table_name, table_schema, NULL, table_name, column_name, seq_in_index, 'PRIMARY' from "
+             "information_schema.statistics where table_schema = " + db + " and table_name " + test +
+             " and index_name = 'PRIMARY' order by 1, seq_in_index";
+    case SourceCatalog::kForeignKeys:
+      // The rows of the driver's SQLForeignKeys (keys that refer to a primary key), for
+      // several tables only; the referenced tables may be in any database.
+      if (!many) return {};
+      return "select A.TABLE_NAME, A.REFERENCED_TABLE_SCHEMA, NULL, A.REFERENCED_TABLE_NAME, A.REFERENCED_COLUMN_NAME, "
+             "A.TABLE_SCHEMA, NULL, A.TABLE_NAME, A.COLUMN_NAME, A.POSITION_IN_UNIQUE_CONSTRAINT KEY_SEQ, case "
+             "RC.UPDATE_RULE when 'RESTRICT' then 1 when 'NO ACTION' then 3 when 'CASCADE' then 0 when 'SET NULL' then 2 "
+             "when 'SET DEFAULT' then 4 end, case RC.DELETE_RULE when 'RESTRICT' then 1 when 'NO ACTION' then 3 when "
+             "'CASCADE' then 0 when 'SET NULL' then 2 when 'SET DEFAULT' then 4 end, A.CONSTRAINT_NAME, 'PRIMARY' "
+             "PK_NAME from information_schema.key_column_usage A join information_schema.key_column_usage B "
+             "on (B.TABLE_SCHEMA = A.REFERENCED_TABLE_SCHEMA and B.TABLE_NAME = A.REFERENCED_TABLE_NAME and "
+             "B.COLUMN_NAME = A.REFERENCED_COLUMN_NAME) join information_schema.referential_constraints RC on "
+             "(RC.CONSTRAINT_NAME = A.CONSTRAINT_NAME and RC.TABLE_NAME = A.TABLE_NAME and RC.CONSTRAINT_SCHEMA = "
+             "A.TABLE_SCHEMA) where B.CONSTRAINT_NAME = 'PRIMARY' and A.TABLE_SCHEMA = " + db + " and A.TABLE_NAME " +
+             test + " and RC.CONSTRAINT_SCHEMA = " + db + " and RC.TABLE_NAME " + test +
+             " order by 1, KEY_SEQ, A.REFERENCED_TABLE_NAME";
+    case SourceCatalog::kIndexes:
+      // The rows of the driver's SQLStatistics, for several tables only.
+      if (!many) return {};
+      return "select TABLE_NAME, TABLE_SCHEMA, NULL, TABLE_NAME, NON_UNIQUE, NULL, INDEX_NAME, 3, SEQ_IN_INDEX, "
+             "COLUMN_NAME, COLLATION from information_schema.statistics where table_schema = " + db +
+             " and table_name " + test + " order by 1, NON_UNIQUE, INDEX_NAME, SEQ_IN_INDEX";
+    case SourceCatalog::kNullability:
+      // As the per-table query of the nullability (the own catalog's, not SQLColumns').
+      if (!many) return {};
+      return "select table_name, NULL, NULL, NULL, column_name, NULL, NULL, NULL, NULL, NULL, NULL, case when "
+             "is_nullable = 'NO' then 0 else 1 end from information_schema.columns where table_schema = " + db +
+             " and table_name " + test + " order by 1, ordinal_position";
   }
   return {};
 }
 
-std::string SqliteQuery(SourceCatalog kind, const std::string& table) {
-  const std::string t = Literal(Family::kSqlite, table);
+std::string MySqlDatabase(const std::string& owner) {
+  return owner.empty() ? std::string("database()") : Literal(Family::kMySql, owner);
+}
+
+// The query of a kind for the table t (a string literal, or the column of the table list).
+std::string SqliteQuery(SourceCatalog kind, const std::string& t) {
   switch (kind) {
     case SourceCatalog::kUniqueKeys:
       // The automatic index of a UNIQUE constraint is named as the index script names it.
@@ -129,6 +221,10 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& table) {
     case SourceCatalog::kComments:  // SQLite3 has none
     case SourceCatalog::kColumnTypes:
     case SourceCatalog::kIndexTypes:
+    case SourceCatalog::kForeignKeys:
+    case SourceCatalog::kPrimaryKey:
+    case SourceCatalog::kIndexes:
+    case SourceCatalog::kNullability:
       return {};
   }
   return {};
@@ -367,12 +463,53 @@ std::string WithInLists(const std::string& t) {
 std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table) {
   switch (FamilyOf(source)) {
-    case Family::kPostgres: return PostgresQuery(kind, owner, table);
-    case Family::kMySql: return MySqlQuery(kind, owner, table);
-    case Family::kSqlite: return SqliteQuery(kind, table);
+    case Family::kPostgres:
+      return kind == SourceCatalog::kPrimaryKey || kind == SourceCatalog::kIndexes ||
+                     kind == SourceCatalog::kNullability
+                 ? std::string()
+                 : PostgresQuery(kind, PostgresRelation(owner, table));
+    case Family::kMySql: return MySqlQuery(kind, MySqlDatabase(owner), "= " + Literal(Family::kMySql, table), false);
+    case Family::kSqlite: return SqliteQuery(kind, Literal(Family::kSqlite, table));
     case Family::kNone: break;
   }
   return {};
+}
+
+bool CatalogRowsNameTheTable(const SourceConnection& source) { return FamilyOf(source) == Family::kMySql; }
+
+std::string SourceCatalogBulkQuery(const SourceConnection& source, SourceCatalog kind,
+                                   const std::vector<AheadTable>& tables) {
+  if (tables.empty()) return {};
+  const Family family = FamilyOf(source);
+  if (family == Family::kMySql) {
+    std::string names;
+    for (const AheadTable& t : tables) {
+      if (t.owner != tables.front().owner) return {};
+      names += (names.empty() ? "" : ", ") + Literal(family, t.name);
+    }
+    return MySqlQuery(kind, MySqlDatabase(tables.front().owner), "in (" + names + ")", true);
+  }
+  if (family != Family::kPostgres && family != Family::kSqlite) return {};
+  std::string values;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const AheadTable& t = tables[i];
+    values += (i == 0 ? "(" : ", (") + std::to_string(i) + ", " +
+              (family == Family::kPostgres ? PostgresRelation(t.owner, t.name) : Literal(family, t.name)) + ")";
+  }
+  if (family == Family::kSqlite) {
+    // A pragma function reads its table from a column of the list.
+    std::string inner = SqliteQuery(kind, "q.column2");
+    if (inner.empty()) return {};
+    const size_t from = inner.find(" from ");
+    const size_t order = inner.rfind(" order by ");
+    return "select q.column1, " + inner.substr(7, from - 7) + " from (values " + values + ") q join " +
+           inner.substr(from + 6, order - from - 6) + " order by q.column1, " + inner.substr(order + 10);
+  }
+  const std::string inner = PostgresQuery(kind, "q.r");
+  if (inner.empty()) return {};
+  // The rows of each table in the order of the query for it alone.
+  return "select q.k, x.* from (values " + values + ") as q(k, r) cross join lateral (select y.*, "
+         "row_number() over () as bulk_row from (" + inner + ") y) x order by q.k, x.bulk_row";
 }
 
 DefaultClass ClassifySourceDefault(const SourceConnection& source, std::string& text) {

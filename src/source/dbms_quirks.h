@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include <string>
+#include <vector>
 
 #include "core/kinds.h"
 #include "source/source_profile.h"
@@ -28,12 +29,32 @@ void TrimViewText(const SourceConnection& source, char* text);
 // kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
 // (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
 // its FULLTEXT and SPATIAL indexes, a name and the kind per row.
-enum class SourceCatalog { kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes };
+enum class SourceCatalog {
+  kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes,
+  kForeignKeys,  // PostgreSQL: the 13 columns of SQLForeignKeys from pg_catalog
+  kPrimaryKey,   // the 6 columns of SQLPrimaryKeys; only read ahead for many tables
+  kIndexes,      // the 10 first columns of SQLStatistics; only read ahead for many tables
+  kNullability,  // the 11 first columns of SQLColumns (names and NULLABLE); only read ahead
+};
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means
 // the connection's current schema or database.
 std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kind, const std::string& owner,
                                const std::string& table);
+
+// A table whose catalogs are read ahead: owner and name as the per-table queries split them.
+struct AheadTable {
+  std::string owner;
+  std::string name;
+};
+// The rows of a kind for many tables in one query: each row first names its table (its
+// position in tables, or for the MySQL family its name), then has the columns of the query
+// for that table alone, table after table, each table's rows in that query's order. The
+// MySQL family's tables must share their owner. "" when the source has no such query.
+std::string SourceCatalogBulkQuery(const SourceConnection& source, SourceCatalog kind,
+                                   const std::vector<AheadTable>& tables);
+// True when the rows of SourceCatalogBulkQuery name their table by name, not position.
+bool CatalogRowsNameTheTable(const SourceConnection& source);
 
 // What a column default of such a source means for a target.
 enum class DefaultClass {

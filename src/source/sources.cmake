@@ -9,6 +9,7 @@
 # Reads core/ and options/ only; tables/, export/, ddl/ and loaders/ read it.
 list(APPEND TAVRO_SOURCES
   src/source/binding.cpp
+  src/source/catalog_cache.cpp
   src/source/catalog_keys.cpp
   src/source/catalog_lists.cpp
   src/source/catalog_queries.cpp

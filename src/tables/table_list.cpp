@@ -107,6 +107,22 @@ void TableList::Select(const std::string& text) {
   current_ = std::move(t);
 }
 
+std::vector<AheadTable> TableList::ListedTables(RunContext& ctx) const {
+  std::vector<AheadTable> tables;
+  const std::vector<std::string>& items = ctx.tables.items();
+  for (size_t i = 0; i < items.size() && i < origins_.size(); ++i) {
+    const Origin& o = origins_[i];
+    if (!o.fromCatalog || !o.nameCut.empty()) continue;
+    // Split as GenerateDDL has the queries split it, with the catalog's own parts.
+    ctx.source.SetListedTable(items[i], o.owner, o.name);
+    AheadTable t;
+    ctx.source.SplitWithDefaultOwner(items[i], t.owner, t.name);
+    tables.push_back(std::move(t));
+  }
+  ctx.source.SetListedTable(std::string(), std::string(), std::string());
+  return tables;
+}
+
 void TableList::BuildTableList(RunContext& ctx) {
   current_.reset();
   origins_.clear();

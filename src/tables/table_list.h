@@ -38,6 +38,9 @@ class TableList {
   // True when the last BuildTableList failed: a template's catalog query, or a /TF list
   // that could not be read.
   bool failed() const { return failed_; }
+  // The tables of the list the catalog gave, each once, with owner and name as the catalog
+  // queries split them: what a run reads the catalogs of ahead.
+  std::vector<AheadTable> ListedTables(RunContext& ctx) const;
 
  private:
   [[nodiscard]] int AddTableItem(RunContext& ctx, const std::string& item);

@@ -77,6 +77,7 @@ extern const TargetDbms kDb2Target = {
     .values = nullptr,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = true,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,

@@ -52,6 +52,7 @@ extern const TargetDbms kSqlServerTarget = {
     .values = nullptr,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = false,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = ".fmt",

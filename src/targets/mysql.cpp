@@ -89,6 +89,7 @@ extern const TargetDbms kMySqlTarget = {
     .values = &kMySqlValues,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = false,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = ".ldi",

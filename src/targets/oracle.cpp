@@ -41,6 +41,7 @@ extern const TargetDbms kOracleTarget = {
     .values = nullptr,
     .lobFilesFromOutputDir = true,
     .blankCsvNullLob = true,
+    .readsLobPlaces = true,
     .longTextLobOver = 4000,
     .readsNullCharColumns = true,
     .loaderFileSuffix = ".ctl",

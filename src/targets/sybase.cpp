@@ -55,6 +55,7 @@ extern const TargetDbms kSybaseTarget = {
     .values = nullptr,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = false,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,

@@ -32,6 +32,7 @@ const TargetDbms kNoTarget = {
     .values = nullptr,
     .lobFilesFromOutputDir = false,
     .blankCsvNullLob = false,
+    .readsLobPlaces = false,
     .longTextLobOver = 0,
     .readsNullCharColumns = false,
     .loaderFileSuffix = nullptr,

@@ -93,6 +93,8 @@ struct TargetDbms {
                                   // from the plain rules of the formats; nullptr: plain
   bool lobFilesFromOutputDir;     // LOB references name the file as from the output directory
   bool blankCsvNullLob;           // a NULL LOB's reference in a CSV file is a quoted blank
+  bool readsLobPlaces;            // its loader reads a LOB as file, offset and length within
+                                  // one shared file ([data] lob_pack)
   unsigned long longTextLobOver;  // a long character column wider than this is a LOB (0: none)
   bool readsNullCharColumns;      // a NOT NULL character column of a FIX file may hold NUL
                                   // ([oracle] decode_null_char)

@@ -372,3 +372,137 @@ TEST_F(ExportRealTest, AHugeRowPrefetchTakesTheAllocationFailurePath) {
 
 }  // namespace
 }  // namespace tavro::test
+
+namespace tavro::test {
+namespace {
+
+// One reference of a packed LOB value: "<file>.<offset>.<length>/".
+struct LobPlace {
+  std::string file;
+  long long offset = -1;
+  long long length = -2;
+};
+
+LobPlace ParsePlace(const std::string& field) {
+  LobPlace p;
+  if (field.empty() || field.back() != '/') return p;
+  const std::string body = field.substr(0, field.size() - 1);
+  const size_t lengthDot = body.rfind('.');
+  if (lengthDot == std::string::npos || lengthDot == 0) return p;
+  const size_t offsetDot = body.rfind('.', lengthDot - 1);
+  if (offsetDot == std::string::npos) return p;
+  p.file = body.substr(0, offsetDot);
+  p.offset = std::stoll(body.substr(offsetDot + 1, lengthDot - offsetDot - 1));
+  p.length = std::stoll(body.substr(lengthDot + 1));
+  return p;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t at = 0;
+  for (size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1) {
+    fields.push_back(line.substr(at, comma - at));
+  }
+  fields.push_back(line.substr(at));
+  return fields;
+}
+
+// The LOB values of a table packed into one file ([data] lob_pack): the data file's
+// references point at exactly each value's bytes (binary zeros, empty, NULL, multibyte text,
+// values longer than a read chunk), the values lie one after the other, and the loader files
+// read the references.
+TEST_F(ExportRealTest, PackedLobsPointAtExactlyEachValuesBytes) {
+  const std::string text = "h\xc3\xa9llo w\xc3\xb6rld \xe2\x9c\x93";
+  std::string ab;
+  for (int i = 0; i < 35000; ++i) ab += "ab";
+  const std::string bytes("\x00\xff\x00" "A", 4);
+  const std::string zeros(70000, '\0');
+  // Per row: the text and binary values, nullptr for NULL.
+  const struct {
+    const std::string* doc;
+    const std::string* pic;
+  } kWant[] = {{&text, &bytes}, {nullptr, nullptr}, {&ab, &zeros}};
+  const std::string empty;
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    const bool pg = source.dsn == kPgDsn;
+    const bool maria = source.dsn == kMariaDsn;
+    {
+      OdbcSession session(odbc_, source);
+      ASSERT_TRUE(session.ok()) << session.error();
+      const std::string binary = pg ? "decode('00ff0041', 'hex')" : "X'00FF0041'";
+      const std::string big = pg ? "repeat('ab', 35000)" : maria ? "REPEAT('ab', 35000)"
+                                                             : "replace(hex(zeroblob(35000)), '00', 'ab')";
+      const std::string nul = pg ? "decode(repeat('00', 70000), 'hex')" : maria ? "REPEAT(X'00', 70000)"
+                                                                                : "zeroblob(70000)";
+      ASSERT_TRUE(session.ExecuteAll(
+          {"DROP TABLE IF EXISTS lp_vals",
+           std::string("CREATE TABLE lp_vals (id INTEGER NOT NULL, doc ") + (maria ? "LONGTEXT" : "TEXT") +
+               ", pic " + (pg ? "BYTEA" : maria ? "LONGBLOB" : "BLOB") + ")",
+           "INSERT INTO lp_vals VALUES (1, '" + text + "', " + binary + ")",
+           "INSERT INTO lp_vals VALUES (2, NULL, NULL)",
+           "INSERT INTO lp_vals VALUES (3, " + big + ", " + nul + ")",
+           std::string("INSERT INTO lp_vals VALUES (4, '', ") + (pg ? "''::bytea" : "X''") + ")"}))
+          << session.error();
+    }
+    WriteFile(dir_.File("tavro.ini"), "[data]\nlob_pack=yes\n");
+    for (const char* target : {"ORA", "DB2"}) {
+      SCOPED_TRACE(target);
+      const std::string out = std::string("pack_") + target + "_" + source.dsn;
+      // PostgreSQL's text is no LOB for DB2 (it fits a long VARCHAR there): DB2 gets the binary one.
+      const bool db2 = std::string(target) == "DB2";
+      RunResult r = Export(source, out, {db2 ? "/S=select id, pic from lp_vals order by id"
+                                             : "/S=select id, doc, pic from lp_vals order by id",
+                                         "/TARGET=" + std::string(target)});
+      ASSERT_EQ(0, r.status) << r.out;
+      // One LOB file for the table, and no file per value.
+      const std::vector<std::string> lobs = ListDir(Out(out, "lobs"));
+      ASSERT_EQ(1u, lobs.size());
+      const std::string packed = ReadFile(Out(out, "lobs/" + lobs[0]));
+      const std::string data = ReadFile(Out(out, lobs[0].substr(0, lobs[0].size() - 4) + ".txt"));
+      long long next = 0;
+      int row = 0;
+      for (size_t at = 0, end; (end = data.find("\r\n", at)) != std::string::npos; at = end + 2, ++row) {
+        const std::vector<std::string> fields = SplitFields(data.substr(at, end - at));
+        ASSERT_EQ(db2 ? 2u : 3u, fields.size()) << data.substr(at, end - at);
+        std::vector<const std::string*> want;
+        if (!db2) want.push_back(row < 3 ? kWant[row].doc : &empty);
+        want.push_back(row < 3 ? kWant[row].pic : &empty);
+        for (size_t c = 0; c < want.size(); ++c) {
+          SCOPED_TRACE(fields[1 + c]);
+          const LobPlace place = ParsePlace(fields[1 + c]);
+          EXPECT_EQ((std::string(target) == "ORA" ? "lobs/" : "") + lobs[0], place.file);
+          // The values lie one after the other, a NULL taking no bytes.
+          EXPECT_EQ(next, place.offset);
+          if (want[c] == nullptr) {
+            EXPECT_EQ(-1, place.length);
+            continue;
+          }
+          ASSERT_GE(place.length, 0);
+          ASSERT_LE(place.offset + place.length, static_cast<long long>(packed.size()));
+          EXPECT_TRUE(packed.substr(static_cast<size_t>(place.offset), static_cast<size_t>(place.length)) == *want[c])
+              << "row " << row + 1 << " column " << c;
+          next = place.offset + place.length;
+        }
+      }
+      EXPECT_EQ(4, row);
+      EXPECT_EQ(next, static_cast<long long>(packed.size()));
+      if (std::string(target) == "ORA") {
+        const std::string control = ReadFile(Out(out, "lp_vals.ctl"));
+        EXPECT_TRUE(Contains(control, " doc OPTIONALLY ENCLOSED BY '\"' LLS,")) << control;
+        EXPECT_TRUE(Contains(control, " pic OPTIONALLY ENCLOSED BY '\"' LLS)")) << control;
+        EXPECT_FALSE(Contains(control, "LOBFILE")) << control;
+      } else {
+        EXPECT_TRUE(Contains(ReadFile(Out(out, "lp_vals.sh")), "lobsinfile")) << ReadFile(Out(out, "lp_vals.sh"));
+      }
+    }
+    // Without the setting, a file per value as always; for MySQL the values stay inline.
+    WriteFile(dir_.File("tavro.ini"), "");
+    RunResult r = Export(source, "each_" + source.dsn, {"/S=select id, doc, pic from lp_vals order by id", "/TARGET=ORA"});
+    ASSERT_EQ(0, r.status) << r.out;
+    EXPECT_EQ(8u, ListDir(Out("each_" + source.dsn, "lobs")).size());
+  }
+}
+
+}  // namespace
+}  // namespace tavro::test

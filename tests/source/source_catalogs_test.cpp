@@ -192,3 +192,144 @@ TEST(SourceCatalogs, OnlyPlainChecksAreCarried) {
 
 }  // namespace
 }  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// psqlODBC's SQLForeignKeys rows, columns 2-4 and 6-13 (the ones the scripts read).
+std::string DriverForeignKeys(SQLHDBC dbc, const std::string& owner, const std::string& table) {
+  SQLHSTMT stmt = nullptr;
+  if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt) != SQL_SUCCESS) return "(no statement)";
+  std::string rows;
+  SQLRETURN rc = SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(owner.c_str())), SQL_NTS,
+                                reinterpret_cast<SQLCHAR*>(const_cast<char*>(table.c_str())), SQL_NTS);
+  while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(stmt))) {
+    for (SQLUSMALLINT c : {2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}) {
+      char text[1100];
+      SQLLEN length = 0;
+      SQLGetData(stmt, c, SQL_C_CHAR, text, sizeof text, &length);
+      rows += (c == 2 ? "" : "|") + (length == SQL_NULL_DATA ? std::string("(null)") : std::string(text));
+    }
+    rows += "\n";
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  return rows;
+}
+
+std::string Field(const char* text, SQLLEN length) { return length == SQL_NULL_DATA ? "(null)" : text; }
+std::string Field(SQLSMALLINT value, SQLLEN length) {
+  return length == SQL_NULL_DATA ? "(null)" : std::to_string(value);
+}
+
+std::string OwnForeignKeys(OdbcSource& source, const std::string& table) {
+  ForeignKeyRow r;
+  std::string rows;
+  SQLRETURN rc = source.QueryForeignKeys(table, r);
+  while (rc >= 0 && rc != SQL_NO_DATA && (rc = source.FetchForeignKey()) >= 0 && rc != SQL_NO_DATA) {
+    rows += Field(r.PKTABLE_SCHEM, r.PKTABLE_SCHEMLength) + "|" + Field(r.PKTABLE_NAME, r.PKTABLE_NAMELength) + "|" +
+            Field(r.PKCOLUMN_NAME, r.PKCOLUMN_NAMELength) + "|" + Field(r.FKTABLE_SCHEM, r.FKTABLE_SCHEMLength) + "|" +
+            Field(r.FKTABLE_NAME, r.FKTABLE_NAMELength) + "|" + Field(r.FKCOLUMN_NAME, r.FKCOLUMN_NAMELength) + "|" +
+            Field(r.KEY_SEQ, r.KEY_SEQLength) + "|" + Field(r.UPDATE_RULE, r.UPDATE_RULELength) + "|" +
+            Field(r.DELETE_RULE, r.DELETE_RULELength) + "|" + Field(r.FK_NAME, r.FK_NAMELength) + "|" +
+            Field(r.PK_NAME, r.PK_NAMELength) + "\n";
+  }
+  return rows;
+}
+
+// The foreign keys PostgreSQL's own catalog gives are the rows psqlODBC's SQLForeignKeys
+// gives (whose queries grow with the schema), in its order: every rule, composite keys, a
+// key to a unique constraint, a reference to itself, names in another case and schema.
+TEST(SourceCatalogs, PostgresForeignKeysAreTheDriversRows) {
+  REQUIRE_REAL_SOURCES();
+  test::TempDir dir;
+  test::OdbcConfig config(dir.path());
+  config.AddRealDsns();
+  test::ScopedEnv env(config.inProcessEnv());
+  test::RealSource pg;
+  for (const test::RealSource& s : test::RealSources()) {
+    if (s.dsn == test::kPgDsn) pg = s;
+  }
+  {
+    test::OdbcSession session(config, pg);
+    ASSERT_TRUE(session.ok()) << session.error();
+    ASSERT_TRUE(session.ExecuteAll(
+        {"DROP TABLE IF EXISTS fkq_child", "DROP TABLE IF EXISTS fkq_parent",
+         "CREATE TABLE fkq_parent (a INTEGER NOT NULL, b INTEGER NOT NULL, c INTEGER UNIQUE, PRIMARY KEY (a, b))",
+         "CREATE TABLE fkq_child (id INTEGER PRIMARY KEY, x INTEGER, y INTEGER, z INTEGER, w INTEGER, up INTEGER, "
+         "CONSTRAINT fkq_b FOREIGN KEY (y, x) REFERENCES fkq_parent (b, a) ON UPDATE CASCADE ON DELETE SET DEFAULT, "
+         "CONSTRAINT fkq_a FOREIGN KEY (z) REFERENCES fkq_parent (c) ON UPDATE SET NULL ON DELETE NO ACTION, "
+         "CONSTRAINT fkq_c FOREIGN KEY (up) REFERENCES fkq_child (id) ON UPDATE RESTRICT ON DELETE RESTRICT)",
+         // Keys to a table without primary key, one of them to a composite unique key.
+         "DROP TABLE IF EXISTS fkq_r", "DROP TABLE IF EXISTS fkq_u",
+         "CREATE TABLE fkq_u (c INTEGER UNIQUE, d INTEGER, UNIQUE (d, c))",
+         "CREATE TABLE fkq_r (x INTEGER REFERENCES fkq_u (c) ON UPDATE SET DEFAULT, y INTEGER, z INTEGER, "
+         "FOREIGN KEY (z, y) REFERENCES fkq_u (d, c) ON DELETE SET DEFAULT)"}))
+        << session.error();
+  }
+  OdbcSource source;
+  (void)source.AllocEnv();
+  ASSERT_GE(source.Connect(pg.dsn, pg.user, pg.password), 0) << source.ErrorText();
+  const struct {
+    const char* owner;
+    const char* table;
+  } kTables[] = {{"public", "fkq_child"}, {"public", "fkq_r"},      {"public", "ck_child"},
+                 {"public", "rv_child"},  {"mv_src", "city"},       {"mv_src", "stock_note"},
+                 {"mv_src", "staff"},     {"public", "ck_parent"}};
+  for (const auto& t : kTables) {
+    SCOPED_TRACE(t.table);
+    const std::string driver = DriverForeignKeys(source.dbc(), t.owner, t.table);
+    EXPECT_EQ(driver, OwnForeignKeys(source, std::string(t.owner) + "." + t.table));
+    // As a bare name of the current schema and as the upper-cased name a user types.
+    if (std::string(t.owner) == "public") {
+      EXPECT_EQ(driver, OwnForeignKeys(source, t.table));
+      EXPECT_EQ(driver, OwnForeignKeys(source, std::string("PUBLIC.") + t.table));
+    }
+  }
+  EXPECT_NE("", DriverForeignKeys(source.dbc(), "public", "fkq_child"));
+  source.DropStatements();
+  (void)source.Disconnect();
+  (void)source.FreeEnv();
+}
+
+}  // namespace
+}  // namespace tavro
+
+namespace tavro {
+namespace {
+
+// Every MariaDB catalog text names its schema as a constant for each catalog table it reads,
+// so the server opens that database alone: EXPLAIN says "Scanned all databases" for none
+// (the unique keys joined on the schema alone scanned them all, 25-54 ms a table). The
+// foreign keys read ahead are the driver's rows, whose referenced keys may be in any
+// database: their one query for many tables may scan them.
+TEST(SourceCatalogs, MariaDbTextsScanOneDatabase) {
+  REQUIRE_REAL_SOURCES();
+  test::TempDir dir;
+  test::OdbcConfig config(dir.path());
+  config.AddRealDsns();
+  test::ScopedEnv env(config.inProcessEnv());
+  test::RealSource maria;
+  for (const test::RealSource& s : test::RealSources()) {
+    if (s.dsn == test::kMariaDsn) maria = s;
+  }
+  test::OdbcSession session(config, maria);
+  ASSERT_TRUE(session.ok()) << session.error();
+  Detected source("MariaDB");
+  const std::vector<AheadTable> tables = {{"tavro_test", "cat_items"}, {"tavro_test", "ck_child"}};
+  for (SourceCatalog kind : {SourceCatalog::kUniqueKeys, SourceCatalog::kChecks, SourceCatalog::kDefaults,
+                             SourceCatalog::kComments, SourceCatalog::kColumnTypes, SourceCatalog::kIndexTypes,
+                             SourceCatalog::kPrimaryKey, SourceCatalog::kIndexes, SourceCatalog::kNullability}) {
+    for (const std::string& sql : {SourceCatalogQuery(source, kind, "tavro_test", "cat_items"),
+                                   SourceCatalogQuery(source, kind, "", "cat_items"),
+                                   SourceCatalogBulkQuery(source, kind, tables)}) {
+      if (sql.empty()) continue;
+      const std::string plan = session.Query("explain " + sql);
+      EXPECT_NE("", plan) << sql << "\n" << session.error();
+      EXPECT_EQ(std::string::npos, plan.find("Scanned all databases")) << sql << "\n" << plan;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavro

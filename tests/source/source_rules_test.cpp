@@ -2,11 +2,19 @@
 // text widths, float texts, exclusion lists, qualified names and quoting.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "source/dbms_quirks.h"
+#include "source/float_text.h"
 #include "source/names.h"
 #include "source/odbc_source.h"
 #include "support/source_kinds.h"
@@ -148,6 +156,78 @@ TEST(FormatFloatText, PrecisionByTypeAndALoneZeroGetsADecimal) {
     size_t n = FormatFloatText(c.value, c.type, out, sizeof out);
     EXPECT_EQ(std::string(c.want), std::string(out, n)) << "value " << c.value << " type " << c.type;
     EXPECT_EQ('\0', out[n]);
+  }
+}
+
+// The texts as snprintf and strtod made them: what the float texts must stay byte for byte.
+std::string PrintfText(double value, SQLSMALLINT type, size_t size) {
+  std::string out(size, '\0');
+  int n = std::snprintf(out.data(), size, "%.*g", type == SQL_REAL ? 7 : 15, value);
+  if (n == 1 && out[0] == '0' && size >= 4) return "0.0";
+  return out.substr(0, std::min(static_cast<size_t>(n), size - 1));
+}
+
+std::string PrintfExactText(double value, SQLSMALLINT type, size_t size) {
+  std::string text = PrintfText(value, type, size);
+  const double back = std::strtod(text.c_str(), nullptr);
+  const bool real = type == SQL_REAL;
+  if (!text.empty() && (real ? static_cast<float>(back) == static_cast<float>(value) : back == value)) return text;
+  char out[64];
+  std::to_chars_result r = real ? std::to_chars(out, out + size - 1, static_cast<float>(value))
+                                : std::to_chars(out, out + size - 1, value);
+  return r.ec == std::errc() ? std::string(out, r.ptr) : std::string();
+}
+
+void ExpectSameFloatTexts(double value, SQLSMALLINT type, size_t size = kFloatTextMin) {
+  std::vector<char> out(size + 1, 'x');
+  size_t n = FormatFloatText(value, type, out.data(), size);
+  ASSERT_EQ(PrintfText(value, type, size), std::string(out.data(), n)) << "value " << value << " type " << type;
+  ASSERT_EQ('\0', out[n]);
+  n = FormatExactFloatText(value, type, out.data(), size);
+  ASSERT_EQ(PrintfExactText(value, type, size), std::string(out.data(), n)) << "exact, value " << value << " type " << type;
+  ASSERT_EQ('\0', out[n]);
+}
+
+TEST(FormatFloatText, SameTextsAsPrintfForTheHardCases) {
+  const double kValues[] = {
+      0.0, -0.0, 1.0, -1.0, 0.1, 0.3, 1.0 / 3, 2.0 / 3, 100.0, 1e15, 1e16, 999999999999999.0,
+      9999999999999999.0, 123456789012345.0, 1234567890123456.0, 0.000123456789012345, 1e-5, 1e-4,
+      9.99999999999999e-5, 5e-324, 2.2250738585072014e-308, 2.2250738585072009e-308,
+      std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<float>::max(), std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+      0.5, 1.5, 2.5, 0.15, 0.25, 0.35, 1e21, 1e22, 1e23, 5e-5, 123.456, 3.4028235e38, 16777217.0,
+      9007199254740993.0, 0.1f, 3.14159265358979, 2.718281828459045, 1.7976931348623157e308};
+  for (double v : kValues) {
+    for (SQLSMALLINT type : {SQL_DOUBLE, SQL_REAL, SQL_FLOAT}) ExpectSameFloatTexts(v, type);
+  }
+  // A buffer too small for the text gets it cut as snprintf cuts it.
+  for (size_t size : {1, 2, 3, 4, 5, 8}) {
+    for (double v : {0.0, 1.0 / 3, -1.5e-300, 12345.0}) ExpectSameFloatTexts(v, SQL_DOUBLE, size);
+  }
+}
+
+TEST(FormatFloatText, SameTextsAsPrintfForRandomValues) {
+  std::mt19937_64 random(20261225);
+  std::uniform_real_distribution<double> uniform(-1e6, 1e6);
+  std::uniform_int_distribution<int> digits(1, 17);
+  char text[64];
+  for (int i = 0; i < 200000; ++i) {
+    double v;
+    switch (i % 4) {
+      case 0: {  // any bit pattern: every exponent, subnormals, NaNs
+        const uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        break;
+      }
+      case 1: v = uniform(random); break;
+      case 2: v = static_cast<float>(uniform(random)); break;
+      default:  // a decimal text of a few digits, as values are typed
+        std::snprintf(text, sizeof text, "%.*g", digits(random), uniform(random) * std::pow(10.0, (i % 40) - 20));
+        v = std::strtod(text, nullptr);
+    }
+    ExpectSameFloatTexts(v, i % 3 == 0 ? SQL_REAL : SQL_DOUBLE);
   }
 }
 
