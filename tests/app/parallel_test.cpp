@@ -243,7 +243,7 @@ TEST_F(SplitTest, EveryFileAsOneStreamInKeyOrder) {
       {"oracle_lobs", {"/TARGET=ORA", "/SPLIT=3"}},
       {"ins_exc", {"/OF=INS", "/EXC=note", "/SPLIT=4"}},
       {"mysql_par", {"/TARGET=MySQL", "/SPLIT=2", "/PAR=2"}},
-      {"db2_many", {"/TARGET=DB2", "/SPLIT=64"}},
+      {"db2_many", {"/TARGET=DB2", "/SPLIT=9"}},
   };
   for (const RealSource& source : RealSources()) {
     MakeTables(source);
