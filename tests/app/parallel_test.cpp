@@ -320,6 +320,15 @@ TEST_F(SplitTest, PartsJoinedInOrderAreTheDataFile) {
     for (const auto& [name, bytes] : lobs.files) oneStream += name.rfind("lobs/", 0) == 0 ? 1 : 0;
     EXPECT_EQ(total, oneStream);
     EXPECT_GT(total, 0u);
+
+    // Packed into one file per table ([data] lob_pack), a part's file is named after it too.
+    const std::string packed = source.dsn + "_packed_part2of3";
+    mkdir(dir_.File(packed).c_str(), 0777);
+    WriteFile(dir_.File(packed + "/tavro.ini"), "[data]\nlob_pack=YES\n");
+    const Outcome p = Run(source, packed, {"/T=" + keyed_, "/TARGET=ORA", "/SPLIT=3", "/PART=2"});
+    ASSERT_EQ(p.status, 0) << p.console;
+    EXPECT_EQ(p.files.count("lobs/" + keyed_ + ".part2of3.lob"), 1u);
+    EXPECT_EQ(p.files.count("lobs/" + keyed_ + ".lob"), 0u);
   }
 }
 
