@@ -397,6 +397,37 @@ TEST(SplitOptionsTest, RefusedWhereTheyCannotApply) {
   }
 }
 
+// A stop signal while several tables are being written removes the files of every one of
+// them, whichever stream writes it.
+TEST(ParallelStopTest, AStopSignalRemovesTheFilesOfEveryRunningTable) {
+  TempDir dir;
+  OdbcConfig odbc(dir.path());
+  odbc.AddSqliteDsn("par_stop_sqlite", dir.File("par.db"));
+  {
+    ScopedEnv env(odbc.inProcessEnv());
+    OdbcSession s(odbc, "par_stop_sqlite");
+    ASSERT_TRUE(s.ok()) << s.error();
+    for (const char* view : {"big1", "big2"}) {
+      ASSERT_TRUE(s.Execute(std::string("create view ") + view +
+                            " as with recursive c(x) as (select 1 union all select x+1 from c where x<2000000000) "
+                            "select x, 'some text' as t from c"))
+          << s.error();
+    }
+  }
+  // Both tables have rows aside before the run is stopped.
+  const std::string script =
+      "\"$0\" /D=par_stop_sqlite /T=big1,big2 /PAR=2 >console.txt & p=$!; i=0; "
+      "while ! { [ -s .tavro-part-$p-big1.txt ] && [ -s .tavro-part-$p-big2.txt ]; } && [ $i -lt 400 ]; do "
+      "sleep 0.05; i=$((i+1)); done; kill -TERM $p; wait $p; echo \"status=$?\"; ls -a";
+  RunResult r = RunProgram("/bin/sh", dir.path(), {"-c", script, TavroExe()}, odbc.env());
+  EXPECT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Contains(r.out, "status=255")) << r.out;
+  EXPECT_FALSE(Contains(r.out, ".tavro-part-")) << r.out;
+  EXPECT_FALSE(FileExists(dir.File("big1.txt")));
+  EXPECT_FALSE(FileExists(dir.File("big2.txt")));
+  EXPECT_TRUE(Contains(ReadFile(dir.File("console.txt")), "Error: The run was stopped by SIGTERM"));
+}
+
 // A stream count that is not a whole number from 1 to 64 is refused before connecting.
 TEST(ParallelOptionsTest, StreamCountOutsideItsRangeIsRefused) {
   struct Case {
