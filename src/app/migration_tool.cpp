@@ -443,6 +443,14 @@ int MigrationTool::ConnectSource() {
     console_.ReportError(error);
     return -1;
   }
+  // A target whose scripts load in UTC gets times with time zone in UTC from a source whose
+  // driver would hand them out in the session's zone without their offset.
+  if (options_.Target().loadsInUtc && source_.profile.utcSession != nullptr &&
+      source_.ExecuteSetting(source_.profile.utcSession) < 0) {
+    console_.Progress("Failed");
+    console_.ReportError("Setting the source session's time zone to UTC failed\n" + source_.ErrorText());
+    return -1;
+  }
   console_.Progress("Ok");
   text = Format("\nSource database: %s - %s %s\n", source_.databaseName.c_str(),
                             source_.dbmsName.c_str(), source_.dbmsVersion.c_str());

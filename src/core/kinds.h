@@ -18,6 +18,8 @@ constexpr DbmsKind kDbmsAccess = 3;
 constexpr DbmsKind kDbmsMySql = 4;
 constexpr DbmsKind kDbmsSybase = 5;
 constexpr DbmsKind kDbmsAdvantage = 6;
+// Only a target: a PostgreSQL source is known by its profile, not by a kind.
+constexpr DbmsKind kDbmsPostgres = 7;
 
 // Data file format; AUTO is resolved to CSV or FIX before the first export.
 using OutFormat = short;

@@ -126,6 +126,11 @@ class RunFacts {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_.emplace(name, owner);
   }
+  // Takes name for owner when it is free, in one step; false when it was taken.
+  bool TakeIfFree(const std::string& name, const std::string& owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return taken_.emplace(name, owner).second;
+  }
 
   void NoteFailure() {
     std::lock_guard<std::mutex> lock(mutex_);

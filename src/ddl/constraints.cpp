@@ -99,9 +99,12 @@ int WriteText(ConstraintStream& stream, const std::string& text, Writer& writer)
 }
 
 // The optional CONSTRAINT part: with [ddl] use_constraint_names and a name from the catalog.
-std::string ConstraintName(const TableRun& ctx, const char* name, SQLLEN indicator, const char* separator) {
+// A primary or unique key is an index of the schema in some targets (scope kSchema), a
+// foreign key or check a name of its table only.
+std::string ConstraintName(const TableRun& ctx, const char* name, SQLLEN indicator, const char* separator,
+                           ObjectScope scope) {
   if (!ctx.options.useConstraintNames || indicator == SQL_NULL_DATA) return {};
-  return " CONSTRAINT " + QuoteIdentifier(name, ctx.options.target) + separator;
+  return " CONSTRAINT " + QuoteIdentifier(SchemaObjectName(ctx, name, scope), ctx.options.target) + separator;
 }
 
 // The note written in place of a statement whose catalog rows held a name or text longer
@@ -115,6 +118,13 @@ std::string LeftOutNote(const char* kind) {
 // (quoted or not) in ADD CONSTRAINT: the key gets its name without one.
 bool IsTargetsOwnPrimaryKeyName(const TargetDbms& target, const char* name) {
   return target.ownPrimaryKeyName != nullptr && EqualsNoCase(name, target.ownPrimaryKeyName);
+}
+
+// A target whose names are unique in a schema gets no name for a key the source names as it
+// names every primary key (the MySQL family's PRIMARY): it names the key itself.
+bool IsSourcesOwnPrimaryKeyName(const RunContext& ctx, const char* name) {
+  const TargetDbms* source = FindTarget(ctx.source.profile.kind);
+  return ctx.options.Target().schemaObjectNameBytes > 0 && source != nullptr && IsTargetsOwnPrimaryKeyName(*source, name);
 }
 
 bool SameTextNoCase(const char* a, const char* b) { return EqualsNoCase(a, b); }
@@ -178,8 +188,8 @@ int CreatePriKeyScript(TableRun& ctx, ConstraintStream& stream, const std::strin
       if (EnsureFile(ctx, stream, ddlTableName, writer) != 0) return -1;
       statement = "-- Primary key\n\n";
       statement += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-      if (!IsTargetsOwnPrimaryKeyName(ctx.options.Target(), row.PK_NAME)) {
-        statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ");
+      if (!IsTargetsOwnPrimaryKeyName(ctx.options.Target(), row.PK_NAME) && !IsSourcesOwnPrimaryKeyName(ctx, row.PK_NAME)) {
+        statement += ConstraintName(ctx, row.PK_NAME, row.PK_NAMELength, "\n   ", ObjectScope::kSchema);
       }
       statement += " PRIMARY KEY ";
     }
@@ -272,7 +282,7 @@ int CreateUniqueScript(TableRun& ctx, ConstraintStream& stream, const std::strin
       headingPending = false;
     }
     statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-    statement += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
+    statement += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ", ObjectScope::kSchema);
     statement += " UNIQUE (";
     columns = QuoteIdentifier(row.COLUMN_NAME, target);
     missing = UnkeyableColumnReason(ctx, row.COLUMN_NAME);
@@ -464,7 +474,7 @@ int CreateForKeyScript(TableRun& ctx, ConstraintStream& stream, const std::strin
     if (row.PKTABLE_SCHEMLength != SQL_NULL_DATA) key.pkSchema = row.PKTABLE_SCHEM;
     key.pkTable = row.PKTABLE_NAME;
     key.statement = Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-    key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ");
+    key.statement += ConstraintName(ctx, row.FK_NAME, row.FK_NAMELength, "\n ", ObjectScope::kTable);
     key.statement += " FOREIGN KEY (";
     key.references = ReferencesText(ctx, row, ddlTableName);
     key.rules = RuleText(ctx.options.Target(), row, key.uncarriedRule);
@@ -569,7 +579,7 @@ int CreateSqliteCheckScript(TableRun& ctx, ConstraintStream& stream, const std::
     }
     text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
     if (ctx.options.useConstraintNames && !check.name.empty()) {
-      text += " CONSTRAINT " + QuoteIdentifier(check.name, ctx.options.target) + "\n   ";
+      text += " CONSTRAINT " + QuoteIdentifier(SchemaObjectName(ctx, check.name, ObjectScope::kTable), ctx.options.target) + "\n   ";
     }
     text += Format(" CHECK (%s)%s\n\n", check.condition.c_str(), ctx.options.statementTerminator.c_str());
   }
@@ -614,7 +624,7 @@ int CreateCheckScript(TableRun& ctx, ConstraintStream& stream, const std::string
                              condition);
     } else {
       text += Format("ALTER TABLE %s ADD", ddlTableName.c_str());
-      text += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ");
+      text += ConstraintName(ctx, row.CONSTRAINT_NAME, row.CONSTRAINT_NAMELength, "\n   ", ObjectScope::kTable);
       text += Format(" CHECK (%s)%s\n\n", condition.c_str(), ctx.options.statementTerminator.c_str());
     }
     if (WriteText(stream, text, writer) != 0) return -1;

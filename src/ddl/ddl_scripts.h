@@ -54,6 +54,20 @@ void TraceCatalogFailure(TableRun& ctx, const char* query, SQLRETURN rc);
                                           const std::string& ddlTableName);
 [[nodiscard]] int CreateIdxScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTableName);
 
+// Where a target keeps the names of indexes and constraints apart: in the schema (indexes,
+// and primary and unique keys, which are indexes there) or in their table (foreign keys,
+// checks).
+enum class ObjectScope { kSchema, kTable };
+// The name an index or constraint called name in the source gets in the target: the same,
+// unless the target keeps such names unique and at most a number of bytes
+// (schemaObjectNameBytes): then it is cut to that length, and a name the run gave already in
+// its scope (the table's schema, or the table) gets "_" and the table's name, or a number
+// after that. Each call takes the name it returns.
+std::string SchemaObjectName(const TableRun& ctx, const std::string& name, ObjectScope scope);
+// For such a target: the table's own name is a name of its schema too, which no index or key
+// of the run may take.
+void TakeTableName(const TableRun& ctx);
+
 // True when a unique constraint written for the table has this column list (as written;
 // names compare without regard to case).
 bool IsUniqueKeyColumns(const TableState& table, const std::string& columns);

@@ -223,7 +223,7 @@ int IndexScript::Run() {
           return -1;
         }
         const std::string rawName = SourceIndexName(source, row.TABLE_NAME, row.INDEX_NAME);
-        const std::string name = QuoteIdentifier(rawName, options.target);
+        const std::string name = QuoteIdentifier(SchemaObjectName(ctx_, rawName, ObjectScope::kSchema), options.target);
         const auto kind = kinds_.find(row.INDEX_NAME);
         index.kind = kind == kinds_.end() ? std::string() : kind->second;
         const std::string word = !index.kind.empty() ? index.kind + " " : row.NON_UNIQUE == 0 ? "UNIQUE " : "";

@@ -287,10 +287,12 @@ void ReadCatalogNullability(TableRun& ctx) {
 
 // ---------------------------------------------------------------- own types
 
-// A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them.
+// A MySQL target takes the MySQL family's ENUM, SET and YEAR types as the source has them, a
+// PostgreSQL target a PostgreSQL source's types as its catalog names them.
 void ReadOwnColumnTypes(TableRun& ctx) {
   OdbcSource& source = ctx.source;
-  if (!ctx.options.Target().takesSourceOwnTypes || ctx.job.table.currentTable.empty() || !source.profile.ownColumnTypes) {
+  if (!ctx.options.Target().takesSourceOwnTypes || ctx.job.table.currentTable.empty() ||
+      source.profile.ownTypesTarget != ctx.options.target) {
     return;
   }
   DefaultRow row;
@@ -415,6 +417,22 @@ std::string Db2Tablespaces(const TableRun& ctx) {
   return text;
 }
 
+// For a target that creates the owner's schema: a block that creates it when it is missing.
+// CREATE SCHEMA IF NOT EXISTS would not do: it asks for the right to create schemas even
+// where the schema exists, which a user loading into a given schema seldom has.
+std::string CreateSchemaText(const TableRun& ctx) {
+  const RunOptions& options = ctx.options;
+  const std::string schema = OneLine(ctx.job.table.outSchema);
+  if (!options.Target().createsSchema || schema.empty() || options.emptySchema) return {};
+  const std::string quoted = QuoteIdentifier(schema, options.target);
+  if (schema.find("$tavro$") != std::string::npos) {
+    return "CREATE SCHEMA IF NOT EXISTS " + quoted + options.statementTerminator + "\n\n";
+  }
+  return "DO $tavro$ BEGIN\n  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = '" +
+         DoubleChar(schema, '\'') + "') THEN\n    CREATE SCHEMA " + quoted + ";\n  END IF;\nEND $tavro$" +
+         options.statementTerminator + "\n\n";
+}
+
 std::string CreateTableText(const TableRun& ctx, const std::string& ddlTableName) {
   const RunOptions& options = ctx.options;
   const OdbcSource& source = ctx.source;
@@ -436,6 +454,7 @@ std::string CreateTableText(const TableRun& ctx, const std::string& ddlTableName
     }
     if (!c->uncarriedOnUpdate.empty()) text += NotCarriedNote("On update of column", c->name, c->uncarriedOnUpdate);
   }
+  text += CreateSchemaText(ctx);
   text += "CREATE TABLE " + ddlTableName + "\n(\n";
   const std::vector<std::string> types = MapTableTypes(options.target, included, typeContext);
   for (size_t k = 0; k < included.size(); ++k) {
@@ -497,6 +516,7 @@ int CreateTabScript(TableRun& ctx, OutputFile* ddlFile, const std::string& ddlTa
     const std::string path = options.outDir + ctx.job.files.tableScript;
     if (tabFile.CreateAside(path) != 0) return LeaveWithError(ctx, failure, errno, path);
   }
+  TakeTableName(ctx);
   ReadCatalogNullability(ctx);
   ReadOwnColumnTypes(ctx);
   const int defaults = ReadColumnDefaults(ctx);

@@ -1,4 +1,4 @@
-// The five type mappers as tables of rules: each row names the type codes it applies to, a
+// The type mappers as tables of rules: each row names the type codes it applies to, a
 // condition on the source or on the size and scale, and how the type text is made. The first
 // row that matches gives the text; a column that no row matches gets the target's default.
 #include "ddl/type_map.h"
@@ -36,7 +36,7 @@ constexpr CodeList Codes(T... codes) {
   return {static_cast<int>(sizeof...(codes)), {static_cast<SQLSMALLINT>(codes)...}};
 }
 
-enum class From { Any, Db2, Oracle, NotOracle };
+enum class From { Any, Db2, Oracle, NotOracle, MySql };
 
 enum class When {
   Always,
@@ -61,6 +61,11 @@ enum class Make {
   BlobBySize,    // MySQL: the BLOB type that holds n bytes
   Fraction,      // MySQL: the format, with the fraction digits in parentheses when any
   Bits,          // MySQL: "BIT(%d)" with n bits (1 to 64)
+  PgInteger,     // PostgreSQL: the format, or the next wider type for an unsigned integer
+  PgFraction,    // PostgreSQL: the format with the fraction digits (0 to 6)
+  PgNumeric,     // PostgreSQL: "numeric(%d,%d)", or numeric without limits where the
+                 // precision says nothing (0) or is more than numeric(p,s) takes
+  PgBits,        // PostgreSQL: boolean for one bit, an integer that holds n bits for more
 };
 
 struct TypeRule {
@@ -87,6 +92,7 @@ bool FromMatches(From from, DbmsKind source) {
     case From::Db2: return source == kDbmsDb2;
     case From::Oracle: return source == kDbmsOracle;
     case From::NotOracle: return source != kDbmsOracle;
+    case From::MySql: return source == kDbmsMySql;
   }
   return false;
 }
@@ -175,6 +181,32 @@ std::string MakeText(const TypeRule& r, const TypeInput& in, const char* default
     }
     case Make::Bits:
       return FillNumbers(r.format, {AsNumber(in.n >= 1 && in.n <= kMaxBits ? in.n : 1)});
+    case Make::PgInteger: {
+      if (!in.isUnsigned) return r.format;
+      const std::string type = r.format;
+      return type == "smallint" ? "integer" : type == "integer" ? "bigint" : type == "bigint" ? "numeric(20)" : type;
+    }
+    case Make::PgFraction: {
+      long long digits = in.s < 0 ? 0 : in.s < kMaxFractionDigits ? in.s : kMaxFractionDigits;
+      return FillNumbers(r.format, {digits});
+    }
+    case Make::PgNumeric: {
+      constexpr long long kPgNumericPrecision = 1000;
+      if (in.n == 0 || AsNumber(in.n) > kPgNumericPrecision || in.s < -kPgNumericPrecision ||
+          in.s > kPgNumericPrecision) {
+        return "numeric";
+      }
+      return FillNumbers(r.format, {AsNumber(in.n), in.s});
+    }
+    case Make::PgBits: {
+      constexpr unsigned long long kSmallintBits = 15;
+      constexpr unsigned long long kIntegerBits = 31;
+      constexpr unsigned long long kBigintBits = 63;
+      if (in.n <= 1) return "boolean";
+      if (in.n <= kSmallintBits) return "smallint";
+      if (in.n <= kIntegerBits) return "integer";
+      return in.n <= kBigintBits ? "bigint" : "numeric(20)";
+    }
   }
   return defaultText;
 }
@@ -337,7 +369,39 @@ const TypeRule kMysqlRules[] = {
     {Codes(-11), From::Any, When::Always, 0, Make::Text, "CHAR(38)"},
 };
 
+// PostgreSQL: char and varchar take up to 10485760 characters; longer ones, and those of no
+// known size, are text. Integers by range (unsigned ones a type wider), numerics as declared,
+// the MySQL family's TIME (a duration of up to 838 hours) as interval, binary as bytea.
+constexpr unsigned long long kPgCharLimit = 10485760;
+
+const TypeRule kPostgresRules[] = {
+    {Codes(1, -8), From::Any, When::SizeFromOne, kPgCharLimit, Make::Size, "char(%d)"},
+    {Codes(12, -9), From::Any, When::SizeFromOne, kPgCharLimit, Make::Size, "varchar(%d)"},
+    {Codes(1, -8, 12, -9, -1, -10), From::Any, When::Always, 0, Make::Text, "text"},
+    {Codes(-99), From::Db2, When::Always, 0, Make::Text, "text"},
+    {Codes(2, 3), From::Oracle, When::ScaleZeroSize, 38, Make::Text, "numeric"},
+    {Codes(2, 3), From::Any, When::Always, 0, Make::PgNumeric, "numeric(%d,%d)"},
+    {Codes(4), From::Any, When::Always, 0, Make::PgInteger, "integer"},
+    {Codes(5), From::Any, When::Always, 0, Make::PgInteger, "smallint"},
+    {Codes(-6), From::Any, When::Always, 0, Make::Text, "smallint"},
+    {Codes(-5), From::Any, When::Always, 0, Make::PgInteger, "bigint"},
+    {Codes(7), From::Any, When::Always, 0, Make::Text, "real"},
+    {Codes(8, 6), From::Any, When::Always, 0, Make::Text, "double precision"},
+    {Codes(9, 91), From::Any, When::Always, 0, Make::Text, "date"},
+    {Codes(10, 92), From::MySql, When::Always, 0, Make::Text, "interval"},
+    {Codes(10, 92), From::Any, When::Always, 0, Make::PgFraction, "time(%d)"},
+    {Codes(11, 93), From::Any, When::Always, 0, Make::PgFraction, "timestamp(%d)"},
+    {Codes(-2, -3, -4), From::Any, When::Always, 0, Make::Text, "bytea"},
+    {Codes(-98), From::Db2, When::Always, 0, Make::Text, "bytea"},
+    {Codes(-7), From::Any, When::Always, 0, Make::PgBits, nullptr},
+    {Codes(-11), From::Any, When::Always, 0, Make::Text, "uuid"},
+    {Codes(101, 102, 103, 104, 105, 106), From::Any, When::Always, 0, Make::Text, "interval"},
+    {Codes(107, 108, 109, 110, 111, 112), From::Any, When::Always, 0, Make::Text, "interval"},
+    {Codes(113), From::Any, When::Always, 0, Make::Text, "interval"},
+};
+
 constexpr const char* kVarcharDefault = "VARCHAR(1024)";
+constexpr const char* kPostgresDefault = "text";
 constexpr const char* kVarchar2Default = "VARCHAR2(1024)";
 
 // A numeric declared without precision holds any number of digits on either side of the
@@ -368,6 +432,8 @@ std::string UnboundedNumericType(DbmsKind target, const ColumnDesc& c) {
     return FillNumbers(integer + scale + kNumberTextExtra <= kOracleVarchar2Limit ? "VARCHAR2(%d)" : "CLOB",
                        {AsNumber(integer + scale + kNumberTextExtra)});
   }
+  // PostgreSQL's numeric without limits holds every such value as it is.
+  if (target == kDbmsPostgres) return "numeric";
   if (fits) return FillNumbers("DECIMAL(%d,%d)", {AsNumber(limits.precision), AsNumber(scale)});
   const unsigned long long characters = integer + scale + kNumberTextExtra;
   if (target == kDbmsMySql && characters > kMysqlVarcharLimit) return MySqlBySize("TEXT", characters);
@@ -405,6 +471,17 @@ std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context
   if (IsTimeType(range.sqlType) || IsTimestampType(range.sqlType)) in.s = range.fractionDigits;
   in.isUnsigned = range.isUnsigned;
   return Apply(kMysqlRules, in, kVarcharDefault);
+}
+
+std::string MapPostgresType(const ColumnDesc& column, const TypeMapContext& context) {
+  if (column.unboundedNumeric) return UnboundedNumericType(kDbmsPostgres, column);
+  const ValueRange range = DescribeValueRange(context.source, column);
+  TypeInput in = InputOf(column, context);
+  in.t = range.sqlType;
+  in.n = range.size;
+  if (IsTimeType(range.sqlType) || IsTimestampType(range.sqlType)) in.s = range.fractionDigits;
+  in.isUnsigned = range.isUnsigned;
+  return Apply(kPostgresRules, in, kPostgresDefault);
 }
 
 namespace {
@@ -500,6 +577,7 @@ std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeM
     case kDbmsSqlServer: return MapMssqlType(column, context);
     case kDbmsSybase: return MapSybaseType(column, context);
     case kDbmsMySql: return MapMysqlType(column, context);
+    case kDbmsPostgres: return MapPostgresType(column, context);
     default: return {};
   }
 }

@@ -27,7 +27,11 @@ std::string MapSybaseType(const ColumnDesc& column, const TypeMapContext& contex
 // for known driver quirks) tells it.
 std::string MapMysqlType(const ColumnDesc& column, const TypeMapContext& context);
 
-// The mapper of the target; empty for a target outside the five.
+// Types that hold every value the source can send: integers by range, numerics as declared,
+// the MySQL family's TIME as interval, binary as bytea.
+std::string MapPostgresType(const ColumnDesc& column, const TypeMapContext& context);
+
+// The mapper of the target; empty for an unknown target.
 std::string MapColumnType(DbmsKind target, const ColumnDesc& column, const TypeMapContext& context);
 
 // True when the target cannot make an index or key of a column of this type: its large

@@ -133,7 +133,13 @@ void PlanTextRules(ColumnPlan& plan, const TableRules& rules) {
   plan.csvText = true;
   plan.mask |= kDelimiterByte | kDoubleQuoteByte;
   plan.doubleMask = kDoubleQuoteByte;
-  if (escapes.csvKeepsLineBreaks) plan.blankMask = 0;
+  // A kept line break makes the quotes, whether or not the target's row replaces them
+  // elsewhere.
+  if (escapes.csvKeepsLineBreaks) {
+    plan.blankMask = 0;
+    plan.mask |= kLineBreakByte;
+    plan.endOfData = escapes.csvEndOfData;
+  }
   plan.quotesNullWord = escapes.csvQuotesNullWord;
   plan.marksBlankText = escapes.csvMarksBlankText;
 }

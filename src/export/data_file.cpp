@@ -134,6 +134,7 @@ class DataFileWriter {
   void PlanColumns(const FormatEncoder& encoder);
   Status WriteRow();
   Status WriteValue(const ColumnPlan& plan);
+  Status RefuseEndOfData(const ColumnPlan& plan);
   Status CheckNumber(const ColumnPlan& plan);
   Status WriteLob(const ColumnPlan& plan);
   Status WriteLongLobText(const ColumnPlan& plan);
@@ -215,6 +216,14 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
   const char* src = column.buffer.data();
   const size_t n = ValueLength(column);
   if (plan.finiteCheck && IsNonFiniteText(src, n)) {
+    // A target whose number types hold it gets it as it spells it.
+    const char* spelt = rules_.escapes->keepsNonFinite ? NonFiniteSpelling(src, n) : nullptr;
+    const size_t length = spelt != nullptr ? std::strlen(spelt) : 0;
+    if (spelt != nullptr && length < column.buffer.size()) {
+      std::memcpy(column.buffer.data(), spelt, length + 1);
+      column.indicator = static_cast<SQLLEN>(length);
+      return Status::kOk;
+    }
     if (ctx_.options.nonFiniteAsNull) {
       column.indicator = SQL_NULL_DATA;
       ++ctx_.job.counts.nonFiniteNulls;
@@ -253,10 +262,24 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
   return Status::kOk;
 }
 
+// A text the target's loader would read as the end of its data fails the table.
+DataFileWriter::Status DataFileWriter::RefuseEndOfData(const ColumnPlan& plan) {
+  Console& console = ctx_.console;
+  console.Progress("Failed");
+  console.ReportError(Format("Column %s of row %ld holds a line that is only %s, which the target's loader reads as "
+                             "the end of the CSV data: use /OF=TAB",
+                             OneLine(plan.column->name).c_str(), rowNumber_, plan.endOfData));
+  return Status::kValueRefused;
+}
+
 DataFileWriter::Status DataFileWriter::WriteValue(const ColumnPlan& plan) {
   if (plan.finiteCheck || plan.countDigits) {
     Status status = CheckNumber(plan);
     if (status != Status::kOk) return status;
+  }
+  if (plan.endOfData != nullptr && !plan.lob && plan.column->indicator != SQL_NULL_DATA &&
+      HoldsEndOfDataLine(plan.column->buffer.data(), ValueLength(*plan.column), plan.endOfData)) {
+    return RefuseEndOfData(plan);
   }
   if (plan.lob) return WriteLob(plan);
   return plan.encode(out_, rules_, plan);
@@ -276,6 +299,9 @@ DataFileWriter::Status DataFileWriter::WriteLob(const ColumnPlan& plan) {
       return Status::kLobFailed;
     }
     if (more) return WriteLongLobText(plan);
+    if (plan.endOfData != nullptr && HoldsEndOfDataLine(lobText_.data(), lobText_.size(), plan.endOfData)) {
+      return RefuseEndOfData(plan);
+    }
     return plan.encodeText(out_, rules_, plan, ValueText{lobText_.data(), lobText_.size(), isNull});
   }
   const std::string* reference;
@@ -326,6 +352,8 @@ DataFileWriter::Status DataFileWriter::WriteLongLobText(const ColumnPlan& plan) 
   SpillFile spill;
   if (spill.Open(ctx_.options.outDir) != 0) return osFailure(errno);
   uint8_t found = ScanPiece(rules_, plan, lobText_.data(), lobText_.size());
+  EndOfDataScan endOfData(plan.endOfData != nullptr ? plan.endOfData : "");
+  bool endSeen = plan.endOfData != nullptr && endOfData.Found(lobText_.data(), lobText_.size());
   for (;;) {
     size_t count = 0;
     bool last = false;
@@ -333,10 +361,12 @@ DataFileWriter::Status DataFileWriter::WriteLongLobText(const ColumnPlan& plan) 
     if (!ReadLobTextChunk(ctx_, column, plan.index, count, last, isNull)) return Status::kLobFailed;
     if (count != 0) {
       found |= ScanPiece(rules_, plan, column.buffer.data(), count);
+      if (plan.endOfData != nullptr) endSeen = endOfData.Found(column.buffer.data(), count);
       if (spill.Write(column.buffer.data(), count) != 0) return osFailure(errno);
     }
     if (last) break;
   }
+  if (endSeen) return RefuseEndOfData(plan);
   if (spill.Rewind() != 0) return osFailure(errno);
 
   // The format's rules for a value that is not empty and not NULL.

@@ -48,11 +48,13 @@ void PlanColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& fac
   plan.encodeText = EncodeValue;
   plan.encode = EncodeColumnText;
   PlanCommonColumn(plan, rules, facts);
-  plan.trimBlanks = !plan.lob && IsCharType(type);
+  // A CHAR's trailing blanks are padding; a VARCHAR's go too unless the target keeps them.
+  const bool fixedChar = type == SQL_CHAR || type == SQL_WCHAR;
+  plan.trimBlanks = !plan.lob && IsCharType(type) && (fixedChar || !rules.escapes->insKeepsVarcharBlanks);
   // Character data, dates, times and timestamps, and every other type that is not a number
   // (a GUID, an interval, a driver's own date and time types), which would not be valid SQL
-  // bare.
-  if (!plan.lob && !IsNumberType(type)) {
+  // bare; every value where the target reads a quoted literal as any type.
+  if (!plan.lob && (!IsNumberType(type) || rules.escapes->insQuotesEveryValue)) {
     plan.quote = '\'';
     plan.mask |= kSingleQuoteByte;
     plan.doubleMask = kSingleQuoteByte;

@@ -1,5 +1,6 @@
 #include "export/value_encoder.h"
 
+#include "source/dbms_quirks.h"
 #include "source/field_layout.h"
 
 namespace tavro {
@@ -75,6 +76,9 @@ void PlanCommonTable(TableRules& rules, RowOutput& out, const TableFacts& facts)
 void PlanCommonColumn(ColumnPlan& plan, const TableRules& rules, const TableFacts& facts) {
   // A LOB's reference or hexadecimal text has no byte to replace.
   if (plan.lob && !plan.lobText) return;
+  // The driver's hexadecimal text of a binary value is the target's binary text after its
+  // prefix (TAB: with its escapes).
+  if (!plan.lob && IsBinaryType(plan.column->sqlType)) plan.valuePrefix = rules.binaryPrefix.c_str();
   // A line break becomes a blank in a value of any type: a source without strict types
   // (SQLite3) hands out whatever text a number or date column holds.
   if (rules.replaceBreaks) plan.mask |= kLineBreakByte;
@@ -94,6 +98,8 @@ ValueShape ShapeOf(const TableRules& rules, const ColumnPlan& plan, const ValueT
   shape.fieldWidth = plan.fieldWidth;
   if (value.isNull) return shape;
   shape.quote = plan.quote;
+  shape.prefix = plan.valuePrefix;
+  shape.prefixLength = std::char_traits<char>::length(plan.valuePrefix);
   if (plan.mask != 0) shape.found = ScanClasses(rules.classes, shape.src, shape.n) & plan.mask;
   if (shape.found & plan.doubleMask) {
     for (size_t i = 0; i < shape.n; ++i) {
@@ -129,7 +135,7 @@ ValueStatus WriteShaped(RowOutput& out, const TableRules& rules, const ColumnPla
   // The exact size of what this value writes: a value whose doubled quotes or reference
   // outgrow the room kept for its width still goes whole, after the pending bytes; one
   // larger than the whole buffer is formed apart and written directly.
-  size_t body = s.literal != nullptr ? s.literalLength : s.n + s.doubled + (s.extraBlank ? 1 : 0);
+  size_t body = s.literal != nullptr ? s.literalLength : s.prefixLength + s.n + s.doubled + (s.extraBlank ? 1 : 0);
   size_t need = (s.quote != 0 ? 2 : 0) + body + s.padding + (plan.last ? out.rowEndRoom : 1);
   int room = out.MakeRoom(s.fieldWidth, need);
   if (room < 0) return ValueStatus::kWriteFailed;
@@ -139,6 +145,10 @@ ValueStatus WriteShaped(RowOutput& out, const TableRules& rules, const ColumnPla
 
   if (s.quote != 0) *d++ = s.quote;
   if (s.extraBlank) *d++ = ' ';
+  if (s.literal == nullptr && s.prefixLength != 0) {
+    std::memcpy(d, s.prefix, s.prefixLength);
+    d += s.prefixLength;
+  }
   if (s.literal != nullptr) {
     std::memcpy(d, s.literal, body);
     d += body;
@@ -192,6 +202,50 @@ ValueStatus EncodeDigits(RowOutput& out, const TableRules& rules, const ColumnPl
 
 ValueStatus EncodeColumnText(RowOutput& out, const TableRules& rules, const ColumnPlan& plan) {
   return plan.encodeText(out, rules, plan, ColumnValue(plan));
+}
+
+bool HoldsEndOfDataLine(const char* src, size_t n, std::string_view marker) {
+  const char* end = src + n;
+  for (const char* p = static_cast<const char*>(std::memchr(src, '\n', n)); p != nullptr;
+       p = static_cast<const char*>(std::memchr(p + 1, '\n', static_cast<size_t>(end - p - 1)))) {
+    const char* line = p + 1;
+    if (static_cast<size_t>(end - line) <= marker.size() || std::memcmp(line, marker.data(), marker.size()) != 0) {
+      continue;
+    }
+    const char* after = line + marker.size();
+    if (*after == '\n' || (*after == '\r' && after + 1 < end && after[1] == '\n')) return true;
+  }
+  return false;
+}
+
+bool EndOfDataScan::Found(const char* src, size_t n) {
+  if (found_ || n == 0) return found_;
+  // A line that starts in the bytes kept from before and ends in this piece: the kept bytes
+  // and as many of this piece hold it.
+  const size_t keep = marker_.size() + 2;
+  char joint[2 * (kMarkerLimit + 3)];
+  const size_t head = n < keep ? n : keep;
+  std::memcpy(joint, tail_, tailLength_);
+  std::memcpy(joint + tailLength_, src, head);
+  found_ = HoldsEndOfDataLine(joint, tailLength_ + head, marker_) || HoldsEndOfDataLine(src, n, marker_);
+  // The last bytes of the kept ones and this piece.
+  const size_t total = tailLength_ + n;
+  const size_t next = total < keep ? total : keep;
+  char last[kMarkerLimit + 3];
+  for (size_t i = 0; i < next; ++i) {
+    const size_t at = total - next + i;
+    last[i] = at < tailLength_ ? tail_[at] : src[at - tailLength_];
+  }
+  std::memcpy(tail_, last, next);
+  tailLength_ = next;
+  return found_;
+}
+
+const char* NonFiniteSpelling(const char* text, size_t length) {
+  if (!IsNonFiniteText(text, length)) return nullptr;
+  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if ((text[i] | 0x20) == 'n') return "NaN";
+  return text[0] == '-' ? "-Infinity" : "Infinity";
 }
 
 }  // namespace tavro

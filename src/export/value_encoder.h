@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/files.h"
 #include "source/run_context.h"
@@ -83,6 +84,9 @@ struct ColumnPlan {
   const char* binaryNull = "";   // a NULL binary LOB written inline
   const char* binaryEmpty = "";  // an empty one
   const char* binaryPrefix = ""; // before the hexadecimal text of one that is not NULL
+  const char* valuePrefix = "";  // before a value that is not NULL (the target's binary prefix
+                                 // before the hexadecimal text of a binary column)
+  const char* endOfData = nullptr;  // a text holding a line that is only this fails the table
 };
 
 // The rules of one table's data file, decided once by the encoder of its format.
@@ -246,6 +250,8 @@ struct ValueShape {
   bool extraBlank = false;  // one blank more inside the quotes
   const char* literal = nullptr;  // written instead of the value
   size_t literalLength = 0;
+  const char* prefix = "";  // written before the value, inside its quotes
+  size_t prefixLength = 0;
   size_t padding = 0;       // blanks after it
   size_t fieldWidth = 0;    // the width the buffer keeps room for
 };
@@ -272,6 +278,29 @@ bool TakesDigitsWay(const ColumnPlan& plan, const TableFacts& facts);
 ValueStatus EncodeDigits(RowOutput& out, const TableRules& rules, const ColumnPlan& plan);
 // The general way of a column: its value handed to the format's text encoder.
 ValueStatus EncodeColumnText(RowOutput& out, const TableRules& rules, const ColumnPlan& plan);
+
+// True when the text holds a line that is only `marker` (after a LF, up to a LF or CR LF):
+// a loader that reads such a line as the end of its data would stop there.
+bool HoldsEndOfDataLine(const char* src, size_t n, std::string_view marker);
+
+// The same for a text read in pieces (a long LOB); the marker is at most kMarkerLimit bytes.
+class EndOfDataScan {
+ public:
+  static constexpr size_t kMarkerLimit = 8;
+  explicit EndOfDataScan(std::string_view marker) : marker_(marker.substr(0, kMarkerLimit)) {}
+  // True once a piece so far, with those before it, held such a line.
+  bool Found(const char* src, size_t n);
+
+ private:
+  std::string_view marker_;
+  char tail_[kMarkerLimit + 3] = {};  // the last bytes of the pieces so far, that a line may start in
+  size_t tailLength_ = 0;
+  bool found_ = false;
+};
+
+// The spelling of an infinity or NaN text for a target whose number types hold them
+// ("Infinity", "-Infinity", "NaN"); nullptr for any other text.
+const char* NonFiniteSpelling(const char* text, size_t length);
 
 // The encoders of the formats, as the table of formats lists them.
 extern const FormatEncoder kCsvEncoder;

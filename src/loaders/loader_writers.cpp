@@ -20,6 +20,8 @@ const LoaderWriters* LoaderWritersFor(DbmsKind target) {
       return &kSybaseWriters;
     case kDbmsMySql:
       return &kMySqlWriters;
+    case kDbmsPostgres:
+      return &kPostgresWriters;
     default:
       return nullptr;
   }

@@ -103,12 +103,13 @@ int WriteSideFile(const LoaderContext& ctx, const std::string& text,
 std::string QuotedFileName(std::string_view name);
 
 // The writers of each target (defined in db2_loader.cpp, oracle_loader.cpp, bcp_loader.cpp
-// and mysql_loader.cpp).
+// mysql_loader.cpp and pg_loader.cpp).
 extern const LoaderWriters kDb2Writers;
 extern const LoaderWriters kOracleWriters;
 extern const LoaderWriters kSqlServerWriters;
 extern const LoaderWriters kSybaseWriters;
 extern const LoaderWriters kMySqlWriters;
+extern const LoaderWriters kPostgresWriters;
 
 // The 1-based first and last position of each included column of a FIX data file, in the
 // widths the data file writer pads to.

@@ -5,5 +5,6 @@ list(APPEND TAVRO_SOURCES
   src/loaders/oracle_loader.cpp
   src/loaders/bcp_loader.cpp
   src/loaders/mysql_loader.cpp
+  src/loaders/pg_loader.cpp
   src/loaders/move_script.cpp
 )

@@ -15,7 +15,7 @@ namespace tavro {
 
 namespace {
 
-constexpr const char* kTargets[] = {"DB2", "ORA", "Oracle", "MSSQL", "Sybase", "MySQL"};
+constexpr const char* kTargets[] = {"DB2", "ORA", "Oracle", "MSSQL", "Sybase", "MySQL", "PG", "PostgreSQL"};
 constexpr const char* kFormats[] = {"CSV", "FIX", "TAB", "AUTO", "INS"};
 constexpr const char* kNonFinite[] = {"fail", "null"};
 constexpr const char* kCharAccepts = "one character, or 0x followed by one or two hexadecimal digits";

@@ -190,6 +190,12 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string format = v != nullptr ? *v : settings.Read("common", "outformat");
     if (!format.empty()) ResolveFormat(format, o);
   }
+  // A target whose utility reads no fixed positions (PostgreSQL's COPY) refuses FIX.
+  if (o.outFormat == kFormatFix && o.Target().fixRefused != nullptr) {
+    console.ReportError(Format("The FIX format cannot be loaded into %s: %s", o.targetName.c_str(),
+                               o.Target().fixRefused));
+    return -1;
+  }
 
   o.emptySchema = cmdLine.Value("/EMPS") != nullptr || settings.ReadYesNoAuto("ddl", "empty_schema") == 0;
   o.nonStop = cmdLine.Value("/NSTOP") != nullptr || settings.ReadYesNoAuto("common", "nonstop") == 0;

@@ -117,6 +117,12 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              "n on n.oid = c.relnamespace join pg_catalog.pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and "
              "not a.attisdropped where c.oid = " + rel + " order by a.attnum";
     case SourceCatalog::kColumnTypes:
+      // Every column of a type PostgreSQL has built in (a type of its own schema: a domain or
+      // an enum type of the database would not exist in a new one), as format_type writes it.
+      return "select a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a "
+             "join pg_catalog.pg_type t on t.oid = a.atttypid where a.attrelid = " + rel +
+             " and a.attnum > 0 and not a.attisdropped and t.typnamespace = 'pg_catalog'::regnamespace "
+             "order by a.attnum";
     case SourceCatalog::kIndexTypes:
       return {};
   }

@@ -26,8 +26,9 @@ void TrimViewText(const SourceConnection& source, char* text);
 // (UniqueKeyRow, CheckRow, DefaultRow, CommentRow), so every writer reads them unchanged;
 // they serve the sources whose profile keepsOwnCatalogs, whose defaults and checks go through
 // ClassifySourceDefault and PortableCheckCondition before a target gets them.
-// kColumnTypes: the MySQL family's own column types that a MySQL target takes as they are
-// (ENUM, SET, YEAR and the geometry types), a name and the type text per row; kIndexTypes:
+// kColumnTypes: the source's own column types that a target of its family takes as they are
+// (the MySQL family's ENUM, SET, YEAR and geometry types; every built-in type of a
+// PostgreSQL column, as format_type writes it), a name and the type text per row; kIndexTypes:
 // its FULLTEXT and SPATIAL indexes, a name and the kind per row.
 enum class SourceCatalog {
   kUniqueKeys, kChecks, kDefaults, kComments, kColumnTypes, kIndexTypes,

@@ -145,6 +145,18 @@ SQLRETURN SourceConnection::AllocStatement(StmtHandle& handle) {
   return rc;
 }
 
+SQLRETURN SourceConnection::ExecuteSetting(const std::string& sql) {
+  StmtHandle stmt;
+  SQLRETURN rc = AllocStatement(stmt);
+  if (rc != SQL_SUCCESS) {
+    CaptureDiagnostics(2, dbc_.get());
+    return rc < 0 ? rc : SQL_ERROR;
+  }
+  rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+  if (rc < 0) CaptureDiagnostics(3, stmt.get());
+  return rc;
+}
+
 void SourceConnection::DescribeSource(const std::string& name, const std::string& identifierQuote,
                                       SQLUSMALLINT identifierCase) {
   dbmsName = name;

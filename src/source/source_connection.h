@@ -41,6 +41,9 @@ class SourceConnection {
   [[nodiscard]] SQLRETURN AllocStatement(StmtHandle& handle);
   // SQLDisconnect; frees the connection when that succeeds. Its statements must be gone.
   SQLRETURN Disconnect();
+  // Runs a statement without a result that sets up the session (SET ...); negative on
+  // failure, with errorText set.
+  SQLRETURN ExecuteSetting(const std::string& sql);
   SQLHDBC dbc() const { return dbc_.get(); }
 
   // Fills dbmsName, sourceKind and profile from what the driver reports: the DBMS name, the

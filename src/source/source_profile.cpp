@@ -98,7 +98,7 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.nullabilityFromOwnCatalog = mysql;
   p.columnSizesFromCatalog = mysql;
   p.keepsTableText = sqlite;
-  p.ownColumnTypes = mysql;
+  p.ownTypesTarget = mysql ? kDbmsMySql : postgres ? kDbmsPostgres : kDbmsUndefined;
   p.ownIndexKinds = mysql;
   p.indexQualifierIsTableOwner = postgres;
   p.indexQualifierIgnored = p.kind == kDbmsAccess;
@@ -126,6 +126,7 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.uuidsUpperCased = postgres;
   p.decimalsDescribedAsText = sqlite;
   p.realsLoseDigits = sqlite;
+  p.utcSession = postgres ? "SET TIME ZONE 'UTC'" : nullptr;
   p.shortTimestamps = p.kind == kDbmsDb2         ? ShortTimestampSetting::kDb2
                       : p.kind == kDbmsSqlServer ? ShortTimestampSetting::kSqlServer
                                                  : ShortTimestampSetting::kNone;

@@ -75,8 +75,12 @@ struct SourceProfile {
   // The CREATE TABLE text is kept and read for what no catalog call tells (SQLite3):
   // AUTOINCREMENT, check constraints, the rowid key's NOT NULL.
   bool keepsTableText = false;
-  // ENUM, SET, YEAR column types and FULLTEXT, SPATIAL indexes of its own (MySQL family).
-  bool ownColumnTypes = false;
+  // The target that takes the source's own column types as they are (kColumnTypes of its
+  // catalog): MySQL for the MySQL family's ENUM, SET, YEAR and geometry types, PostgreSQL for
+  // a PostgreSQL source's built-in types (which its driver describes loosely); undefined for
+  // the others.
+  DbmsKind ownTypesTarget = kDbmsUndefined;
+  // FULLTEXT and SPATIAL indexes of its own (MySQL family).
   bool ownIndexKinds = false;
   // The index qualifier says nothing: always the table's own schema (PostgreSQL), or not an
   // owner at all (Access).
@@ -132,6 +136,10 @@ struct SourceProfile {
   // expression (SQLite3).
   bool realsLoseDigits = false;
   ShortTimestampSetting shortTimestamps = ShortTimestampSetting::kNone;
+  // The statement that makes the session hand out times with time zone in UTC, for a target
+  // that reads them so (PostgreSQL: its driver writes a timestamptz without its offset, in
+  // the session's zone); nullptr when the source has none.
+  const char* utcSession = nullptr;
 };
 
 // The profile of a source from what its driver reports after connecting: the DBMS name, the

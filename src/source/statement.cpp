@@ -166,12 +166,12 @@ SQLRETURN ExportCursor::DescribeColumns(DbmsKind targetKind, const std::string& 
     }
     c.name = name;
     c.bitCount = MySqlBitCount(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c);
-    // PostgreSQL's driver hands a boolean over as the text 1 or 0: the MySQL target keeps
-    // it as its BOOLEAN (TINYINT(1)), which holds those values as true and false. The one
-    // branch on the target kind in the source: the column's own type is decided while the
-    // statement is described, and no target row states this yet (one field would do).
-    if (targetKind == kDbmsMySql && BooleanAsText(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
-      c.ownType = "BOOLEAN";
+    // PostgreSQL's driver hands a boolean over as the text 1 or 0: a target with a boolean
+    // type that reads those values keeps it as one (MySQL's BOOLEAN is TINYINT(1)).
+    const TargetDbms* target = FindTarget(targetKind);
+    if (target != nullptr && target->textBooleanType != nullptr &&
+        BooleanAsText(connection_, stmt.get(), static_cast<SQLUSMALLINT>(i + 1), c)) {
+      c.ownType = target->textBooleanType;
     }
     c.isUnsigned = DescribesUnsigned(stmt.get(), i + 1, c.sqlType);
   }

@@ -56,8 +56,11 @@ size_t QuotedEnd(const std::string& text, size_t start, bool backslashEscapes) {
 // case, or quoted exactly) qualified by `qualifier` instead ("" for none, or the output
 // schema and a period). String literals and comments are copied as they are; in the MySQL
 // family a backslash escapes inside a literal and a double quote begins one.
+// With `names` (a target that reads no backticks, PostgreSQL) a name in backticks is written
+// in the target's quotes, and a MySQL-family literal as an escape string where it holds a
+// backslash or stands in double quotes (E'...' reads the same escapes).
 std::string RequalifiedViewText(const std::string& text, const std::string& owner, const std::string& qualifier,
-                                bool mysql) {
+                                bool mysql, const NameRules* names = nullptr) {
   std::string out;
   out.reserve(text.size());
   const size_t n = text.size();
@@ -93,7 +96,36 @@ std::string RequalifiedViewText(const std::string& text, const std::string& owne
         continue;
       }
     }
-    out.append(text, i, end - i);
+    if (names != nullptr && mysql && (c == '\'' || c == '"') && end >= i + 2 && text[end - 1] == c) {
+      const std::string body = text.substr(i + 1, end - i - 2);
+      if (c == '\'' && body.find('\\') == std::string::npos) {
+        out.append(text, i, end - i);
+      } else {
+        std::string literal = "E'";
+        for (size_t k = 0; k < body.size(); ++k) {
+          const char b = body[k];
+          if (b == '\\' && k + 1 < body.size()) {
+            literal += b;
+            literal += body[++k];
+          } else if (b == c && k + 1 < body.size() && body[k + 1] == c) {
+            literal += c == '\'' ? "''" : "\"";  // a doubled quote is one
+            ++k;
+          } else {
+            literal += b == '\'' ? std::string("''") : std::string(1, b);
+          }
+        }
+        out += literal + "'";
+      }
+    } else if (names != nullptr && c == '`' && end >= i + 2 && text[end - 1] == '`') {
+      std::string part;
+      for (size_t k = i + 1; k + 1 < end; ++k) {
+        part += text[k];
+        if (text[k] == '`') ++k;  // a doubled backtick is one
+      }
+      out += Enclosed(part, *names);
+    } else {
+      out.append(text, i, end - i);
+    }
     if (c == '.') {
       afterDot = true;
     } else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
@@ -132,7 +164,9 @@ std::string ViewScript(const RunContext& ctx, const ViewRow& row) {
     };
     const std::string qualifier = schema.empty() ? std::string() : part(OneLine(schema)) + ".";
     script += "CREATE VIEW " + qualifier + part(viewName) + " AS\n";
-    script += RequalifiedViewText(row.text, owner, qualifier, ctx.source.profile.viewTextInBackticks);
+    // A target whose names stand in double quotes reads no backticks.
+    const NameRules* names = options.Target().viewNamesInOwnQuotes ? &options.Target().names : nullptr;
+    script += RequalifiedViewText(row.text, owner, qualifier, ctx.source.profile.viewTextInBackticks, names);
     script += options.statementTerminator;
     return script;
   }

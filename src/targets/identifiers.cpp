@@ -89,11 +89,22 @@ bool WhollyQuoted(const std::string& name, const NameRules& rules) {
 
 namespace {
 
+// A bare name of a target that folds to lower case means the name it has: it holds no
+// upper-case ASCII letter and does not begin with a digit or "$" (letters of other alphabets
+// stay as they are).
+bool FoldsToItself(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '$') return false;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') return false;
+  }
+  return true;
+}
+
 std::string QuoteAs(const std::string& name, DbmsKind kind) {
   const NameRules& rules = NameRulesOf(kind);
   if (BeginsQuoted(name, rules) && WhollyQuoted(name, rules)) return name;
   bool needsQuotes = name.find(' ') != std::string::npos || IsReserved(name, rules) ||
-                     NeedsPunctuationQuotes(rules, name, false);
+                     NeedsPunctuationQuotes(rules, name, false) || (rules.foldsToLower && !FoldsToItself(name));
   if (!needsQuotes && !HasSyntaxCharacter(name)) return name;
   return Enclosed(name, rules);
 }

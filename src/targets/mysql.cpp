@@ -117,6 +117,7 @@ extern const TargetDbms kMySqlTarget = {
     .statisticsAfterIndexes = false,
     .tablespaceSection = nullptr,
     .exitAfterScript = false,
+    .textBooleanType = "BOOLEAN",
 };
 
 }  // namespace tavro

@@ -1,5 +1,6 @@
 // The targets: what each target DBMS is, as data. One constant row per target, each in a file
-// of its own (db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp), listed here and found by
+// of its own (db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp, postgresql.cpp), listed
+// here and found by
 // kind or by its /TARGET word; identifiers.cpp quotes names by a row's rules. The data file
 // writer, the DDL scripts and the loaders read the row and never ask which target it is.
 #include "targets/targets.h"
@@ -13,6 +14,7 @@ extern const TargetDbms kOracleTarget;
 extern const TargetDbms kSqlServerTarget;
 extern const TargetDbms kSybaseTarget;
 extern const TargetDbms kMySqlTarget;
+extern const TargetDbms kPostgresTarget;
 
 namespace {
 
@@ -63,7 +65,8 @@ const TargetDbms kNoTarget = {
 };
 
 // In the order the /TARGET words are tried.
-const TargetDbms* const kTargets[] = {&kDb2Target, &kOracleTarget, &kSqlServerTarget, &kSybaseTarget, &kMySqlTarget};
+const TargetDbms* const kTargets[] = {&kDb2Target, &kOracleTarget, &kSqlServerTarget, &kSybaseTarget, &kMySqlTarget,
+                                       &kPostgresTarget};
 
 }  // namespace
 

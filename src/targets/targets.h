@@ -1,7 +1,7 @@
 // What a target DBMS is, as data. Each target is one constant row (a file of its own:
-// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp) read by the data file writer, the
-// DDL scripts and the loaders alike, which never ask which target it is. A new target is a
-// new row file (listed in targets.cpp) plus its loader file in loaders/.
+// db2.cpp, oracle.cpp, mssql.cpp, sybase.cpp, mysql.cpp, postgresql.cpp) read by the data
+// file writer, the DDL scripts and the loaders alike, which never ask which target it is. A
+// new target is a new row file (listed in targets.cpp) plus its loader file in loaders/.
 //
 // This folder sits just above core/: options hold a pointer to the chosen row, and every
 // folder above reads it without including the others.
@@ -41,6 +41,8 @@ struct NameRules {
                               // and "$" stands only in quotes
   bool keepsCase;             // databases and tables are told apart by case: an owner keeps
                               // the case it has in the source instead of being upper-cased
+  bool foldsToLower = false;  // a bare name is read in lower case: a name with an upper-case
+                              // letter, or one that begins with a digit, stands in quotes
 };
 
 // How a target's loader reads the values of the data files back, where that differs from
@@ -72,6 +74,16 @@ struct ValueEscapes {
   bool lobLastInFix;              // FIX: only the last field may be a LOB (its value goes into
                                   // the row whole)
   bool exactFloats;               // floats are formatted to read back as the same number
+  // CSV: a line that is only this text ends the loader's data even inside quotes (psql's
+  // \copy reads "\." so): a text holding such a line fails the table, naming the column and
+  // row (nullptr: none).
+  const char* csvEndOfData = nullptr;
+  bool keepsNonFinite = false;        // infinities and NaN are values of the target's number
+                                      // types, written "Infinity", "-Infinity" and "NaN"
+  bool insQuotesEveryValue = false;   // INS: every value that is not NULL stands in quotes (the
+                                      // target reads a quoted literal as any type: a boolean
+                                      // from a bit, NaN)
+  bool insKeepsVarcharBlanks = false; // INS: a VARCHAR keeps its trailing blanks
 };
 
 struct TargetDbms {
@@ -131,6 +143,21 @@ struct TargetDbms {
   bool statisticsAfterIndexes;    // RUNSTATS after the index statements
   const char* tablespaceSection;  // the settings section naming tablespaces, or nullptr
   bool exitAfterScript;           // EXIT at the end of a script ([oracle] sqlplus_exit_cmd)
+
+  // ---- habits of the later targets (a row that leaves them out has none of them)
+  const char* fixRefused = nullptr; // why the target cannot load a FIX file (the run refuses
+                                    // /OF=FIX with it), or nullptr
+  unsigned schemaObjectNameBytes = 0;  // index and constraint names are unique in their schema
+                                       // and at most this many bytes (0: names as the source's)
+  bool createsSchema = false;       // the table script creates the owner's schema when it is
+                                    // missing
+  const char* textBooleanType = nullptr;  // the type of a boolean the source's driver hands
+                                          // out as the text 1 or 0 (PostgreSQL's), or nullptr
+  bool viewNamesInOwnQuotes = false;  // a view text's names in backticks (the MySQL family's)
+                                      // are written in the target's quotes
+  bool loadsInUtc = false;          // its scripts run in a session whose time zone is UTC: a
+                                    // source whose driver drops the offset of a time with
+                                    // time zone hands such values out in UTC
 };
 
 // The row of a run without a target.

@@ -426,7 +426,7 @@ TEST_F(CliTest, OptionsFileCarriesLongValues) {
 // the same block.
 TEST_F(CliTest, ValuesTheRunCannotUseAreRefusedBeforeConnecting) {
   WriteFile(dir_.File("afile"), "x");
-  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase or MySQL (in any case).";
+  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase, MySQL, PG or PostgreSQL (in any case).";
   const std::string formats = "one of CSV, FIX, TAB, AUTO or INS (in any case).";
   const std::string chars = "one character, or 0x followed by one or two hexadecimal digits.";
   struct Case {
@@ -455,6 +455,13 @@ TEST_F(CliTest, ValuesTheRunCannotUseAreRefusedBeforeConnecting) {
       {{"/DIR=afile/sub"}, "", "The output directory is not a directory\nOS Error: Not a directory\nafile/sub"},
       {{"/LOBDIR=afile"}, "", "The LOB directory is not a directory\nOS Error: Not a directory\nafile"},
       {{}, "[common]\nlobdir=afile/lobs\n", "The LOB directory is not a directory\nOS Error: Not a directory\nafile/lobs"},
+      // COPY reads no fixed positions.
+      {{"/TARGET=pg", "/OF=FIX"}, "",
+       "The FIX format cannot be loaded into PostgreSQL: COPY reads no fixed positions: use /OF=TAB, CSV or INS for "
+       "PostgreSQL"},
+      {{"/TARGET=PostgreSQL"}, "[common]\noutformat=fix\n",
+       "The FIX format cannot be loaded into PostgreSQL: COPY reads no fixed positions: use /OF=TAB, CSV or INS for "
+       "PostgreSQL"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"/D=cli_sqlite", "/T=people"};

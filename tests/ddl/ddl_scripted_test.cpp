@@ -223,6 +223,22 @@ TEST_F(DdlScriptedTest, OracleSourceForEveryTarget) {
            "  `Unit Price` DECIMAL(7,2) DEFAULT 0,\n"
            "  `select` VARCHAR(5),\n"
            "  NOTE TEXT\n);\n\n"},
+      // Names that do not fold to themselves in quotes; the owner's schema made when missing.
+      {"PG",
+       Header("-- Table creation script for the table \"SCOTT\".\"EMP\" for PostgreSQL database\n") +
+           "DROP TABLE \"SCOTT\".\"EMP\";\n\n"
+           "DO $tavro$ BEGIN\n  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'SCOTT') THEN\n"
+           "    CREATE SCHEMA \"SCOTT\";\n  END IF;\nEND $tavro$;\n\n"
+           "CREATE TABLE \"SCOTT\".\"EMP\"\n(\n"
+           "  \"EMPNO\" numeric(4,0) NOT NULL,\n"
+           "  \"ENAME\" varchar(10) DEFAULT 'O''Neil',\n"
+           "  \"DATE\" timestamp(0) DEFAULT CURRENT_TIMESTAMP NOT NULL,\n"
+           "  \"Unit Price\" numeric(7,2) DEFAULT 0,\n"
+           "  \"select\" varchar(5),\n"
+           "  \"NOTE\" text\n);\n\n"
+           "-- Comments\n\nCOMMENT ON TABLE \"SCOTT\".\"EMP\" IS\n    'Staff''s table';\n\n"
+           "COMMENT ON COLUMN \"SCOTT\".\"EMP\".\"DATE\" IS\n    'Hired on';\n\n"
+           "COMMENT ON COLUMN \"SCOTT\".\"EMP\".\"Unit Price\" IS\n    'it''s \"priced\" per unit';\n\n"},
   };
   for (const Case& c : cases) {
     RunResult r = Run("ora", {"/T=SCOTT.EMP", "/TARGET=" + c.target});
@@ -296,6 +312,13 @@ TEST_F(DdlScriptedTest, Db2TablespacesAndDefaultsForEachTarget) {
        Header("-- Table creation script for the table ADM.ORDERS for MySQL database\n") + note +
            "CREATE TABLE ADM.ORDERS\n(\n  ID INT NOT NULL,\n  TS DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6),\n"
            "  `KEY` VARCHAR(10),\n  DOC MEDIUMTEXT\n);\n\n"},
+      {"", "ADM.ORDERS", "PG",
+       Header("-- Table creation script for the table \"ADM\".\"ORDERS\" for PostgreSQL database\n") + note +
+           "DO $tavro$ BEGIN\n  IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'ADM') THEN\n"
+           "    CREATE SCHEMA \"ADM\";\n  END IF;\nEND $tavro$;\n\n"
+           "CREATE TABLE \"ADM\".\"ORDERS\"\n(\n  \"ID\" integer NOT NULL,\n  \"TS\" timestamp(6) DEFAULT CURRENT_TIMESTAMP,\n"
+           "  \"KEY\" varchar(10),\n  \"DOC\" text\n);\n\n"
+           "-- Comments\n\nCOMMENT ON COLUMN \"ADM\".\"ORDERS\".\"KEY\" IS\n    'Order key';\n\n"},
   };
   for (const Case& c : cases) {
     Settings("[ddl]\nonefile_for_ddl=NO\n" + c.settings);
@@ -330,15 +353,22 @@ TEST_F(DdlScriptedTest, SqlServerDefaultsLoseOnePairOfParenthesesAndAllForDb2) {
       {"MYSQL",
        "  ID INT DEFAULT (0) NOT NULL,\n  CREATED DATETIME(3) DEFAULT CURRENT_TIMESTAMP(3),\n  NAME VARCHAR(10) DEFAULT 'a;b',\n"
        "  `Order` INT DEFAULT ((1)+(2)),\n  BIN BINARY(16),\n  VB VARBINARY(100)\n);\n\n"},
+      {"PG",
+       "  \"ID\" integer DEFAULT (0) NOT NULL,\n  \"CREATED\" timestamp(3) DEFAULT CURRENT_TIMESTAMP,\n"
+       "  \"NAME\" varchar(10) DEFAULT 'a;b',\n  \"Order\" integer DEFAULT (1)+(2),\n  \"BIN\" bytea,\n  \"VB\" bytea\n);\n\n"},
   };
   for (const Case& c : cases) {
     RunResult r = Run("mssql", {"/T=dbo.T", "/TARGET=" + c.target});
     ASSERT_EQ(0, r.status) << r.out;
     std::string script = Script("dbo_t_tab.sql");
-    // The MySQL family tells databases apart by case: there the owner stays as typed.
-    size_t body = script.find(c.target == "MYSQL" ? "CREATE TABLE dbo.T\n(\n" : "CREATE TABLE DBO.T\n(\n");
+    // The MySQL family tells databases apart by case: there the owner stays as typed, as it
+    // does for PostgreSQL, which quotes the upper-case table name.
+    const std::string table = c.target == "MYSQL" ? "CREATE TABLE dbo.T\n(\n"
+                              : c.target == "PG"  ? "CREATE TABLE dbo.\"T\"\n(\n"
+                                                  : "CREATE TABLE DBO.T\n(\n";
+    size_t body = script.find(table);
     ASSERT_NE(std::string::npos, body) << script;
-    EXPECT_EQ(c.want, script.substr(body + 21)) << c.target;
+    EXPECT_EQ(c.want, script.substr(body + table.size())) << c.target;
   }
 }
 
@@ -369,6 +399,33 @@ TEST_F(DdlScriptedTest, MysqlScriptsRunOnTheMariaDbServer) {
     EXPECT_EQ(0, RunMysqlScript(db.name(), script).status) << table << "\n" << script;
   }
   EXPECT_TRUE(Contains(ReadFile(Out("wide_tab.sql")), "  A TEXT,\n  B TEXT,\n  C VARCHAR(4000),\n"));
+}
+
+// The DB2, Oracle and SQL Server tables' scripts for PostgreSQL run on the test PostgreSQL
+// server, in the owner's schema they make, and a second time once the table is there.
+TEST_F(DdlScriptedTest, PostgresScriptsRunOnThePostgresServer) {
+  REQUIRE_REAL_SOURCES();
+  Settings("[ddl]\nonefile_for_ddl=NO\ngenerate_drop_table=YES\n");
+  const std::vector<std::pair<std::string, std::string>> tables = {
+      {"ora", "SCOTT.EMP"}, {"ora", "SCOTT.WIDE"}, {"db2", "ADM.ORDERS"}, {"mssql", "dbo.T"}, {"mssql", "dbo.U"}};
+  PgScratchDatabase db;
+  for (const auto& [dsn, table] : tables) {
+    RunResult r = Run(dsn, {"/T=" + table, "/TARGET=PG"});
+    ASSERT_EQ(0, r.status) << r.out;
+    std::string base = table;
+    for (char& ch : base) ch = ch == '.' ? '_' : static_cast<char>(tolower(ch));
+    const std::string script = ReadFile(Out(base + "_tab.sql"));
+    // DROP TABLE of a table that is not there yet fails; the rest runs.
+    (void)PgQuery(db.name(), "\\set ON_ERROR_STOP off\n" + script);
+    const std::string owner = table.substr(0, table.find('.'));
+    const std::string name = table.substr(table.find('.') + 1);
+    EXPECT_EQ("1\n", PgQuery(db.name(), "SELECT COUNT(*) FROM pg_catalog.pg_tables WHERE schemaname = '" + owner +
+                                            "' AND tablename = '" + name + "';")
+                         .output)
+        << table << "\n" << script;
+    ToolResult again = PgQuery(db.name(), script);
+    EXPECT_EQ(0, again.status) << table << "\n" << script << again.output;
+  }
 }
 
 TEST_F(DdlScriptedTest, ASelectStatementGetsTheTablePartOnly) {

@@ -13,7 +13,7 @@ namespace tavro {
 namespace {
 
 constexpr DbmsKind DB2 = kDbmsDb2, ORA = kDbmsOracle, MSS = kDbmsSqlServer, SYB = kDbmsSybase,
-                   MY = kDbmsMySql, U = kDbmsUndefined;
+                   MY = kDbmsMySql, PG = kDbmsPostgres, U = kDbmsUndefined;
 
 struct Case {
   DbmsKind target;
@@ -265,6 +265,62 @@ TEST(MapMysqlType, TypesThatHoldEveryValueTheSourceSends) {
   });
 }
 
+// PostgreSQL: every value the source can send fits: integers by range (an unsigned one gets
+// the next wider type), numerics as declared or without limits where the precision says
+// nothing, up to 6 fraction digits of times and timestamps, the MySQL family's TIME (a
+// duration) as interval, texts of no known size as text, binary as bytea, a bit as boolean.
+TEST(MapPostgresType, TypesThatHoldEveryValueTheSourceSends) {
+  Check({
+      {PG, U, SQL_CHAR, 10, 0, "char(10)"},
+      {PG, U, SQL_WCHAR, 10485760, 0, "char(10485760)"},
+      {PG, U, SQL_CHAR, 10485761, 0, "text"},
+      {PG, U, SQL_VARCHAR, 4000, 0, "varchar(4000)"},
+      {PG, U, SQL_WVARCHAR, 0, 0, "text"},
+      {PG, U, SQL_LONGVARCHAR, 2147483647, 0, "text"},
+      {PG, DB2, kSqlClob, 1048576, 0, "text"},
+      {PG, U, SQL_DECIMAL, 10, 2, "numeric(10,2)"},
+      {PG, U, SQL_NUMERIC, 38, 0, "numeric(38,0)"},
+      {PG, ORA, SQL_DECIMAL, 38, 0, "numeric"},
+      {PG, ORA, SQL_DECIMAL, 5, -2, "numeric(5,-2)"},
+      {PG, U, SQL_NUMERIC, 0, 0, "numeric"},
+      {PG, U, SQL_NUMERIC, 1001, 0, "numeric"},
+      {PG, U, SQL_INTEGER, 10, 0, "integer"},
+      {PG, MY, SQL_INTEGER, 10, 0, "bigint", "", "MariaDB", true},
+      {PG, U, SQL_SMALLINT, 5, 0, "smallint"},
+      {PG, MY, SQL_SMALLINT, 5, 0, "integer", "", "MariaDB", true},
+      {PG, U, SQL_TINYINT, 3, 0, "smallint"},
+      {PG, MSS, SQL_TINYINT, 3, 0, "smallint", "", "", true},
+      {PG, U, SQL_BIGINT, 19, 0, "bigint"},
+      {PG, MY, SQL_BIGINT, 20, 0, "numeric(20)", "", "MariaDB", true},
+      {PG, U, SQL_REAL, 7, 0, "real"},
+      {PG, U, SQL_FLOAT, 15, 0, "double precision"},
+      {PG, U, SQL_DOUBLE, 15, 0, "double precision"},
+      {PG, U, SQL_TYPE_DATE, 10, 0, "date"},
+      {PG, U, SQL_TYPE_TIME, 8, 0, "time(0)"},
+      {PG, U, SQL_TYPE_TIME, 15, 6, "time(6)"},
+      {PG, MY, SQL_TYPE_TIME, 8, 0, "interval", "", "MariaDB"},
+      {PG, ORA, SQL_TYPE_TIMESTAMP, 19, 0, "timestamp(0)"},
+      {PG, U, SQL_TYPE_TIMESTAMP, 23, 3, "timestamp(3)"},
+      {PG, MSS, SQL_TYPE_TIMESTAMP, 27, 7, "timestamp(6)"},
+      {PG, U, SQL_BINARY, 16, 0, "bytea"},
+      {PG, U, SQL_LONGVARBINARY, 0, 0, "bytea"},
+      {PG, DB2, kSqlBlob, 100, 0, "bytea"},
+      {PG, U, SQL_BIT, 1, 0, "boolean"},
+      {PG, U, SQL_GUID, 36, 0, "uuid"},
+      {PG, U, SQL_INTERVAL_DAY_TO_SECOND, 20, 6, "interval"},
+      {PG, U, -154, 16, 7, "text"},
+      // Quirks of the real drivers, as for MySQL: SQLite3's 64-bit integers, blobs of any
+      // size and timestamps with fractions; MariaDB's BIT(n) by its bits.
+      {PG, U, SQL_INTEGER, 10, 0, "bigint", "", "SQLite"},
+      {PG, U, SQL_BINARY, 255, 0, "bytea", "", "SQLite"},
+      {PG, U, SQL_TIMESTAMP, 32, 0, "timestamp(6)", "", "SQLite"},
+      {PG, U, SQL_LONGVARCHAR, 8190, 0, "text", "", "PostgreSQL"},
+      {PG, MY, SQL_BIT, 1, 0, "boolean", "", "MariaDB", false, 1},
+      {PG, MY, SQL_BIGINT, 2, 0, "smallint", "", "MariaDB", true, 5},
+      {PG, MY, SQL_BIGINT, 20, 0, "numeric(20)", "", "MariaDB", true, 64},
+  });
+}
+
 // SQLite3 keeps 64-bit values in every INTEGER column: each target gets a type that holds
 // every one of them. Other sources' INTEGER keeps its 32-bit type.
 TEST(MapColumnType, SqliteIntegerTakesEachTargetsSixtyFourBitType) {
@@ -299,6 +355,8 @@ TEST(MapColumnType, UnboundedNumericHoldsTheDigitsOfItsValues) {
       {MY, true, 1, 31, "VARCHAR(34)"},
       {MY, true, 20000, 0, "TEXT"},
       {MY, true, 3, 0, "DECIMAL(65,0)"},
+      {PG, false, 0, 0, "numeric"},
+      {PG, true, 20000, 1000, "numeric"},
       {DB2, false, 0, 0, "DECIMAL(31,6)"},
       {DB2, true, 20, 11, "DECIMAL(31,11)"},
       {DB2, true, 20, 12, "VARCHAR(34)"},

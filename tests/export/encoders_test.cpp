@@ -2,7 +2,9 @@
 // target whose loader has escapes of its own, and the bytes its field gets.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "encoder_run.h"
 
@@ -162,6 +164,69 @@ TEST(EncoderTest, ATargetPlugsInItsEscapesAsARow) {
     RowOutput out;
     EncoderFor(format).planTable(rules, out, TableFacts{options, target});
     EXPECT_EQ(format == kFormatTab ? "\\\\x" : "\\x", rules.binaryPrefix) << EncoderFor(format).name;
+  }
+}
+
+// PostgreSQL's row: TAB as COPY's text format, CSV as COPY's CSV (an unquoted empty field is
+// NULL, "" the empty text), INSERT values quoted whatever their type, texts kept whole.
+TEST(EncoderTest, PostgresValuesAsCopyAndPsqlReadThem) {
+  ExpectCases(kFormatTab, Options(kDbmsPostgres, '\t'),
+              {{SQL_VARCHAR, 20, "a\tb\\", "a\\tb\\\\"},
+               {SQL_VARCHAR, 20, "\\.", "\\\\."},
+               {SQL_VARCHAR, 20, "\\N", "\\\\N"},
+               {SQL_VARCHAR, 20, "NULL", "NULL"},
+               {SQL_VARCHAR, 20, nullptr, "\\N"},
+               {SQL_VARCHAR, 20, "", ""},
+               {SQL_VARCHAR, 20, " a \r\n", " a \\r\\n"},
+               {SQL_CHAR, 20, "ab  ", "ab"},
+               {SQL_INTEGER, 11, nullptr, "\\N"},
+               {SQL_DOUBLE, 24, "-1.5e-300", "-1.5e-300"}});
+  ExpectCases(kFormatCsv, Options(kDbmsPostgres, ','),
+              {{SQL_VARCHAR, 20, "", "\"\""},
+               {SQL_VARCHAR, 20, nullptr, ""},
+               {SQL_VARCHAR, 20, "NULL", "NULL"},
+               {SQL_VARCHAR, 20, "   ", "   "},
+               {SQL_VARCHAR, 20, "a\r\nb", "\"a\r\nb\""},
+               {SQL_VARCHAR, 20, "a\\b", "a\\b"},
+               {SQL_VARCHAR, 20, "say \"hi\"", "\"say \"\"hi\"\"\""},
+               {SQL_TYPE_TIMESTAMP, 26, "2024-01-02 03:04:05", "2024-01-02 03:04:05"},
+               {SQL_INTEGER, 11, nullptr, ""}});
+  ExpectCases(kFormatIns, Options(kDbmsPostgres, ','),
+              {{SQL_VARCHAR, 20, "it's\\", "'it''s\\'"},
+               {SQL_VARCHAR, 20, "a\r\nb ", "'a\r\nb '"},
+               {SQL_CHAR, 20, "ab  ", "'ab'"},
+               {SQL_INTEGER, 11, "7", "'7'"},
+               {SQL_BIT, 1, "1", "'1'"},
+               {SQL_DOUBLE, 24, "NaN", "'NaN'"},
+               {SQL_VARCHAR, 20, nullptr, "NULL"}});
+}
+
+// A line that is only "\." ends psql's \copy data, found in a text however it is read in
+// pieces; infinities and NaN as PostgreSQL spells them.
+TEST(EncoderTest, EndOfDataLinesAndNonFiniteSpellings) {
+  const struct {
+    std::vector<std::string> pieces;
+    bool found;
+  } lines[] = {
+      {{"a\n\\.\nb"}, true},       {{"a\n\\.\r\nb"}, true}, {{"a\n\\.\n"}, true},
+      {{"\\.\nb"}, false},         {{"a\n\\."}, false},     {{"a\n\\.x\nb"}, false},
+      {{"a\n\\\\.\nb"}, false},    {{"a\n", "\\.", "\n"}, true}, {{"a\n\\", ".\r", "\nb"}, true},
+      {{"a", "\n\\.", "x\n"}, false}, {{"", "a\n\\.\n"}, true},
+  };
+  for (const auto& c : lines) {
+    EndOfDataScan scan("\\.");
+    bool found = false;
+    for (const std::string& piece : c.pieces) found = scan.Found(piece.data(), piece.size());
+    EXPECT_EQ(c.found, found) << ::testing::PrintToString(c.pieces);
+  }
+  const struct {
+    const char* text;
+    const char* want;
+  } spellings[] = {{"inf", "Infinity"}, {"-inf", "-Infinity"}, {"+Infinity", "Infinity"}, {"-Infinity", "-Infinity"},
+                   {"nan", "NaN"},      {"NaN", "NaN"},          {"1.5", nullptr},        {"info", nullptr}};
+  for (const auto& c : spellings) {
+    const char* got = NonFiniteSpelling(c.text, std::strlen(c.text));
+    EXPECT_EQ(c.want == nullptr ? std::string("(none)") : std::string(c.want), got == nullptr ? "(none)" : got) << c.text;
   }
 }
 

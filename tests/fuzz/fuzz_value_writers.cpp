@@ -27,7 +27,7 @@ const char* const kTypes[] = {
 const char* const kDbms[] = {"DB2/LINUXX8664", "Oracle", "Microsoft SQL Server", "MySQL", "ACCESS",
                              "PostgreSQL"};
 const char* const kFormats[] = {"CSV", "FIX", "TAB", "INS", "AUTO"};
-const char* const kTargets[] = {"ORA", "DB2", "MSSQL", "SYB", "MYSQL", ""};
+const char* const kTargets[] = {"ORA", "DB2", "MSSQL", "SYB", "MYSQL", "", "PG"};
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string probe(reinterpret_cast<const char*>(data), size);
     const char delimiter = static_cast<char>(size ? data[0] : ',');
     for (tavro::OutFormat format : {tavro::kFormatCsv, tavro::kFormatTab, tavro::kFormatFix, tavro::kFormatIns}) {
-      for (tavro::DbmsKind target : {tavro::kDbmsUndefined, tavro::kDbmsMySql}) {
+      for (tavro::DbmsKind target : {tavro::kDbmsUndefined, tavro::kDbmsMySql, tavro::kDbmsPostgres}) {
         tavro::RunOptions options;
         tavro::ChooseTarget(options, tavro::FindTarget(target));
         options.columnDelimiter = delimiter;

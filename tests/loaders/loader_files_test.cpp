@@ -337,6 +337,16 @@ TEST_F(LoaderFiles, CommandLinesPerTargetAndSettings) {
       {kDbmsMySql, "MySQL", kFormatTab, "[mysql]\npwd=pw\n", "mysql.exe --default-character-set=utf8mb4 --show-warnings --password=pw  < emp_ddl.sql",
        "mysql.exe --default-character-set=utf8mb4 --show-warnings --local-infile=1 --password=pw  < emp.ldi"
        " > \"%TAVRO_LOAD_OUTPUT%\""},
+      // psql: no ~/.psqlrc, the first error stops it, each file one transaction; a password
+      // setting is not psql's way (~/.pgpass is) and is not written.
+      {kDbmsPostgres, "PostgreSQL", kFormatTab, "[postgresql]\nbin=C:\\pg\\bin\\\nuser=me\ndatabase=sales\npwd=pw\n",
+       "C:\\pg\\bin\\psql.exe -X -q -v ON_ERROR_STOP=1 --username=me --dbname=sales --single-transaction "
+       "-c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_ddl.sql",
+       "C:\\pg\\bin\\psql.exe -X -q -v ON_ERROR_STOP=1 --username=me --dbname=sales --single-transaction "
+       "-c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_copy.sql"},
+      {kDbmsPostgres, "PostgreSQL", kFormatCsv, "",
+       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_ddl.sql",
+       "psql.exe -X -q -v ON_ERROR_STOP=1 --single-transaction -c \"\\encoding UTF8\" -c \"SET TIME ZONE UTC; SET standard_conforming_strings = on\" -f emp_copy.sql"},
   };
   TypicalColumns();
   for (const Case& c : cases) {
@@ -489,6 +499,13 @@ TEST_F(LoaderFiles, SettingValuesBeginningWithADashStayValues) {
       {kDbmsSybase, "Sybase", kFormatTab, "[sybase]\nuser=-i x\npwd=p\nserver_name=-Jutf8\n",
        {" '-U-i x' -P p -S-Jutf8\n", " '-U-i x' -P p -S-Jutf8 -b"},
        {" -U-i x -P p -S-Jutf8\r\n", " -U-i x -P p -S-Jutf8 -b"}},
+      // Each value is one word of its own option.
+      {kDbmsPostgres, "PostgreSQL", kFormatTab, "[postgresql]\nuser=-c x's\ndatabase=-f /etc/passwd\nbin=/opt/pg 15/bin\n",
+       {"\n  '/opt/pg 15/bin/psql' -X -q -v ON_ERROR_STOP=1 '--username=-c x'\\''s' '--dbname=-f /etc/passwd' "
+        "--single-transaction -c '\\encoding UTF8' -c 'SET TIME ZONE UTC; SET standard_conforming_strings = on' -f emp_ddl.sql\n",
+        " '--dbname=-f /etc/passwd' -A -t -c 'SELECT COUNT(*) FROM \"HR\".\"EMP\"')\n"},
+       {"\"/opt/pg 15/bin\\psql.exe\" -X -q -v ON_ERROR_STOP=1 \"--username=-c x's\" \"--dbname=-f /etc/passwd\" "
+        "--single-transaction"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -834,6 +851,29 @@ TEST_F(LoaderFiles, LoadDataFilePerFormat) {
     Target(kDbmsMySql, "MySQL", c.format, c.delimiter);
     Write();
     EXPECT_EQ(Crlf(c.want), Out("emp.ldi")) << c.format;
+  }
+}
+
+// PostgreSQL's COPY script: one \copy line with the table and its columns as the table
+// script names them, the data file and its format (the text format for TAB; CSV with its
+// delimiter, an unquoted empty field as NULL), the data UTF-8.
+TEST_F(LoaderFiles, CopyScriptPerFormat) {
+  TypicalColumns();
+  const std::string head =
+      "\\copy \"HR\".\"EMP\" (\"ID\", \"NAME\", \"NOTE\", \"BORN\", \"AT\", \"TS\", \"CODE\") FROM 'emp.txt' WITH ";
+  const struct {
+    OutFormat format;
+    char delimiter;
+    std::string want;
+  } cases[] = {
+      {kFormatTab, '\t', head + "(FORMAT text, ENCODING 'UTF8')\n"},
+      {kFormatCsv, ',', head + "(FORMAT csv, DELIMITER ',', NULL '', ENCODING 'UTF8')\n"},
+      {kFormatCsv, '\'', head + "(FORMAT csv, DELIMITER '''', NULL '', ENCODING 'UTF8')\n"},
+  };
+  for (const auto& c : cases) {
+    Target(kDbmsPostgres, "PostgreSQL", c.format, c.delimiter);
+    Write();
+    EXPECT_EQ(Crlf(c.want), Out("emp_copy.sql")) << c.format;
   }
 }
 

@@ -194,7 +194,7 @@ TEST_F(ResolveOptionsTest, ValuesTheRunCannotUseAreRefused) {
     std::string ini;
     std::string error;  // "" when the run resolves
   };
-  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase or MySQL (in any case).";
+  const std::string targets = "one of DB2, ORA, Oracle, MSSQL, Sybase, MySQL, PG or PostgreSQL (in any case).";
   const std::string formats = "one of CSV, FIX, TAB, AUTO or INS (in any case).";
   const std::string chars = "one character, or 0x followed by one or two hexadecimal digits.";
   const std::vector<Case> cases = {

@@ -464,6 +464,17 @@ TEST(QuoteIdentifier, BlanksAndReservedWordsAreQuotedInTheKindsSyntax) {
       {ORA, "\"a\" int);drop", "\"\"\"a\"\" int);drop\""},
       {ORA, "\"a\"\"b\"", "\"a\"\"b\""},
       {MSS, "[a];drop", "[[a]];drop]"},
+      // PostgreSQL folds a bare name to lower case: only a name that folds to itself stays bare.
+      {kDbmsPostgres, "emp_no", "emp_no"},
+      {kDbmsPostgres, "EMP", "\"EMP\""},
+      {kDbmsPostgres, "Mixed", "\"Mixed\""},
+      {kDbmsPostgres, "select", "\"select\""},
+      {kDbmsPostgres, "time", "\"time\""},
+      {kDbmsPostgres, "1abc", "\"1abc\""},
+      {kDbmsPostgres, "my-col", "\"my-col\""},
+      {kDbmsPostgres, "a\"b c", "\"a\"\"b c\""},
+      {kDbmsPostgres, "x$y", "x$y"},
+      {kDbmsPostgres, "\xC3\xA4\xC3\x96", "\xC3\xA4\xC3\x96"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.want, QuoteIdentifier(c.name, c.kind)) << "kind " << c.kind << " name " << c.name;
 }

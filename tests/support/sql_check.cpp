@@ -3,6 +3,7 @@
 #include <atomic>
 #include <regex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavro::test {
@@ -94,5 +95,38 @@ ToolResult RunMysqlScript(const std::string& database, const std::string& script
 ToolResult MysqlQuery(const std::string& database, const std::string& sql) {
   return RunMysqlScript(database, sql, {"--skip-column-names"});
 }
+
+KeyValues PgClientEnv(const std::string& dir, const std::string& database) {
+  const std::string passFile = dir + "/pgpass";
+  WriteFile(passFile, "*:*:*:" + EnvValue("TAVRO_PG_USER") + ":" + EnvValue("TAVRO_PG_PASSWORD") + "\n");
+  chmod(passFile.c_str(), 0600);
+  KeyValues env = {{"PGHOST", EnvValue("TAVRO_PG_HOST")}, {"PGPORT", EnvValue("TAVRO_PG_PORT")},
+                   {"PGUSER", EnvValue("TAVRO_PG_USER")}, {"PGPASSFILE", passFile}};
+  if (!database.empty()) env.emplace_back("PGDATABASE", database);
+  return env;
+}
+
+namespace {
+
+ToolResult RunPsql(const std::string& database, const std::string& sql) {
+  TempDir dir;
+  RunResult r = RunProgram("/usr/bin/psql", dir.path(), {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-f", "-"},
+                           PgClientEnv(dir.path(), database), sql);
+  return {r.status, r.out};
+}
+
+}  // namespace
+
+PgScratchDatabase::PgScratchDatabase() {
+  static std::atomic<int> counter{0};
+  name_ = "tavro_pgscratch_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+  ToolResult drop = RunPsql(EnvValue("TAVRO_PG_DB"), "DROP DATABASE IF EXISTS " + name_ + ";");
+  ToolResult r = RunPsql(EnvValue("TAVRO_PG_DB"), "CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0;");
+  EXPECT_EQ(0, r.status) << drop.output << r.output;
+}
+
+PgScratchDatabase::~PgScratchDatabase() { (void)RunPsql(EnvValue("TAVRO_PG_DB"), "DROP DATABASE IF EXISTS " + name_ + ";"); }
+
+ToolResult PgQuery(const std::string& database, const std::string& sql) { return RunPsql(database, sql); }
 
 }  // namespace tavro::test

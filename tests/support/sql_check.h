@@ -45,4 +45,27 @@ ToolResult RunMysqlScript(const std::string& database, const std::string& script
 // Runs one query and returns its rows as tab-separated text (--batch --skip-column-names).
 ToolResult MysqlQuery(const std::string& database, const std::string& sql);
 
+// ---------------------------------------------------------------- the PostgreSQL server
+
+// The environment psql finds the test PostgreSQL server by, as a user's own would: PGHOST,
+// PGPORT, PGUSER, PGDATABASE (database, unless empty) and a password file (PGPASSFILE, mode 0600) made
+// in dir; nothing on any command line.
+KeyValues PgClientEnv(const std::string& dir, const std::string& database);
+// A fresh, empty database on the test PostgreSQL server, owned by the test user; dropped by
+// the destructor.
+class PgScratchDatabase {
+ public:
+  PgScratchDatabase();
+  ~PgScratchDatabase();
+  PgScratchDatabase(const PgScratchDatabase&) = delete;
+  PgScratchDatabase& operator=(const PgScratchDatabase&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+// Runs one query (or script) with psql on database: unaligned rows, fields joined by "|",
+// no headers; stops at the first error.
+ToolResult PgQuery(const std::string& database, const std::string& sql);
+
 }  // namespace tavro::test

@@ -24,6 +24,7 @@ TEST(Targets, EachRowIsFoundByItsKindAndWords) {
       {"ORA", kDbmsOracle, "Oracle", '"', '"'},        {"oracle", kDbmsOracle, "Oracle", '"', '"'},
       {"MSSQL", kDbmsSqlServer, "Microsoft SQL Server", '[', ']'},
       {"Sybase", kDbmsSybase, "Sybase", '"', '"'},     {"mysql", kDbmsMySql, "MySQL", '`', '`'},
+      {"PG", kDbmsPostgres, "PostgreSQL", '"', '"'},   {"postgresql", kDbmsPostgres, "PostgreSQL", '"', '"'},
   };
   for (const Case& c : kCases) {
     const TargetDbms* byWord = FindTargetByWord(c.word);
@@ -34,7 +35,7 @@ TEST(Targets, EachRowIsFoundByItsKindAndWords) {
     EXPECT_EQ(c.open, byWord->names.openQuote) << c.word;
     EXPECT_EQ(c.close, byWord->names.closeQuote) << c.word;
   }
-  for (const char* word : {"", "SYB", "PostgreSQL", "ORACLE9"}) EXPECT_EQ(nullptr, FindTargetByWord(word)) << word;
+  for (const char* word : {"", "SYB", "Postgres", "PGSQL", "ORACLE9"}) EXPECT_EQ(nullptr, FindTargetByWord(word)) << word;
   for (DbmsKind kind : {kDbmsUndefined, kDbmsAccess, kDbmsAdvantage}) EXPECT_EQ(nullptr, FindTarget(kind)) << kind;
 }
 
@@ -62,7 +63,7 @@ TEST(Targets, RuleWordsAndLoaderFiles) {
   };
   const Case kCases[] = {
       {kDbmsDb2, 4, nullptr}, {kDbmsOracle, 4, ".ctl"}, {kDbmsSqlServer, 0, ".fmt"},
-      {kDbmsSybase, 0, nullptr}, {kDbmsMySql, 4, ".ldi"},
+      {kDbmsSybase, 0, nullptr}, {kDbmsMySql, 4, ".ldi"}, {kDbmsPostgres, 5, "_copy.sql"},
   };
   for (const Case& c : kCases) {
     const TargetDbms& row = *FindTarget(c.kind);
