@@ -95,6 +95,7 @@ TEST_F(ParallelTest, EveryFileConsoleAndLogAsSequential) {
       {"auto", {kTables, "/TARGET=ORA", "/OF=AUTO", "/NSTOP"}},
       {"ins", {kTables, "/OF=INS", "/NSTOP"}},
       {"template", {"/T=ck_%", "/TARGET=ORA"}},
+      {"postgresql", {kTables, "/TARGET=PG", "/NSTOP"}},
       {"one_data_file", {"/T=exp_text,exp_lob,people", "/OTF=all.txt", "/NSTOP"}},
       {"first_named", {"/T=exp_text,exp_lob", "/OFN=first", "/TARGET=ORA"}},
       {"statement", {"/S=select * from exp_text", "/TARGET=MySQL"}},
