@@ -10,7 +10,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <condition_variable>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -185,29 +187,34 @@ int MigrationTool::Run() {
     // Scripts for many tables the catalog listed: their keys, defaults and comments are
     // read in a few queries rather than table by table ([common] catalogs_ahead=NO: never).
     if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
-    long tableIndex = 0;
-    while (const ListedTable* listed = tableList_.Current()) {
-      console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
-      const auto began = std::chrono::steady_clock::now();
-      const std::string name = listed->name;
-      if (options_.listFileName) {
-        result = tableList_.SaveListEntry(ctx_, *listed);
-      } else {
-        // Each table starts from a job of its own; a name given with /OFN is the first table's.
-        TableJob job = NewTableJob(options_, facts_, *listed);
-        if (tableIndex == 1) job.table.outFilesName = options_.outFilesName;
-        const size_t movedBefore = facts_.MovedTableCount();
-        TableRun run{ctx_, job};
-        result = ExportTable(run);
-        if (MovesTables() && facts_.MovedTableCount() == movedBefore) facts_.LeaveOut(name);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
-        outcomes_.push_back({name, result == 0 && job.counts.rowsWhole, job.counts.rowsExported, took.count()});
+    if (options_.parallel > 1 && !options_.listFileName) {
+      result = ExportTablesSideBySide();
+    } else {
+      long tableIndex = 0;
+      while (const ListedTable* listed = tableList_.Current()) {
+        console_.live().SetTable(++tableIndex, static_cast<long>(tables_.items().size()));
+        const auto began = std::chrono::steady_clock::now();
+        const std::string name = listed->name;
+        if (options_.listFileName) {
+          result = tableList_.SaveListEntry(ctx_, *listed);
+        } else {
+          // Each table starts from a job of its own; a name given with /OFN is the first table's.
+          TableJob job = NewTableJob(options_, facts_, *listed);
+          if (tableIndex == 1) job.table.outFilesName = options_.outFilesName;
+          job.order = tableIndex;
+          const size_t movedBefore = facts_.MovedTableCount();
+          TableRun run{ctx_, job};
+          result = ExportTable(run);
+          if (MovesTables() && facts_.MovedTableCount() == movedBefore) facts_.LeaveOut(name);
+          const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+          outcomes_.push_back({name, result == 0 && job.counts.rowsWhole, job.counts.rowsExported, took.count()});
+        }
+        if (result != 0) {
+          if (!options_.nonStop) break;
+          facts_.NoteFailure();
+        }
+        tableList_.NextTable(ctx_);
       }
-      if (result != 0) {
-        if (!options_.nonStop) break;
-        facts_.NoteFailure();
-      }
-      tableList_.NextTable(ctx_);
     }
   }
   // A list file that cannot be completed fails the run.
@@ -245,6 +252,171 @@ int MigrationTool::Run() {
   }
   // A template or view name that matched nothing: nothing failed, but nothing asked for was done.
   if (result == 0 && facts_.NothingMatched()) return 1;
+  return result;
+}
+
+namespace {
+
+// A connection of its own for a stream of a parallel run beyond the first (which uses the
+// run's connection): connected at the start, disconnected at the end.
+struct Stream {
+  OdbcSource source;
+  bool connected = false;
+  ~Stream() {
+    if (connected) (void)source.Disconnect();
+    (void)source.FreeEnv();
+  }
+};
+
+// What a table of a parallel run leaves for the run to show and count in list order.
+struct TableSlot {
+  Console::Capture capture;
+  TableJob job;
+  int result = 0;
+  double seconds = 0;
+  bool started = false;
+  bool done = false;
+};
+
+// "running: a, b" for the live text, from the tables started and not done.
+std::string RunningText(const std::vector<ListedTable>& listed, const std::vector<TableSlot>& slots, long done,
+                        long count) {
+  std::string text;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].started || slots[i].done) continue;
+    text += text.empty() ? " running: " : ", ";
+    text += OneLine(listed[i].name);
+  }
+  return Format(" %ld of %ld tables done;", done, count) + text;
+}
+
+}  // namespace
+
+int MigrationTool::ExportTablesSideBySide() {
+  std::vector<ListedTable> listed;
+  for (const ListedTable* table = tableList_.Current(); table != nullptr; table = tableList_.Current()) {
+    listed.push_back(*table);
+    tableList_.NextTable(ctx_);
+  }
+  const long count = static_cast<long>(listed.size());
+  std::vector<TableSlot> slots(listed.size());
+  NameTurns turns;
+  int result = 0;
+  bool stopped = false;  // a table failed without /NSTOP: the tables after it in the list are not run
+
+  auto exportOne = [&](RunContext& ctx, long i) {
+    TableSlot& slot = slots[i];
+    const auto began = std::chrono::steady_clock::now();
+    // Each table starts from a job of its own; a name given with /OFN is the first table's.
+    slot.job = NewTableJob(options_, facts_, listed[i]);
+    if (i == 0) slot.job.table.outFilesName = options_.outFilesName;
+    slot.job.order = i + 1;
+    TableRun run{ctx, slot.job};
+    slot.result = ExportTable(run);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+    slot.seconds = took.count();
+  };
+  // On the run's thread, in list order: what a sequential run does after each table.
+  auto finish = [&](long i) {
+    const TableSlot& slot = slots[i];
+    if (MovesTables() && !slot.job.moved) facts_.LeaveOut(listed[i].name);
+    outcomes_.push_back({listed[i].name, slot.result == 0 && slot.job.counts.rowsWhole,
+                         slot.job.counts.rowsExported, slot.seconds});
+    if (stopped) return;
+    result = slot.result;
+    if (slot.result != 0) {
+      if (!options_.nonStop) {
+        stopped = true;
+      } else {
+        facts_.NoteFailure();
+      }
+    }
+  };
+
+  // An AUTO run takes its format from the first listed table that reaches its rows: until
+  // one has, the tables go one at a time.
+  long next = 0;
+  while (next < count && !stopped && !options_.ddlOnly && options_.outFormat == kFormatAuto &&
+         !facts_.SettledFormat()) {
+    console_.live().SetTable(next + 1, count);
+    exportOne(ctx_, next);
+    slots[next].started = slots[next].done = true;
+    turns.PassUpTo(next + 1);
+    finish(next);
+    ++next;
+  }
+  if (next >= count || stopped) return result;
+
+  // One stream per table at once, up to /PAR; the first on the run's own connection.
+  const long streams = std::min(options_.parallel, count - next);
+  std::vector<std::unique_ptr<Stream>> extra;
+  for (long k = 1; k < streams; ++k) {
+    auto stream = std::make_unique<Stream>();
+    (void)stream->source.AllocEnv();
+    if (stream->source.Connect(options_.dataSource, options_.userName, options_.password, options_.loginTimeout,
+                               options_.queryTimeout) < 0) {
+      console_.ReportError(Format("Connecting stream %ld of %ld (/PAR=%ld) to %s: ", k + 1, streams,
+                                  options_.parallel, options_.dataSource.c_str()) +
+                           stream->source.ErrorText());
+      return -1;
+    }
+    stream->connected = true;
+    // The catalogs read ahead serve every stream.
+    stream->source.UseCatalogCache(source_.catalogCache());
+    extra.push_back(std::move(stream));
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool halt = false;  // no further table starts
+  long start = next;
+  auto work = [&](OdbcSource& source) {
+    RunContext ctx{options_, console_, source, facts_, tables_, settings_, &turns};
+    for (;;) {
+      long i = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (halt || start >= count) return;
+        i = start++;
+        slots[i].started = true;
+      }
+      Console::CaptureThread(&slots[i].capture);
+      exportOne(ctx, i);
+      Console::CaptureThread(nullptr);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slots[i].done = true;
+        if (slots[i].result != 0 && !options_.nonStop) halt = true;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back(work, std::ref(source_));
+  for (const std::unique_ptr<Stream>& stream : extra) threads.emplace_back(work, std::ref(stream->source));
+
+  // Each table's block is shown whole once it is done, in the order of the list.
+  long shown = next;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (shown < count) {
+      if (slots[shown].done) {
+        lock.unlock();
+        console_.Emit(slots[shown].capture);
+        slots[shown].capture = Console::Capture();
+        finish(shown);
+        lock.lock();
+        ++shown;
+        continue;
+      }
+      // A table not started once the run halted never starts.
+      if (!slots[shown].started && (halt || start >= count)) break;
+      console_.live().Show(RunningText(listed, slots, shown, count));
+      changed.wait_for(lock, std::chrono::milliseconds(250));
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  console_.live().Clear();
   return result;
 }
 

@@ -43,6 +43,10 @@ class MigrationTool {
  private:
   // True when the run writes the command scripts that move its tables (a target, no list).
   bool MovesTables() const;
+  // The tables of the list exported side by side, up to /PAR at once, each on a connection
+  // of its own, each table's texts shown whole in the order of the list. The result as the
+  // sequential table loop gives it.
+  [[nodiscard]] int ExportTablesSideBySide();
   [[nodiscard]] int ConnectSource();
   void DisconnectSource();
   // Takes the output directory for this run (the lock file, held until the process ends)

@@ -29,15 +29,41 @@ struct AsideState {
   std::string lobAside;  // the table's aside LOB folder, "" when none was made
   std::string lobFinal;  // the LOB directory it empties into
   std::vector<std::string> lobMoved;  // LOB files put into place while the table is committed
+  size_t number = 1;  // which thread's state (from 1), naming its LOB folder
 };
 
+// Every thread that exports a table keeps its own table's files: the states of all of
+// them, for the stop signal, which discards what every running table wrote.
+struct AsideRegistry {
+  std::mutex mutex;
+  std::vector<AsideState*> states;
+};
+
+AsideRegistry& Registry() {
+  static AsideRegistry* registry = new AsideRegistry;  // never destroyed, as the states
+  return *registry;
+}
+
+// The state of the calling thread's table; the first thread's LOB folder keeps the plain
+// name ("lobs"), the others' are numbered ("lobs-2", ...).
 AsideState& State() {
-  static AsideState* state = new AsideState;  // never destroyed: a stopping thread may hold it
+  thread_local AsideState* state = nullptr;
+  if (state == nullptr) {
+    AsideRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    state = new AsideState;  // never destroyed: a stopping thread may hold it
+    registry.states.push_back(state);
+    state->number = registry.states.size();
+  }
   return *state;
 }
 
 std::string AsideName(std::string_view name) {
   return std::string(kAsidePrefix) + std::to_string(static_cast<long>(getpid())) + "-" + std::string(name);
+}
+
+std::string LobFolderName(const AsideState& s) {
+  return s.number <= 1 ? std::string("lobs") : "lobs-" + std::to_string(s.number);
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -126,7 +152,7 @@ std::string AsideLobPath(std::string_view lobDir, std::string_view name) {
     std::string final = WithoutTrailingSlashes(MapPath(lobDir));
     // A LOB directory given with its parents makes them too.
     if (MakeDirectories(final) != 0) return {};
-    std::string aside = final + "/" + AsideName("lobs");
+    std::string aside = final + "/" + AsideName(LobFolderName(s));
     if (mkdir(aside.c_str(), 0777) != 0 && errno != EEXIST) return {};
     s.lobFinal = final;
     s.lobAside = aside;
@@ -211,9 +237,12 @@ void RemoveLeftovers(std::string_view dir) {
 }
 
 void DiscardForStop() {
-  AsideState& s = State();
-  s.mutex.lock();  // held until the process ends
-  DiscardLocked(s);
+  AsideRegistry& registry = Registry();
+  registry.mutex.lock();  // held until the process ends, as each state's lock
+  for (AsideState* s : registry.states) {
+    s->mutex.lock();
+    DiscardLocked(*s);
+  }
 }
 
 }  // namespace tavro

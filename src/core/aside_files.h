@@ -3,7 +3,9 @@
 // ".tavro-part-" PID "-" final name; the LOB files of the table go into one aside folder
 // ".tavro-part-" PID "-lobs" inside the LOB directory. When the table is done, the files are
 // renamed into place together (LOB files first, the command scripts last); when it fails,
-// they are removed. A run that was killed leaves only aside names behind, which the next run
+// they are removed. "The current table" is the calling thread's: a run exporting tables side
+// by side keeps each table's files apart, and the LOB folder of each thread after the first
+// is numbered (".tavro-part-" PID "-lobs-2", ...). A run that was killed leaves only aside names behind, which the next run
 // into the folder removes.
 #pragma once
 
@@ -46,7 +48,7 @@ bool TableFilesPending();
 // behind: those of this process and of processes that no longer run.
 void RemoveLeftovers(std::string_view dir);
 
-// For a run that stops at a signal: removes what the current table wrote, then keeps every
+// For a run that stops at a signal: removes what every running table wrote, then keeps every
 // other thread from registering or renaming anything until the process ends.
 void DiscardForStop();
 

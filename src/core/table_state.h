@@ -2,6 +2,8 @@
 // loader files need), and the run-wide facts that all tables of a run share.
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -65,6 +67,7 @@ struct MovedTable {
   std::string base;        // base name of its output files
   long rowsExported = 0;
   bool dataExported = false;  // a data file was written (not /DDL)
+  long order = 0;             // the table's place in the table list, which the scripts keep
   // Whether base_keys.sql, base_fkeys.sql and base_index.sql hold statements (the files are
   // always written; the command scripts of the run skip the empty ones).
   bool keys = false;
@@ -80,6 +83,12 @@ struct TableCounters {
   long rowsExported = 0;       // rows written
   long nonFiniteNulls = 0;     // infinities and NaN written as NULL
   bool rowsWhole = true;       // the rows were all written
+  // A run that exports one part of the table (/PART): the rows of the whole table, which the
+  // load scripts check once the parts are joined; -1 otherwise.
+  long tableRows = -1;
+
+  // The rows a load of the table's data file brings into the target.
+  long LoadedRows() const { return tableRows >= 0 ? tableRows : rowsExported; }
 };
 
 // What the export learns of a table's columns and the loader files of that table need:
@@ -150,10 +159,14 @@ class RunFacts {
     std::lock_guard<std::mutex> lock(mutex_);
     return moved_.size();
   }
-  // In the order exported; read once the tables are done.
+  // In the order of the table list (tables exported side by side end in any order); read
+  // once the tables are done.
   std::vector<MovedTable> MovedTables() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return moved_;
+    std::vector<MovedTable> moved = moved_;
+    std::stable_sort(moved.begin(), moved.end(),
+                     [](const MovedTable& a, const MovedTable& b) { return a.order < b.order; });
+    return moved;
   }
 
   // A table that failed under the non-stop option: the command scripts of the run name it
@@ -214,6 +227,39 @@ class RunFacts {
   std::vector<std::string> leftOut_;
   std::vector<std::string> viewScripts_;
   std::optional<OutFormat> settledFormat_;
+};
+
+// The turns of the tables of a run exported side by side at the step that claims their
+// output names: each table (numbered from 1 in the order of the table list) waits for the
+// tables before it, so that every table gets the names a sequential run gives it.
+class NameTurns {
+ public:
+  // Waits until every table before order has passed.
+  void Wait(long order) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return next_ >= order; });
+  }
+  // The table order has claimed its names (or failed before it could): the next one may.
+  void Pass(long order) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (next_ == order) next_ = order + 1;
+    }
+    changed_.notify_all();
+  }
+  // Tables up to order are done with their names (run before the others, one at a time).
+  void PassUpTo(long order) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (next_ <= order) next_ = order + 1;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  long next_ = 1;
 };
 
 }  // namespace tavro

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "export/export_report.h"
+#include "export/key_ranges.h"
 #include "export/lob_output.h"
 #include "export/value_encoder.h"
 #include "loaders/loaders.h"
@@ -159,8 +160,8 @@ class DataFileWriter {
 };
 
 std::string DataFileWriter::DataFilePath() const {
-  // The load commands name the same file.
-  return ctx_.options.outDir + ctx_.job.files.dataFile;
+  // The load commands name the same file; a /PART run writes its part beside that name.
+  return ctx_.options.outDir + PartFileName(ctx_.options, ctx_.job.files.dataFile);
 }
 
 void DataFileWriter::PlanColumns(const FormatEncoder& encoder) {
@@ -495,7 +496,13 @@ int DataFileWriter::Run() {
 
   for (;;) {
     SQLRETURN rc = ctx_.source.Fetch();
-    if (rc == SQL_NO_DATA) break;
+    if (rc == SQL_NO_DATA) {
+      // A table read in key ranges goes on with the next range, in key order.
+      const int next = ctx_.job.ranges != nullptr ? ctx_.job.ranges->Next() : 0;
+      if (next > 0) continue;
+      if (next < 0) return FetchFailed(skipped + counts.rowsExported + 1);
+      break;
+    }
     if (rc != SQL_SUCCESS) return FetchFailed(skipped + counts.rowsExported + 1);
     if (skipped + 1 < options.startRow) {
       ++skipped;

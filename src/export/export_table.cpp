@@ -16,6 +16,7 @@
 #include "ddl/ddl.h"
 #include "export/data_file.h"
 #include "export/export_report.h"
+#include "export/key_ranges.h"
 #include "loaders/loaders.h"
 #include "source/dbms_quirks.h"
 #include "source/names.h"
@@ -92,6 +93,8 @@ int CommitFiles(TableRun& ctx) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+}  // namespace
+
 // A column name in the statement sent to the source. MySQL and Access read a name in double
 // quotes as a text literal, which would export that text in place of the column's values:
 // there a name that needs quoting takes the source's own quotes. A name that would read as
@@ -112,6 +115,8 @@ std::string SourceColumnName(const OdbcSource& source, const std::string& name) 
   if (source.profile.columnQuote == '[') return "[" + name + "]";
   return quoted;
 }
+
+namespace {
 
 // Name and type of each column in the order the LOB-last statement must return them.
 struct ExpectedColumn {
@@ -138,6 +143,8 @@ bool SameColumns(const OdbcSource& source, const std::vector<ExpectedColumn>& ex
   return true;
 }
 
+}  // namespace
+
 // The table in the statement sent to the source: a name from the catalog selects exactly
 // that object; a name the user typed keeps the meaning it has in the source's SQL.
 std::string SourceTableName(const TableRun& ctx) {
@@ -146,6 +153,8 @@ std::string SourceTableName(const TableRun& ctx) {
   // A typed name is read in the dialect of the source's kind.
   return QuoteTypedName(ctx.source, table.currentTable, ctx.source.profile.kind);
 }
+
+namespace {
 
 // The SQL scripts a table of base name `base` writes: its DDL scripts when there is a target,
 // and the INSERT data file base.sql. One table's script name may be another's: base x writes
@@ -302,7 +311,9 @@ namespace {
 // (SQLite3 reals) is asked again for the same columns, those values through the source's
 // exact-value expression; the description stays the one of the statement as executed. A
 // statement of the user is read as a subquery, by its column names, when they are distinct.
-int ReadExactValues(TableRun& ctx, const std::string& executed) {
+int ReadExactValues(TableRun& ctx, std::string& executed) {
+  // A table read in key ranges reads its range of the same statement.
+  const std::string clause = ctx.job.table.currentTable.empty() ? std::string() : ctx.job.rangeClause;
   OdbcSource& source = ctx.source;
   bool any = false;
   for (const ColumnDesc& column : source.columns) any |= NeedsExactValueText(source, column);
@@ -331,9 +342,9 @@ int ReadExactValues(TableRun& ctx, const std::string& executed) {
   }
   sql += " from " + from;
   source.CloseStatement();
-  if (source.Execute(sql) != SQL_SUCCESS) {
+  if (source.Execute(sql + clause) != SQL_SUCCESS) {
     // The driver's digits, as before, rather than no rows.
-    if (source.Execute(executed) != SQL_SUCCESS) {
+    if (source.Execute(executed + clause) != SQL_SUCCESS) {
       ctx.console.Progress("Failed");
       ctx.console.ReportError(source.ErrorText());
       return -1;
@@ -342,6 +353,7 @@ int ReadExactValues(TableRun& ctx, const std::string& executed) {
     return 0;
   }
   for (ColumnDesc& column : source.columns) column.exactText = NeedsExactValueText(source, column);
+  executed = sql;
   return 0;
 }
 
@@ -366,13 +378,15 @@ int ExecuteQuery(TableRun& ctx) {
     return -1;
   }
 
-  if (RunStatement(ctx, sql) != 0) return -1;
+  // A table read in key ranges reads its first range (or its part) here.
+  const std::string clause = table.empty() ? std::string() : ctx.job.rangeClause;
+  if (RunStatement(ctx, sql + clause) != 0) return -1;
   if (ctx.options.placeLobsToEnd && !table.empty() && source.lobBeforeNonLob) {
     std::string lobLast = BuildLobLastSelect(ctx);
     std::vector<ExpectedColumn> expected = LobLastOrder(source);
     source.CloseStatement();
     source.ReleaseColumns();
-    if (RunStatement(ctx, lobLast) != 0) return -1;
+    if (RunStatement(ctx, lobLast + clause) != 0) return -1;
     // Every writer trusts the description: a statement that read anything but the table's
     // columns (a name the source took for something else) must not export.
     if (!SameColumns(source, expected)) {
@@ -384,6 +398,7 @@ int ExecuteQuery(TableRun& ctx) {
     sql = lobLast;
   }
   if (ReadExactValues(ctx, sql) != 0) return -1;
+  ctx.job.exportStatement = sql;
   ctx.console.Progress("Ok");
   return 0;
 }
@@ -441,6 +456,33 @@ void DataFileBaseName(TableState& table) {
 
 namespace {
 
+// A table's turn at claiming its output names in a run that exports tables side by side:
+// taken before the claim, passed after it, or when the table ends before it gets there.
+class NameTurn {
+ public:
+  explicit NameTurn(const TableRun& ctx) : turns_(ctx.nameTurns), order_(ctx.job.order) {}
+  ~NameTurn() { Pass(); }
+  NameTurn(const NameTurn&) = delete;
+  NameTurn& operator=(const NameTurn&) = delete;
+  void Take() {
+    if (turns_ == nullptr || taken_) return;
+    turns_->Wait(order_);
+    taken_ = true;
+  }
+  void Pass() {
+    if (turns_ == nullptr || passed_) return;
+    Take();
+    turns_->Pass(order_);
+    passed_ = true;
+  }
+
+ private:
+  NameTurns* turns_;
+  long order_;
+  bool taken_ = false;
+  bool passed_ = false;
+};
+
 // A table whose rows and scripts were all written joins the command scripts of the run.
 void NoteMovedTable(TableRun& ctx) {
   if (!ctx.options.HasTarget()) return;
@@ -450,10 +492,12 @@ void NoteMovedTable(TableRun& ctx) {
   moved.quotedName = OutputTableReference(ctx.source, table, ctx.options.target);
   moved.base = table.outFilesName;
   moved.dataExported = !ctx.options.ddlOnly;
-  moved.rowsExported = moved.dataExported ? ctx.job.counts.rowsExported : 0;
+  moved.rowsExported = moved.dataExported ? ctx.job.counts.LoadedRows() : 0;
   moved.keys = !table.steps.keys.empty();
   moved.foreignKeys = !table.steps.foreignKeys.empty();
   moved.indexes = !table.steps.indexes.empty();
+  moved.order = ctx.job.order;
+  ctx.job.moved = true;
   ctx.facts.AddMovedTable(std::move(moved));
 }
 
@@ -463,10 +507,18 @@ int ExportTable(TableRun& ctx) {
   const RunOptions& options = ctx.options;
   OdbcSource& source = ctx.source;
 
+  // A table read in key ranges (/SPLIT) finds them first; the ranges after the first start
+  // on their own connections once the export statement is known.
+  KeyRanges ranges(ctx);
+  ranges.Plan();
+  NameTurn turn(ctx);
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
+  ranges.Start();
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.job.table);
+  turn.Take();
   if (!ctx.job.table.currentTable.empty() && ClaimOutputNames(ctx) != 0) return Abandon(ctx);
+  turn.Pass();
   // Every output file name of the table, from here on read from the job.
   ctx.job.files = NameTableFiles(options, ctx.job.table.outFilesName);
   if (CheckDataFileName(ctx) != 0) return Abandon(ctx);

@@ -28,6 +28,13 @@ std::string BuildLobLastSelect(const TableRun& ctx);
 // the free query.
 void ResolveOutputNames(TableRun& ctx);
 
+// A column name as the statement sent to the source writes it (quoted where the source
+// would read it otherwise).
+std::string SourceColumnName(const OdbcSource& source, const std::string& name);
+
+// The current table as the statement sent to the source names it.
+std::string SourceTableName(const TableRun& ctx);
+
 // The table name a free query reads from: the word after the first "from", or "unknown".
 std::string QueryTableName(std::string_view query);
 

@@ -76,7 +76,8 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
 const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
   TableState& table = ctx.job.table;
-  std::string name = Format("%s.%ld", table.outFilesName.c_str(), table.lobCounter);
+  // A /PART run names its LOB files after its part, so that the parts' files never meet.
+  std::string name = Format("%s.%ld", PartFileName(options, table.outFilesName).c_str(), table.lobCounter);
   // SQL*Loader finds the file from the output directory, where the command file runs, on
   // Windows and Linux alike.
   table.lobFileName =
@@ -124,7 +125,8 @@ const std::string* LobPack::Write(TableRun& ctx, const ColumnDesc& column, int i
   const RunOptions& options = ctx.options;
   TableState& table = ctx.job.table;
   if (!file_.isOpen()) {
-    const std::string name = table.outFilesName + ".lob";
+    // A /PART run's file is named after its part, as its per-value files are.
+    const std::string name = PartFileName(options, table.outFilesName) + ".lob";
     // Named as the per-value files are: from the output directory for SQL*Loader.
     name_ = options.Target().lobFilesFromOutputDir ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name
                                                    : name;

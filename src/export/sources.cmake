@@ -2,6 +2,7 @@ list(APPEND TAVRO_SOURCES
   src/export/data_file.cpp
   src/export/export_report.cpp
   src/export/export_table.cpp
+  src/export/key_ranges.cpp
   src/export/lob_output.cpp
   src/export/value_encoder.cpp
   src/export/csv_encoder.cpp

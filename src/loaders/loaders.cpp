@@ -85,7 +85,7 @@ std::string TargetTableName(const LoaderContext& ctx) {
 // failure ends the batch file with a status that is not 0.
 void AppendBatchLoadChecks(LoaderContext& ctx, std::string& out) {
   const std::string table = CommandText(MessageTableName(ctx));
-  const long rows = ctx.job().counts.rowsExported;
+  const long rows = ctx.job().counts.LoadedRows();
   out += " > \"%TAVRO_LOAD_OUTPUT%\"\n";
   out += "set TAVRO_LOAD_STATUS=%errorlevel%\n";
   out += "type \"%TAVRO_LOAD_OUTPUT%\"\n";
@@ -261,7 +261,7 @@ std::string ImportStep(LoaderContext& ctx) {
 std::string ShellRowCheck(LoaderContext& ctx) {
   std::string count;
   if (ctx.writers.writeRowCount == nullptr || !ctx.writers.writeRowCount(ctx, count, TargetTableName(ctx))) return {};
-  const long rows = ctx.job().counts.rowsExported;
+  const long rows = ctx.job().counts.LoadedRows();
   const std::string table = MessageTableName(ctx);
   std::string out = "  loaded=$(" + count + ")\n";
   out += "  loaded=$(printf '%s' \"$loaded\" | tr -d ' \\t\\r\\n')\n";

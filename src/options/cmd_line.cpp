@@ -13,7 +13,7 @@ const char* const kOptionNames[] = {
     "/D",    "/U",      "/P",     "/T",    "/V",   "/S",     "/TF",    "/SF",
     "/EXC",  "/SROW",   "/CNROWS", "/TARGET", "/DIR", "/LOBDIR", "/OSN", "/OTN",
     "/OFN",  "/OTF",    "/EMPS",  "/DDL",  "/CDEL", "/DECPT", "/STDEL", "/LOBIN",
-    "/TABLST", "/R",    "/OPT",   "/OF",   "/NSTOP", "/LOG",  "/TRACE", "/MOVE", nullptr,
+    "/TABLST", "/R",    "/OPT",   "/OF",   "/NSTOP", "/LOG",  "/TRACE", "/MOVE", "/PAR",  "/SPLIT", "/PART", nullptr,
 };
 
 namespace {

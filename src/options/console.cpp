@@ -9,11 +9,45 @@
 
 namespace tavro {
 
+namespace {
+
+// The texts the calling thread holds back, when it exports a table beside others.
+thread_local Console::Capture* tCapture = nullptr;
+
+}  // namespace
+
+void Console::CaptureThread(Capture* capture) { tCapture = capture; }
+
+void Console::Emit(const Capture& capture) {
+  if (!capture.console.empty()) Print(capture.console);
+  if (!capture.log.empty()) LogText(capture.log);
+}
+
+const std::string& Console::OsErrorText(const std::string& context, int errorCode) {
+  if (tCapture != nullptr) {
+    thread_local OsError own;
+    return own.Text(context, errorCode);
+  }
+  return osError_.Text(context, errorCode);
+}
+
+LiveProgress& Console::live() {
+  if (tCapture != nullptr) {
+    thread_local LiveProgress quiet(false);
+    return quiet;
+  }
+  return live_;
+}
+
 Console::Console(const RunOptions& options) : options_(options), live_(isatty(STDOUT_FILENO) == 1) {}
 
 Console::~Console() { live_.Clear(); }
 
 void Console::Print(const std::string& text) {
+  if (tCapture != nullptr) {
+    tCapture->console += text;
+    return;
+  }
   if (live_.terminal()) {
     live_.Clear();
     live_.NoteText(text);
@@ -28,6 +62,10 @@ void Console::Progress(const std::string& text) {
 }
 
 void Console::LogText(const std::string& text) {
+  if (tCapture != nullptr) {
+    tCapture->log += text;
+    return;
+  }
   if (!log_.isOpen()) {
     // The log lives in the output directory: made (with its parents) before the first open,
     // so that the log holds the run from its first line.
@@ -65,7 +103,7 @@ void Console::LogText(const std::string& text) {
 void Console::TraceText(const std::string& text) {
   if (!options_.trace) return;
   LogText(text);
-  log_.Flush();
+  if (tCapture == nullptr) log_.Flush();
 }
 
 void Console::ReportError(const std::string& text) {

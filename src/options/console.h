@@ -36,13 +36,23 @@ class Console {
   void Print(const std::string& text);
 
   // OS error text of errno (captured by the caller right after the failing call).
-  const std::string& OsErrorText(const std::string& context, int errorCode) {
-    return osError_.Text(context, errorCode);
-  }
+  const std::string& OsErrorText(const std::string& context, int errorCode);
 
   bool logOpen() const { return log_.isOpen(); }
-  // The live progress of the long steps; it shows only on a terminal.
-  LiveProgress& live() { return live_; }
+  // The live progress of the long steps; it shows only on a terminal, and never for a
+  // thread whose texts are held (Capture).
+  LiveProgress& live();
+
+  // The texts of a table exported beside others, held until the run shows that table's
+  // block whole, in the order of the table list: what goes to the console and to the log.
+  struct Capture {
+    std::string console;
+    std::string log;
+  };
+  // From here on the calling thread's texts go into capture instead (nullptr: written again).
+  static void CaptureThread(Capture* capture);
+  // Writes what a thread held: the console's texts, then the log's.
+  void Emit(const Capture& capture);
 
   // Closes the log at the end of the run. Returns -1 when a write to the log or the close
   // failed, so the log is not whole; LogFailureText then says what failed.

@@ -100,6 +100,18 @@ void LiveProgress::Draw(const std::string& text) {
   Write(bytes);
 }
 
+void LiveProgress::Show(const std::string& text) {
+  if (!terminal_) return;
+  const int width = TerminalWidth();
+  const int room = width - column_ - 1;
+  if (room <= 4) return;
+  if (static_cast<int>(text.size()) <= room) {
+    Draw(text);
+  } else {
+    Draw(text.substr(0, static_cast<size_t>(room - 3)) + "...");
+  }
+}
+
 void LiveProgress::Clear() {
   if (drawn_ == 0) return;
   std::string bytes(drawn_, '\b');

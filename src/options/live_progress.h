@@ -31,6 +31,10 @@ class LiveProgress {
   // times a second.
   [[nodiscard]] long Tick(long rows);
 
+  // Shows text as the live text (cut to the terminal's width), for a step that counts no
+  // rows of its own: the tables a parallel run has in hand.
+  void Show(const std::string& text);
+
   // Erases the live text, if any (the console calls it before it writes).
   void Clear();
   // The console's text as written, to know the column the live text starts in.

@@ -76,6 +76,7 @@ bool FormatOk(const std::string& v) { return IsWord(v, kFormats); }
 bool NonFiniteOk(const std::string& v) { return IsWord(v, kNonFinite); }
 bool StartRowOk(const std::string& v) { return IsCount(v, 1); }
 bool CountOk(const std::string& v) { return IsCount(v, 0); }
+bool StreamsOk(const std::string& v) { return IsCount(v, 1) && std::strtol(v.c_str(), nullptr, 10) <= kMaxStreams; }
 
 std::string TargetText() { return "one of " + WordList(kTargets) + " (in any case)"; }
 std::string FormatText() { return "one of " + WordList(kFormats) + " (in any case)"; }
@@ -83,6 +84,7 @@ std::string NonFiniteText() { return WordList(kNonFinite) + " (in any case)"; }
 std::string StartRowText() { return "a whole number, 1 or more"; }
 std::string CountText() { return "a whole number, 0 or more"; }
 std::string CharText() { return kCharAccepts; }
+std::string StreamsText() { return Format("a whole number from 1 to %ld", kMaxStreams); }
 
 const ValueRule kRules[] = {
     {"/TARGET", "common", "target", kTextKeyBuffer, TargetOk, TargetText},
@@ -93,6 +95,9 @@ const ValueRule kRules[] = {
     {"/DECPT", "data", "decimal_point", kTextKeyBuffer, IsCharText, CharText},
     {"/STDEL", "ddl", "statement_delimiter", kTextKeyBuffer, IsCharText, CharText},
     {"/R", "common", "prefetchrows", kShortKeyBuffer, CountOk, CountText},
+    {"/PAR", "common", "parallel", kShortKeyBuffer, StreamsOk, StreamsText},
+    {"/SPLIT", "data", "split", kShortKeyBuffer, StreamsOk, StreamsText},
+    {"/PART", nullptr, nullptr, 0, StreamsOk, StreamsText},
     {nullptr, "ddl", "insert_commit_count", kShortKeyBuffer, CountOk, CountText},
     {nullptr, "data", "nonfinite", kShortKeyBuffer, NonFiniteOk, NonFiniteText},
 };

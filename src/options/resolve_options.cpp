@@ -89,6 +89,39 @@ std::string CharText(char c) { return c == '\0' ? std::string() : std::string(1,
 
 }  // namespace
 
+namespace {
+
+// How /SPLIT and /PART go with the other options. /SPLIT on the command line with a
+// statement (which has no key to split by), or with /SROW or /CNROWS (rows counted across
+// ranges read at once), is refused; [data] split leaves such a run in one stream.
+int CheckSplitOptions(const CmdLine& cmdLine, RunOptions& o, Console& console) {
+  const std::string* split = cmdLine.Value("/SPLIT");
+  const bool splitGiven = split != nullptr && !split->empty();
+  const bool rowsGiven = cmdLine.Value("/SROW") != nullptr || cmdLine.Value("/CNROWS") != nullptr;
+  if (o.split > 1 && (o.selectStatement || rowsGiven)) {
+    if (splitGiven || o.part > 0) {
+      console.ReportError(o.selectStatement
+                              ? "Parameter /SPLIT cannot be used with /S or /SF: a statement has no key to split by."
+                              : "Parameter /SPLIT cannot be used with /SROW or /CNROWS: the ranges are read at once.");
+      return -1;
+    }
+    o.split = 1;
+  }
+  if (o.part > 0 && o.split < 2) {
+    console.ReportError(Format("Parameter /PART=%ld needs /SPLIT=n (or [data] split=n) with n of 2 or more.", o.part));
+    return -1;
+  }
+  if (o.part > o.split) {
+    console.ReportError(Format("Parameter /PART=%ld is not valid: the value must be a whole number from 1 to %ld "
+                               "(/SPLIT=%ld).",
+                               o.part, o.split, o.split));
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Console& console) {
   if (o.argCount == 1) {
     PrintUsage();
@@ -208,6 +241,15 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
     std::string text = OptionOrKey(cmdLine, settings, "/R", "common", "prefetchrows", kShortKeyBuffer);
     if (!text.empty()) ParseLong(text, o.prefetchRows);
   }
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/PAR", "common", "parallel", kShortKeyBuffer);
+    if (!text.empty()) ParseLong(text, o.parallel);
+  }
+  {
+    std::string text = OptionOrKey(cmdLine, settings, "/SPLIT", "data", "split", kShortKeyBuffer);
+    if (!text.empty()) ParseLong(text, o.split);
+    if (const std::string* v = cmdLine.Value("/PART"); v != nullptr && !v->empty()) ParseLong(*v, o.part);
+  }
   for (auto [key, field] : {std::pair<const char*, long*>{"login_timeout", &o.loginTimeout},
                             std::pair<const char*, long*>{"query_timeout", &o.queryTimeout}}) {
     // Seconds the source may take to answer; a value that is not a number is no setting.
@@ -257,6 +299,7 @@ int ResolveOptions(CmdLine& cmdLine, const Settings& settings, RunOptions& o, Co
 
   // Values the run could not use as given are refused before anything is connected.
   if (CheckOutputDirectories(o, console) != 0 || CheckOptionValues(cmdLine, settings, console) != 0) return -1;
+  if (CheckSplitOptions(cmdLine, o, console) != 0) return -1;
   if ((o.tableFileName && o.listFileName) || (o.tableSpec && o.tableFileName)) {
     console.ReportError("Incompatible parameters in the command prompt");
     return -1;

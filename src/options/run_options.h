@@ -15,6 +15,9 @@
 
 namespace tavro {
 
+// The most streams (/PAR) a run opens: each is a connection to the source.
+constexpr long kMaxStreams = 64;
+
 struct RunOptions {
   int argCount = 0;                           // arguments, program name included
   std::string dataSource;                     // /D, [common] dsn; required
@@ -59,6 +62,13 @@ struct RunOptions {
   bool db2ShortTimestamp = false;             // [db2] short_timestamp
   bool mssqlShortDatetime = false;            // [mssql] short_datetime
   bool sqlplusExitCmd = true;                 // [oracle] sqlplus_exit_cmd
+  // Tables exported at once, each on a connection of its own: /PAR, [common] parallel.
+  long parallel = 1;
+  // Key ranges a table with an integer key is read in, each on a connection of its own:
+  // /SPLIT, [data] split; 1 reads every table in one stream.
+  long split = 1;
+  // Only this key range (from 1) of split, into a part file: /PART; 0 for every range.
+  long part = 0;
   long startRow = 1;                          // /SROW
   long rowCount = -1;                         // /CNROWS; -1 all rows
   long insertCommitCount = 0;                 // [ddl] insert_commit_count

@@ -21,4 +21,13 @@ TableFiles NameTableFiles(const RunOptions& options, const std::string& base) {
   return files;
 }
 
+std::string PartFileName(const RunOptions& options, const std::string& name) {
+  if (options.part <= 0) return name;
+  const std::string part = ".part" + std::to_string(options.part) + "of" + std::to_string(options.split);
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == 0) return name + part;
+  return name.substr(0, dot) + part + name.substr(dot);
+}
+
 }  // namespace tavro

@@ -27,4 +27,9 @@ struct TableFiles {
 // The names, relative to the output directory.
 TableFiles NameTableFiles(const RunOptions& options, const std::string& base);
 
+// The name of the part a /PART run writes in place of the file name: ".part<k>of<n>" before
+// its extension (people.txt: people.part2of4.txt), or after a name without one (the base
+// of the LOB files: people.part2of4.0). name itself without /PART.
+std::string PartFileName(const RunOptions& options, const std::string& name);
+
 }  // namespace tavro

@@ -142,6 +142,35 @@ SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convert
   return SQL_SUCCESS;
 }
 
+SQLRETURN ExportCursor::AdoptStatement(StmtHandle handle) {
+  if (stmt) (void)SQLFreeStmt(stmt.get(), SQL_UNBIND);
+  stmt = std::move(handle);
+  stmtOpen = static_cast<bool>(stmt);
+  auto listed = [](const std::vector<size_t>& list, size_t i) {
+    return std::find(list.begin(), list.end(), i) != list.end();
+  };
+  for (size_t i = 0; i < columns.size(); ++i) {
+    ColumnDesc& c = columns[i];
+    if (c.excluded || c.isLob) continue;
+    const SQLUSMALLINT number = static_cast<SQLUSMALLINT>(i + 1);
+    SQLRETURN rc;
+    // The same C types and buffers as BindColumns chose.
+    if (listed(bitColumns_, i)) {
+      rc = SQLBindCol(stmt.get(), number, SQL_C_BINARY, c.bitBytes, sizeof c.bitBytes, &c.indicator);
+    } else if (listed(formattedFloatColumns_, i)) {
+      rc = SQLBindCol(stmt.get(), number, SQL_C_DOUBLE, &c.doubleValue, sizeof c.doubleValue, &c.indicator);
+    } else {
+      rc = SQLBindCol(stmt.get(), number, SQL_C_CHAR, c.buffer.data(), static_cast<SQLLEN>(c.buffer.size()),
+                      &c.indicator);
+    }
+    if (rc != SQL_SUCCESS) {
+      connection_.CaptureDiagnostics(3, stmt.get());
+      return rc;
+    }
+  }
+  return SQL_SUCCESS;
+}
+
 // A value read as exact text: a float the system formats becomes its text (one that reads
 // back as the same number); any other keeps its digits, in the shortest text that has them.
 // A text that is no number (SQLite3 keeps any text in any column) stays as it is.

@@ -40,6 +40,10 @@ class ExportCursor {
   // --- binding and fetching -----------------------------------------------------------
   // Binds every column of the description; excluded columns are skipped.
   SQLRETURN BindColumns(const std::string* excludeList, bool convertFloats);
+  // Goes on reading from handle, a statement executed (on any connection) with the same
+  // result columns: the current statement is dropped and the columns are bound again to
+  // the buffers of the description's binding. Failures set errorText.
+  SQLRETURN AdoptStatement(StmtHandle handle);
   // 0 a row, SQL_NO_DATA no more rows, anything else a failure (errorText set).
   SQLRETURN Fetch();
   // Next chunk of LOB column index (from 0) into its buffer; cType -1 means the column's own

@@ -23,6 +23,9 @@ struct RunContext {
   RunFacts& facts;       // what the run learns from all its tables
   NameList& tables;      // the selected tables
   const Settings& settings;  // tavro.ini, for the keys the writers read themselves
+  // For tables exported side by side: the order in which they claim their output names
+  // (none in a sequential run, where the order is the run's own).
+  NameTurns* nameTurns = nullptr;
 };
 
 // The steps of one table: the run's shared parts and the table's own job.

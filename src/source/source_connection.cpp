@@ -3,6 +3,7 @@
 #include "source/source_connection.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/text.h"
 
@@ -66,6 +67,10 @@ std::string ConnectionValue(const std::string& value) {
 
 SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::string& user,
                                     const std::string& password, long loginTimeout, long queryTimeout) {
+  // Not every driver may connect from two threads at once (psqlODBC sets the process's
+  // locale while it connects): a run with several connections opens them one at a time.
+  static std::mutex connecting;
+  std::lock_guard<std::mutex> lock(connecting);
   SQLRETURN rc = dbc_.Alloc(env_.get());
   if (rc != SQL_SUCCESS) return rc;
   const SQLHDBC dbc = dbc_.get();

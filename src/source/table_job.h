@@ -23,6 +23,8 @@ struct ListedTable {
   std::string nameCut;  // TableState::nameCut for a name the catalog gave cut
 };
 
+class KeyRanges;  // the key ranges of a split table (export/key_ranges.h)
+
 struct TableJob {
   TableState table;     // names and scripts written
   TableFiles files;     // every output file name; set once the base name is claimed
@@ -31,6 +33,14 @@ struct TableJob {
   // The format of this table's data file: the resolved format, or for an AUTO run the
   // format settled by its first table (AUTO until one has).
   OutFormat format = kFormatCsv;
+  long order = 0;       // the table's place in the table list (from 1); 0 for the free query
+  bool moved = false;   // the table joined the command scripts of the run
+  // A table read in key ranges (/SPLIT): what the export statement ends with for the first
+  // range read (or the only one, /PART), the statement without it, and the ranges read on
+  // the other connections; empty and null for a table read in one stream.
+  std::string rangeClause;
+  std::string exportStatement;
+  KeyRanges* ranges = nullptr;
 };
 
 // A fresh job for listed (empty for the free query) in a run with options and facts: the

@@ -254,6 +254,38 @@ row 1
   EXPECT_TRUE(std::regex_search(summary_, summary)) << summary_;
 }
 
+// Tables exported side by side (/PAR): on a terminal whatever the live line showed of the
+// running tables is gone, the screen is the file run's (each table's block whole, in list
+// order), and the summary names every table.
+TEST_F(ProgressTest, ParallelRunLeavesTheScreenOfTheFileRun) {
+  WriteFile(dir_.File("db2.fixture"), R"(
+dbms_name DB2/LINUXX8664
+dbms_version 11.05.0900
+database_name SAMPLE
+
+statement select * from T1
+column A type=SQL_INTEGER size=10
+row 1
+row 2
+
+statement select * from T2
+column A type=SQL_INTEGER size=10
+row 1
+
+statement select * from T3
+column A type=SQL_INTEGER size=10
+row 3
+)");
+  odbc_.AddTestDsn("db2_src", dir_.File("db2.fixture"));
+  RunBoth({"/D=db2_src", "/T=T1,T2,T3", "/DIR=out", "/PAR=3"});
+
+  EXPECT_EQ(0, file_.status) << file_.out;
+  ExpectSameAsFileRun({"t1.txt", "t2.txt", "t3.txt"});
+  static const std::regex summary("\nT1 +Ok +2 +[0-9.]+\nT2 +Ok +1 +[0-9.]+\nT3 +Ok +1 +[0-9.]+\n3 tables: 3 Ok, 0 failed; "
+                                  "4 rows; ");
+  EXPECT_TRUE(std::regex_search(summary_, summary)) << summary_;
+}
+
 // The live text keeps to the cursor's line: it gets shorter on a narrow terminal, and is
 // left out where not even the count fits.
 TEST(LiveProgressText, FitsTheTerminalLine) {

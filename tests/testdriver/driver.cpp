@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -101,21 +102,33 @@ std::unordered_set<const void*>& Live() {
   return handles;
 }
 
+// The sets are shared by every connection of the process, which a run may use from several
+// threads at once.
+std::mutex& LiveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 template <typename T>
 T* As(SQLHANDLE handle) {
+  std::lock_guard<std::mutex> lock(LiveMutex());
   return Live<T>().count(handle) ? static_cast<T*>(handle) : nullptr;
 }
 
 template <typename T>
 T* Track(std::unique_ptr<T> object) {
   T* raw = object.release();
+  std::lock_guard<std::mutex> lock(LiveMutex());
   Live<T>().insert(raw);
   return raw;
 }
 
 template <typename T>
 void Release(T* object) {
-  Live<T>().erase(object);
+  {
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    Live<T>().erase(object);
+  }
   delete object;
 }
 

@@ -1,0 +1,277 @@
+#include "export/key_ranges.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <utility>
+
+#include "core/text.h"
+#include "export/export_table.h"
+#include "source/catalog_rows.h"
+
+namespace tavro {
+
+// A range after the first: its own connection, and the range's statement executed there.
+struct KeyRanges::Range {
+  OdbcSource source;
+  std::thread thread;
+  bool connected = false;
+  std::string error;  // why the connection or the statement failed; "" when it ran
+};
+
+namespace {
+
+bool IsIntegerKeyType(SQLSMALLINT type, SQLULEN size, SQLSMALLINT digits) {
+  switch (type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+      return true;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      // A whole number that fits 64 bits (an Oracle NUMBER(10), a DB2 DECIMAL(12,0)).
+      return digits == 0 && size > 0 && size <= 18;
+    default:
+      return false;
+  }
+}
+
+// The single-column primary key and single-column unique keys of the current table, in
+// that order.
+std::vector<std::string> KeyCandidates(TableRun& ctx) {
+  OdbcSource& source = ctx.source;
+  const TableState& table = ctx.job.table;
+  // The catalog queries ask for a listed table in the catalog's own spelling.
+  if (table.fromCatalog) {
+    source.SetListedTable(table.currentTable, table.catalogOwner, table.catalogName);
+  } else {
+    source.SetListedTable(std::string(), std::string(), std::string());
+  }
+  std::vector<std::string> candidates;
+  {
+    PrimaryKeyRow row;
+    SQLRETURN rc = source.QueryPrimaryKey(table.currentTable, row);
+    std::vector<std::string> columns;
+    SQLSMALLINT previous = -1;
+    while (rc >= 0 && rc != SQL_NO_DATA) {
+      rc = source.FetchPrimaryKey();
+      if (rc < 0 || rc == SQL_NO_DATA) break;
+      if (row.KEY_SEQ == previous || source.MatchesQualifiedName(table.currentTable, row.TABLE_SCHEM, row.TABLE_NAME,
+                                                                  row.TABLE_SCHEMLength, row.TABLE_NAMELength) != 0) {
+        continue;
+      }
+      previous = row.KEY_SEQ;
+      columns.emplace_back(row.COLUMN_NAME);
+    }
+    source.CloseCatalogQuery();
+    if (columns.size() == 1) candidates.push_back(columns.front());
+  }
+  {
+    UniqueKeyRow row;
+    SQLRETURN rc = source.QueryUniqueKeys(table.currentTable, row);
+    std::vector<std::pair<std::string, std::vector<std::string>>> keys;
+    while (rc >= 0 && rc != SQL_NO_DATA) {
+      rc = source.FetchCatalogRow();
+      if (rc < 0 || rc == SQL_NO_DATA) break;
+      if (keys.empty() || keys.back().first != row.CONSTRAINT_NAME) keys.push_back({row.CONSTRAINT_NAME, {}});
+      keys.back().second.emplace_back(row.COLUMN_NAME);
+    }
+    source.CloseCatalogQuery();
+    for (const auto& [name, columns] : keys) {
+      if (columns.size() == 1) candidates.push_back(columns.front());
+    }
+  }
+  source.SetErrorText(std::string());
+  return candidates;
+}
+
+// The type of the first result column of sql, which reads no row: true for a whole number.
+bool ReadsIntegers(OdbcSource& source, const std::string& sql) {
+  StmtHandle handle;
+  if (source.AllocStatement(handle) != SQL_SUCCESS) return false;
+  if (!SucceededWithInfo(SQLExecDirect(handle.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) return false;
+  SQLCHAR name[256];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT type = 0;
+  SQLULEN size = 0;
+  SQLSMALLINT digits = 0;
+  SQLSMALLINT nullable = 0;
+  if (!SucceededWithInfo(SQLDescribeCol(handle.get(), 1, name, sizeof name, &nameLength, &type, &size, &digits,
+                                        &nullable))) {
+    return false;
+  }
+  return IsIntegerKeyType(type, size, digits);
+}
+
+// The smallest and largest value of the one-row result of sql; false when it cannot be read
+// or the table has no rows (empty true then).
+bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
+  empty = false;
+  StmtHandle handle;
+  if (source.AllocStatement(handle) != SQL_SUCCESS) return false;
+  if (!SucceededWithInfo(SQLExecDirect(handle.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) return false;
+  if (!SucceededWithInfo(SQLFetch(handle.get()))) return false;
+  SQLBIGINT values[2] = {0, 0};
+  SQLLEN indicators[2] = {0, 0};
+  for (SQLUSMALLINT i = 0; i < 2; ++i) {
+    if (!SucceededWithInfo(SQLGetData(handle.get(), i + 1, SQL_C_SBIGINT, &values[i], 0, &indicators[i]))) return false;
+  }
+  if (indicators[0] == SQL_NULL_DATA || indicators[1] == SQL_NULL_DATA) {
+    empty = true;
+    return false;
+  }
+  low = values[0];
+  high = values[1];
+  return low <= high;
+}
+
+// The rows of the table, for a /PART run's load scripts; -1 when they cannot be counted.
+long CountRows(OdbcSource& source, const std::string& table) {
+  StmtHandle handle;
+  if (source.AllocStatement(handle) != SQL_SUCCESS) return -1;
+  const std::string sql = "select count(*) from " + table;
+  if (!SucceededWithInfo(SQLExecDirect(handle.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) return -1;
+  if (!SucceededWithInfo(SQLFetch(handle.get()))) return -1;
+  SQLBIGINT count = 0;
+  SQLLEN indicator = 0;
+  if (!SucceededWithInfo(SQLGetData(handle.get(), 1, SQL_C_SBIGINT, &count, 0, &indicator)) ||
+      indicator == SQL_NULL_DATA) {
+    return -1;
+  }
+  return static_cast<long>(count);
+}
+
+}  // namespace
+
+KeyRanges::KeyRanges(TableRun& ctx) : ctx_(ctx) {}
+
+KeyRanges::~KeyRanges() {
+  // A statement of a range's connection goes before that connection does.
+  if (current_ > 0) ctx_.source.CloseStatement();
+  ctx_.job.ranges = nullptr;
+  for (const std::unique_ptr<Range>& range : ranges_) {
+    if (range->thread.joinable()) range->thread.join();
+    if (range->connected) (void)range->source.Disconnect();
+    (void)range->source.FreeEnv();
+  }
+}
+
+void KeyRanges::OneStream(const std::string& why) {
+  const RunOptions& options = ctx_.options;
+  std::string text = "\nThe table is read in one stream: " + why;
+  if (options.part > 0) {
+    // The other parts hold nothing of it, so that the parts together hold every row once.
+    text += options.part == 1 ? Format("; part 1 of %ld holds every row", options.split)
+                              : Format("; part %ld of %ld holds none", options.part, options.split);
+    if (options.part > 1) ctx_.job.rangeClause = " WHERE 1 = 0";
+  }
+  ctx_.console.LogText(text);
+}
+
+void KeyRanges::Plan() {
+  const RunOptions& options = ctx_.options;
+  if (options.split < 2 || options.ddlOnly || ctx_.job.table.currentTable.empty() ||
+      !ctx_.job.table.nameCut.empty()) {
+    return;
+  }
+  OdbcSource& source = ctx_.source;
+  const std::string table = SourceTableName(ctx_);
+  // The load scripts of a part check the rows of the whole table, loaded from the parts joined.
+  if (options.part > 0) ctx_.job.counts.tableRows = CountRows(source, table);
+  std::string column;
+  for (const std::string& candidate : KeyCandidates(ctx_)) {
+    const std::string quoted = SourceColumnName(source, candidate);
+    if (ReadsIntegers(source, "select " + quoted + " from " + table + " where 1 = 0")) {
+      column = candidate;
+      key_ = quoted;
+      break;
+    }
+  }
+  if (key_.empty()) {
+    OneStream("it has no single-column integer primary or unique key");
+    return;
+  }
+  long long low = 0;
+  long long high = 0;
+  bool empty = false;
+  if (!ReadBounds(source, "select min(" + key_ + "), max(" + key_ + ") from " + table, low, high, empty)) {
+    OneStream(empty ? "it has no rows" : "the smallest and largest values of its key " + column + " cannot be read");
+    return;
+  }
+  // Ranges of equal width between the bounds; the first also takes what sorts before them
+  // (NULL), the last what sorts after them, so that every row is in one range.
+  const __int128 span = static_cast<__int128>(high) - low + 1;
+  const long count = span < options.split ? static_cast<long>(span) : options.split;
+  if (count < 2) {
+    OneStream(Format("its key %s holds one value", column.c_str()));
+    return;
+  }
+  std::vector<long long> bounds;
+  for (long i = 1; i < count; ++i) bounds.push_back(static_cast<long long>(low + span * i / count));
+  const std::string order = " ORDER BY " + key_;
+  for (long i = 0; i < count; ++i) {
+    std::string clause;
+    if (i == 0) {
+      clause = Format(" WHERE (%s < %lld OR %s IS NULL)", key_.c_str(), bounds.front(), key_.c_str());
+    } else if (i + 1 == count) {
+      clause = Format(" WHERE %s >= %lld", key_.c_str(), bounds.back());
+    } else {
+      clause = Format(" WHERE %s >= %lld AND %s < %lld", key_.c_str(), bounds[i - 1], key_.c_str(), bounds[i]);
+    }
+    clauses_.push_back(clause + order);
+  }
+  if (options.part > 0) {
+    if (options.part > count) {
+      ctx_.job.rangeClause = " WHERE 1 = 0";
+      ctx_.console.LogText(Format("\nPart %ld of %ld: none of the rows (the key %s holds %ld values)", options.part,
+                                  options.split, column.c_str(), count));
+      return;
+    }
+    ctx_.job.rangeClause = clauses_[static_cast<size_t>(options.part - 1)];
+    ctx_.console.LogText(Format("\nPart %ld of %ld: the rows%s", options.part, options.split,
+                                ctx_.job.rangeClause.c_str()));
+    clauses_.clear();
+    return;
+  }
+  ctx_.job.rangeClause = clauses_.front();
+  ctx_.console.LogText(Format("\nRead in %ld key ranges of %s (%lld to %lld), each on a connection of its own", count,
+                              column.c_str(), low, high));
+}
+
+void KeyRanges::Start() {
+  if (clauses_.size() < 2) return;
+  const RunOptions& options = ctx_.options;
+  for (size_t i = 1; i < clauses_.size(); ++i) {
+    ranges_.push_back(std::make_unique<Range>());
+    Range& range = *ranges_.back();
+    const std::string sql = ctx_.job.exportStatement + clauses_[i];
+    range.thread = std::thread([&range, &options, sql] {
+      (void)range.source.AllocEnv();
+      if (range.source.Connect(options.dataSource, options.userName, options.password, options.loginTimeout,
+                               options.queryTimeout) < 0) {
+        range.error = "Connecting to " + options.dataSource + ": " + range.source.ErrorText();
+        return;
+      }
+      range.connected = true;
+      if (range.source.Execute(sql) != SQL_SUCCESS) range.error = range.source.ErrorText();
+    });
+  }
+  ctx_.job.ranges = this;
+}
+
+int KeyRanges::Next() {
+  if (current_ >= ranges_.size()) return 0;
+  Range& range = *ranges_[current_];
+  ++current_;
+  if (range.thread.joinable()) range.thread.join();
+  if (!range.error.empty()) {
+    ctx_.source.SetErrorText(Format("Key range %zu of %zu: ", current_ + 1, clauses_.size()) + range.error);
+    return -1;
+  }
+  range.source.stmtOpen = false;
+  if (ctx_.source.AdoptStatement(std::move(range.source.stmt)) != SQL_SUCCESS) return -1;
+  return 1;
+}
+
+}  // namespace tavro
