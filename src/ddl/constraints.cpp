@@ -148,6 +148,7 @@ bool IsSelectedTable(const NameList& tables, const std::string& owner, const std
 // largest of them.
 std::string AutoIncrementText(const TableRun& ctx, const std::string& ddlTableName) {
   std::string text;
+  if (!ctx.options.Target().numbersLeadingKeyColumn) return text;
   const TypeMapContext types{ctx.source, ctx.options.clobConversionType};
   for (const ColumnDesc& c : ctx.source.columns) {
     if (!c.carryAutoIncrement || c.excluded) continue;

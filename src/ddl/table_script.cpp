@@ -341,9 +341,23 @@ void ReadSqliteAutoIncrement(TableRun& ctx) {
 
 // The MySQL target numbers a column as the source does when it leads the primary key (MySQL
 // numbers only a column that leads a key, and only one); the constraints script gives it
-// AUTO_INCREMENT after the key. Any other numbered column keeps its note.
+// AUTO_INCREMENT after the key. A target with an identity clause numbers every integer
+// column the source numbers, key or not, in its CREATE TABLE. Any other numbered column
+// keeps its note.
 void DecideAutoIncrement(TableRun& ctx) {
   OdbcSource& source = ctx.source;
+  const TargetDbms& target = ctx.options.Target();
+  if (target.identityClause != nullptr) {
+    const TypeMapContext types{source, ctx.options.clobConversionType};
+    for (ColumnDesc& c : source.columns) {
+      if (!c.autoIncrement || c.excluded || !IsIntegerType(c.sqlType)) continue;
+      const std::string type = c.ownType.empty() ? MapColumnType(ctx.options.target, c, types) : c.ownType;
+      for (size_t i = 0; i < target.identityTypes.count; ++i) {
+        if (EqualsNoCase(type, target.identityTypes.words[i])) c.carryAutoIncrement = true;
+      }
+    }
+    return;
+  }
   if (!ctx.options.Target().numbersLeadingKeyColumn || ctx.job.table.currentTable.empty()) return;
   bool any = false;
   for (const ColumnDesc& c : source.columns) any = any || (c.autoIncrement && !c.excluded);
@@ -463,6 +477,7 @@ std::string CreateTableText(const TableRun& ctx, const std::string& ddlTableName
     text += QuoteIdentifier(c.name, options.target);
     text += ' ';
     text += c.ownType.empty() ? types[k] : c.ownType;
+    if (c.carryAutoIncrement && options.Target().identityClause != nullptr) text += options.Target().identityClause;
     if (c.defaultLength != -1) text += " DEFAULT " + c.defaultText;
     if (c.nullable == SQL_NO_NULLS || c.catalogNotNull) text += " NOT NULL";
     // The last included column is the one at lastColumn.

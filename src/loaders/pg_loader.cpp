@@ -53,9 +53,39 @@ std::string RunFile(const LoaderContext& ctx, const std::string& file) {
   return text + " -f " + ctx.PathArg(file);
 }
 
+// A statement as one word of the command line: in the batch file in double quotes.
+std::string QueryWord(const LoaderContext& ctx, const std::string& query) {
+  return ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+}
+
+// After the rows are in, in the same transaction: the sequence of each column the table
+// script made an identity goes on after the largest value loaded (at 1 for an empty table),
+// so that a row inserted without it gets the next number. The table is named as CREATE TABLE
+// names it, inside the text pg_get_serial_sequence parses as a name; the column there is
+// taken as it is spelt.
+std::string ContinueNumbering(const LoaderContext& ctx) {
+  const RunContext& run = ctx.run;
+  const DbmsKind target = run.options.target;
+  const std::string table = OutputTableReference(run.source, ctx.job().table, target);
+  std::string text;
+  const int last = ctx.job().table.lastColumn;
+  for (int i = 0; i < last && i < static_cast<int>(run.source.columns.size()); ++i) {
+    const ColumnDesc& column = run.source.columns[static_cast<size_t>(i)];
+    if (column.excluded || !column.carryAutoIncrement) continue;
+    const std::string quoted = QuoteIdentifier(column.name, target);
+    const std::string query = "SELECT setval(pg_get_serial_sequence('" + DoubleChar(table, '\'') + "', '" +
+                              DoubleChar(column.name, '\'') + "'), coalesce(max(" + quoted + "), 0) + 1, false) FROM " +
+                              table;
+    text += " -c " + QueryWord(ctx, query);
+  }
+  return text;
+}
+
 void WriteScriptCommand(const LoaderContext& ctx, std::string& out, const std::string& script) {
   out += "the PostgreSQL utility psql\n\n";
   out += RunFile(ctx, script);
+  // The INSERT statements of the table are its load.
+  if (ctx.tableJob != nullptr && ctx.format() == kFormatIns && script == ctx.dataFile) out += ContinueNumbering(ctx);
 }
 
 // A one-character COPY option value as a string literal.
@@ -88,7 +118,7 @@ std::string CopyText(const LoaderContext& ctx) {
 
 void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
   out += "the COPY command of psql\n\n";
-  out += RunFile(ctx, ctx.loaderFile());
+  out += RunFile(ctx, ctx.loaderFile()) + ContinueNumbering(ctx);
   (void)WriteSideFile(ctx, CopyText(ctx), "Creating COPY script file", "Writing COPY script file");
 }
 
@@ -96,8 +126,7 @@ void WriteLoadCommand(LoaderContext& ctx, std::string& out) {
 bool WriteRowCount(const LoaderContext& ctx, std::string& out, const std::string& table) {
   out += Client(ctx) + " -A -t";
   const std::string query = "SELECT COUNT(*) FROM " + table;
-  out += " -c ";
-  out += ctx.posix() ? ShellWord(query) : "\"" + CommandText(query) + "\"";
+  out += " -c " + QueryWord(ctx, query);
   return true;
 }
 

@@ -37,7 +37,7 @@ struct ColumnDesc {
   SQLLEN defaultLength = -1;     // -1 none
   std::string commentText;       // column comment (catalog)
   bool autoIncrement = false;     // the source numbers it (AUTO_INCREMENT, identity, serial)
-  bool carryAutoIncrement = false;  // the MySQL target numbers it too: it leads the primary key
+  bool carryAutoIncrement = false;  // the target numbers it too (MySQL: it leads the primary key)
   std::string ownType;           // a MySQL-family ENUM, SET, YEAR or geometry type, as the source has it
   bool catalogNotNull = false;   // the catalog's column row says NOT NULL (its description may not)
   std::string uncarriedDefault;  // a default the target cannot run as the source wrote it (catalog)

@@ -158,6 +158,9 @@ struct TargetDbms {
   bool loadsInUtc = false;          // its scripts run in a session whose time zone is UTC: a
                                     // source whose driver drops the offset of a time with
                                     // time zone hands such values out in UTC
+  const char* identityClause = nullptr;  // written after the type of a column the source
+                                        // numbers, which keeps its numbering, or nullptr
+  WordList identityTypes;               // the types (as written) such a column may have
 };
 
 // The row of a run without a target.
