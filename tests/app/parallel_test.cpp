@@ -187,37 +187,54 @@ TEST_F(ParallelTest, FailureWithoutNonStopStartsNoFurtherTable) {
 
 // A connection of a /PAR run that the source refuses: the run's own (the first) or that of
 // a further stream (opened one after the other once the table list is read): the run fails
-// with the error shown once, before any table starts, with /NSTOP too (it fails the run, not
-// a table), and leaves no file of a table and no command scripts.
-TEST_F(ParallelTest, ARefusedConnectionFailsTheRunBeforeAnyTable) {
+// with the error shown once before the tables side by side start, with /NSTOP too (it fails
+// the run, not a table), and leaves no file of a table that did not finish and no command
+// scripts. With /OF=AUTO the first table, exported alone before the streams connect, is
+// whole.
+TEST_F(ParallelTest, ARefusedConnectionFailsTheRunBeforeTheTablesStart) {
+  const std::vector<std::string> kArgs = {"/T=exp_text,exp_types,people,exp_lob,dept", "/TARGET=ORA", "/PAR=3"};
   for (const RealSource& source : RealSources()) {
     struct Case {
       long refused;
+      std::vector<std::string> args;
       std::string error;
     };
+    const std::string refused = source.dsn + ": [fail_nth] connection refused\n";
     const std::vector<Case> cases = {
-        {1, "\nConnecting to " + source.dsn + "...Failed\n\nError: [fail_nth] connection refused\n"},
-        {2, "\n\nError: Connecting stream 2 of 3 (/PAR=3) to " + source.dsn + ": [fail_nth] connection refused\n"},
-        {3, "\n\nError: Connecting stream 3 of 3 (/PAR=3) to " + source.dsn + ": [fail_nth] connection refused\n"},
+        {1, {}, "\nConnecting to " + source.dsn + "...Failed\n\nError: [fail_nth] connection refused\n"},
+        {2, {}, "\n\nError: Connecting stream 2 of 3 (/PAR=3) to " + refused},
+        {3, {}, "\n\nError: Connecting stream 3 of 3 (/PAR=3) to " + refused},
+        {2, {"/OF=AUTO"}, "\nGenerating DDL...Ok\n\nError: Connecting stream 2 of 3 (/PAR=3) to " + refused},
     };
+    const Outcome autoWhole = Run(source, source.dsn + "_refused_auto_whole", Join(kArgs, {"/OF=AUTO"}));
+    ASSERT_EQ(autoWhole.status, 0) << autoWhole.console;
     for (const Case& c : cases) {
+      const bool firstAlone = !c.args.empty();
       for (const std::vector<std::string>& nonStop : {std::vector<std::string>{}, {"/NSTOP"}}) {
-        const std::string run = source.dsn + "_refused_" + std::to_string(c.refused) + (nonStop.empty() ? "" : "_nstop");
+        const std::string run = source.dsn + "_refused_" + std::to_string(c.refused) + (firstAlone ? "_auto" : "") +
+                                (nonStop.empty() ? "" : "_nstop");
         SCOPED_TRACE(run);
-        const Outcome o = Run(source, run, Join({"/T=exp_text,exp_types,people,exp_lob,dept", "/TARGET=ORA", "/PAR=3"},
-                                                nonStop),
-                              RefuseConnection(run, c.refused));
+        const Outcome o = Run(source, run, Join(Join(kArgs, c.args), nonStop), RefuseConnection(run, c.refused));
         EXPECT_EQ(Refused(run), "connect " + source.dsn + "\n");
         EXPECT_EQ(o.status, 255) << o.console;
         EXPECT_TRUE(Contains(o.console, c.error)) << o.console;
         EXPECT_EQ(Occurrences(o.console, "Error:"), 1u) << o.console;
-        EXPECT_FALSE(Contains(o.console, "Executing query")) << o.console;
+        EXPECT_EQ(Occurrences(o.console, "Executing query"), firstAlone ? 1u : 0u) << o.console;
         ASSERT_EQ(o.files.count("tavro.log"), 1u);
         const std::string& log = o.files.at("tavro.log");
-        EXPECT_TRUE(Contains(log, c.error)) << log;
+        EXPECT_TRUE(Contains(log, c.error.substr(c.error.find("\n\nError: ")))) << log;
         EXPECT_EQ(Occurrences(log, "Error:"), 1u) << log;
         for (const auto& [name, bytes] : o.files) {
-          EXPECT_TRUE(name == "tavro.log" || name == "tavro.lock") << name;
+          if (name == "tavro.log" || name == "tavro.lock") continue;
+          EXPECT_TRUE(firstAlone && name.rfind("exp_text", 0) == 0) << name;
+          EXPECT_EQ(bytes, autoWhole.files.count(name) != 0 ? autoWhole.files.at(name) : "") << name;
+        }
+        if (firstAlone) {
+          for (const auto& [name, bytes] : autoWhole.files) {
+            if (name.rfind("exp_text", 0) == 0) {
+              EXPECT_EQ(o.files.count(name), 1u) << name;
+            }
+          }
         }
       }
     }
