@@ -518,8 +518,8 @@ TEST_F(SplitTest, ARefusedRangeConnectionFailsItsTableOnce) {
           std::map<std::string, std::map<std::string, std::string>> byTable;
           for (const auto& [name, bytes] : r.files) {
             EXPECT_EQ(name.find(".tavro-part-"), std::string::npos) << name;
+            EXPECT_EQ(name.find(keyed_), std::string::npos) << name;
             const std::string t = TableOfFile(name, c.tables);
-            EXPECT_NE(t, keyed_) << name;
             if (!t.empty()) byTable[t][name] = bytes;
           }
           bool after = false;
@@ -534,6 +534,9 @@ TEST_F(SplitTest, ARefusedRangeConnectionFailsItsTableOnce) {
             }
             ASSERT_FALSE(expected.empty()) << t;
             const bool sideBySide = c.sequential != 0;
+            if (after && !nonStop && !sideBySide) {
+              EXPECT_FALSE(Contains(r.console, "\nExecuting query (" + t + ")")) << t << " started after the failed table";
+            }
             if (byTable[t].empty() && after && !nonStop) continue;  // not started
             EXPECT_FALSE(after && !nonStop && !sideBySide) << t << " started after the failed table";
             EXPECT_EQ(byTable[t], expected) << t;
