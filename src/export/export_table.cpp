@@ -537,6 +537,7 @@ int ExportTable(TableRun& ctx) {
           options.Target().fixForLongText && ctx.job.loader.longVarcharSeen ? kFormatFix : kFormatCsv);
     }
     if (ExportRows(ctx, rows) != 0) {
+      ranges.Stop();
       if (!options.nonStop) return Abandon(ctx);
       // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
       // rows that reached the data file before the failure.
