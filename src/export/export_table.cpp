@@ -553,6 +553,7 @@ int ExportTable(TableRun& ctx) {
   }
   source.CloseStatement();
   rows = RowBuffer();
+  ranges.CountDigitsOfWholeTable();
 
   int result = GenerateDDL(ctx);
   if (result == 0 && WriteLoaderFiles(ctx) != 0) result = -1;

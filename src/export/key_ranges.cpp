@@ -114,9 +114,9 @@ bool ReadsIntegers(OdbcSource& source, const std::string& sql) {
   return IsIntegerKeyType(type, size, digits);
 }
 
-// The smallest and largest value of the one-row result of sql; false when it cannot be read
-// or the table has no rows (empty true then).
-bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
+// The two whole numbers of the one-row result of sql; false when they cannot be read or
+// either is NULL (empty true then).
+bool ReadTwoNumbers(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
   empty = false;
   StmtHandle handle;
   if (source.AllocStatement(handle) != SQL_SUCCESS) return false;
@@ -133,7 +133,13 @@ bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long
   }
   low = values[0];
   high = values[1];
-  return low <= high;
+  return true;
+}
+
+// The smallest and largest value of the one-row result of sql; false when it cannot be read
+// or the table has no rows (empty true then).
+bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
+  return ReadTwoNumbers(source, sql, low, high, empty) && low <= high;
 }
 
 // The rows of the table, for a /PART run's load scripts; -1 when they cannot be counted.
@@ -416,6 +422,33 @@ int KeyRanges::AppendRanges(OutputFile& file, const std::string& path) {
     }
   }
   return 0;
+}
+
+void KeyRanges::CountDigitsOfWholeTable() {
+  if (ctx_.options.part <= 0 || ctx_.job.table.currentTable.empty()) return;
+  OdbcSource& source = ctx_.source;
+  const std::string table = SourceTableName(ctx_);
+  for (ColumnDesc& column : source.columns) {
+    if (!column.unboundedNumeric || column.excluded) continue;
+    // The digits before and after the point of the values' text, as the writer counts them;
+    // only numbers count (not NaN or an infinity).
+    const std::string text = SourceColumnName(source, column.name) + "::text";
+    const std::string sql = "select max(length(split_part(ltrim(" + text + ", '-'), '.', 1))), max(length(split_part(" +
+                            text + ", '.', 2))) from " + table + " where " + text + " ~ '^-?[0-9]'";
+    long long integer = 0;
+    long long scale = 0;
+    bool empty = false;
+    if (!ReadTwoNumbers(source, sql, integer, scale, empty) && !empty) {
+      // Each part's own digits then, which the log says.
+      ctx_.console.LogText(Format("\nThe digits of column %s over the whole table cannot be read: its type is "
+                                  "chosen from this part's values",
+                                  OneLine(column.name).c_str()));
+      continue;
+    }
+    column.digitsCounted = !empty;
+    column.integerDigits = empty ? 0 : static_cast<size_t>(integer);
+    column.scaleDigits = empty ? 0 : static_cast<size_t>(scale);
+  }
 }
 
 int KeyRanges::Next() {

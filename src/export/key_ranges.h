@@ -42,6 +42,10 @@ class KeyRanges {
   // buffer like rows; without it they wait for Next.
   void Begin(bool ahead, const RowBuffer& rows);
   bool readsAhead() const { return ahead_; }
+  // A /PART run, after its rows: a numeric without precision gets its target type from the
+  // digits of the whole table's values, not of the part's, so that every part writes the
+  // same scripts.
+  void CountDigitsOfWholeTable();
   // The table failed: ranges read ahead stop at their next row.
   void Stop() { firstFailed_ = 0; }
   // The writer is at the end of a range: 1 when the export cursor reads the next range now,
