@@ -185,6 +185,34 @@ int OutputFile::CopyInto(OutputFile& target, bool& readFailed) {
     if (file_ == nullptr) errno = EBADF;
     return -1;
   }
+  if (target.file_ == nullptr || std::fflush(target.file_) != 0) {
+    readFailed = false;
+    if (target.file_ == nullptr) errno = EBADF;
+    return -1;
+  }
+  // In the kernel where it can, from one file's pages to the other's.
+  const int from = fileno(file_);
+  const int to = fileno(target.file_);
+  bool copied = false;
+  for (;;) {
+    const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n > 0) {
+      copied = true;
+      continue;
+    }
+    if (n == 0) {
+      readFailed = false;
+      // The stream goes on writing where the copy ended.
+      return std::fseek(target.file_, 0, SEEK_END) == 0 ? 0 : -1;
+    }
+    if (errno == EINTR) continue;
+    // A file system or kernel that cannot: by reading and writing, from where it stopped.
+    if (copied || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+      readFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+      return -1;
+    }
+    break;
+  }
   std::vector<char> chunk(size_t{1} << 20);
   for (;;) {
     const size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);

@@ -513,7 +513,7 @@ int ExportTable(TableRun& ctx) {
   ranges.Plan();
   NameTurn turn(ctx);
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
-  ranges.Start();
+  if (ranges.Start() != 0) return Abandon(ctx);
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.job.table);
   turn.Take();

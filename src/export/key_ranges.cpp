@@ -279,13 +279,16 @@ void KeyRanges::Plan() {
     clauses_.clear();
     return;
   }
-  ctx_.job.rangeClause = clauses_.front();
+  // The export statement is first run to describe the columns only, so that the other
+  // ranges start before the first is read: a driver that reads a whole result when its
+  // statement runs reads them all at once.
+  ctx_.job.rangeClause = " WHERE 1 = 0";
   ctx_.console.LogText(Format("\nRead in %ld key ranges of %s (%lld to %lld), each on a connection of its own", count,
                               column.c_str(), low, high));
 }
 
-void KeyRanges::Start() {
-  if (clauses_.size() < 2) return;
+int KeyRanges::Start() {
+  if (clauses_.size() < 2) return 0;
   const RunOptions& options = ctx_.options;
   for (size_t i = 1; i < clauses_.size(); ++i) {
     ranges_.push_back(std::make_unique<Range>());
@@ -314,6 +317,14 @@ void KeyRanges::Start() {
     });
   }
   ctx_.job.ranges = this;
+  // Now the first range, with the description the statement gave.
+  OdbcSource& source = ctx_.source;
+  source.CloseStatement();
+  if (source.Execute(ctx_.job.exportStatement + clauses_.front()) != SQL_SUCCESS) {
+    ctx_.console.ReportError(source.ErrorText());
+    return -1;
+  }
+  return 0;
 }
 
 void KeyRanges::Release(bool ahead) {

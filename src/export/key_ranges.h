@@ -34,9 +34,10 @@ class KeyRanges {
   // Before the export statement: finds the key and its bounds and sets the job's range
   // clause. A table that cannot be split is read in one stream, with a log line saying why.
   void Plan();
-  // After the export statement ran (its text in the job): executes the ranges after the
-  // first on connections of their own. Sets the job's ranges when there are any.
-  void Start();
+  // After the export statement ran (its text in the job) to describe the columns: executes
+  // the ranges after the first on connections of their own, then the first on the table's
+  // own. Sets the job's ranges when there are any. -1 after reporting a failure.
+  [[nodiscard]] int Start();
   // The writer has bound the columns and is about to read the first range: with ahead, the
   // other ranges are read ahead into files of their own from here on, each with a row
   // buffer like rows; without it they wait for Next.
