@@ -186,11 +186,13 @@ void CopyForRange(const TableJob& from, TableJob& to) {
 
 }  // namespace
 
-KeyRanges::KeyRanges(TableRun& ctx) : ctx_(ctx), goTold_(go_.get_future().share()) {}
+KeyRanges::KeyRanges(TableRun& ctx)
+    : ctx_(ctx), goTold_(go_.get_future().share()), statementTold_(statement_.get_future().share()) {}
 
 KeyRanges::~KeyRanges() {
   // Ranges still reading ahead stop at their next row; those that wait go no further.
   firstFailed_ = 0;
+  TellStatement(std::string());
   Release(false);
   // A statement of a range's connection goes before that connection does.
   if (current_ > 0 && !ahead_) ctx_.source.CloseStatement();
@@ -285,17 +287,18 @@ void KeyRanges::Plan() {
   ctx_.job.rangeClause = " WHERE 1 = 0";
   ctx_.console.LogText(Format("\nRead in %ld key ranges of %s (%lld to %lld), each on a connection of its own", count,
                               column.c_str(), low, high));
+  // The other ranges' connections are opened while the statement is made.
+  Connect();
 }
 
-int KeyRanges::Start() {
-  if (clauses_.size() < 2) return 0;
+void KeyRanges::Connect() {
   const RunOptions& options = ctx_.options;
   for (size_t i = 1; i < clauses_.size(); ++i) {
     ranges_.push_back(std::make_unique<Range>());
     Range& range = *ranges_.back();
-    const std::string sql = ctx_.job.exportStatement + clauses_[i];
+    const std::string clause = clauses_[i];
     const size_t index = ranges_.size();
-    range.thread = std::thread([this, &range, &options, sql, index] {
+    range.thread = std::thread([this, &range, &options, clause, index] {
       (void)range.source.AllocEnv();
       if (range.source.Connect(options.dataSource, options.userName, options.password, options.loginTimeout,
                                options.queryTimeout) < 0) {
@@ -303,7 +306,15 @@ int KeyRanges::Start() {
         return;
       }
       range.connected = true;
-      if (range.source.Execute(sql) != SQL_SUCCESS) {
+      if (range.source.SetUtcSession(options.Target().loadsInUtc) < 0) {
+        range.error = SourceConnection::kUtcSessionFailed + range.source.ErrorText();
+        return;
+      }
+      // The export statement, once the table's own connection has described it ("" when
+      // the table ended before).
+      const std::string statement = statementTold_.get();
+      if (statement.empty()) return;
+      if (range.source.Execute(statement + clause) != SQL_SUCCESS) {
         range.error = range.source.ErrorText();
         return;
       }
@@ -316,6 +327,17 @@ int KeyRanges::Start() {
       ReadAhead(range, index);
     });
   }
+}
+
+void KeyRanges::TellStatement(const std::string& statement) {
+  if (statementSet_) return;
+  statementSet_ = true;
+  statement_.set_value(statement);
+}
+
+int KeyRanges::Start() {
+  if (clauses_.size() < 2) return 0;
+  TellStatement(ctx_.job.exportStatement);
   ctx_.job.ranges = this;
   // Now the first range, with the description the statement gave.
   OdbcSource& source = ctx_.source;

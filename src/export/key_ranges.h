@@ -35,8 +35,8 @@ class KeyRanges {
   // clause. A table that cannot be split is read in one stream, with a log line saying why.
   void Plan();
   // After the export statement ran (its text in the job) to describe the columns: executes
-  // the ranges after the first on connections of their own, then the first on the table's
-  // own. Sets the job's ranges when there are any. -1 after reporting a failure.
+  // the ranges after the first on their connections (opened by Plan), then the first on
+  // the table's own. Sets the job's ranges when there are any. -1 after reporting a failure.
   [[nodiscard]] int Start();
   // The writer has bound the columns and is about to read the first range: with ahead, the
   // other ranges are read ahead into files of their own from here on, each with a row
@@ -61,6 +61,10 @@ class KeyRanges {
  private:
   struct Range;
   void OneStream(const std::string& why);
+  // Opens the connections of the ranges after the first, each on its thread, where they
+  // wait for the statement.
+  void Connect();
+  void TellStatement(const std::string& statement);
   void ReadAhead(Range& range, size_t index);
   void NoteFailure(size_t index);
   // Lets ranges waiting to be read go (ahead or not), once.
@@ -75,6 +79,9 @@ class KeyRanges {
   bool released_ = false;
   std::promise<bool> go_;            // set once: true read ahead, false do not
   std::shared_future<bool> goTold_;
+  std::promise<std::string> statement_;  // set once: the export statement, "" for none
+  std::shared_future<std::string> statementTold_;
+  bool statementSet_ = false;
   // The first range (from 0, the table's own) that failed: the ranges after it stop reading
   // ahead, those before it read on, so that the rows before the failure are whole.
   std::atomic<size_t> firstFailed_{SIZE_MAX};
