@@ -32,7 +32,9 @@ class KeyRanges {
   KeyRanges& operator=(const KeyRanges&) = delete;
 
   // Before the export statement: finds the key and its bounds and sets the job's range
-  // clause. A table that cannot be split is read in one stream, with a log line saying why.
+  // clause (for a split table one that reads no row: the statement then only describes the
+  // columns), and opens the other ranges' connections. A table that cannot be split is read
+  // in one stream, with a log line saying why.
   void Plan();
   // After the export statement ran (its text in the job) to describe the columns: executes
   // the ranges after the first on their connections (opened by Plan), then the first on
