@@ -128,7 +128,11 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     errno = saved;
     return -1;
   }
-  file_ = fdopen(fd, "w");
+  return AdoptDescriptor(fd, "w");
+}
+
+int OutputFile::AdoptDescriptor(int fd, const char* mode) {
+  file_ = fdopen(fd, mode);
   if (file_ == nullptr) {
     int saved = errno;
     close(fd);
@@ -169,14 +173,7 @@ int OutputFile::CreateTemporary(std::string_view dir) {
     if (fd < 0) return -1;
     (void)unlink(pattern.c_str());
   }
-  file_ = fdopen(fd, "w+");
-  if (file_ == nullptr) {
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return -1;
-  }
-  return 0;
+  return AdoptDescriptor(fd, "w+");
 }
 
 int OutputFile::CopyInto(OutputFile& target, bool& readFailed) {

@@ -76,6 +76,9 @@ class OutputFile {
   bool isOpen() const { return file_ != nullptr; }
 
  private:
+  // The stream of an open descriptor (closed when that fails); 0, or -1 with errno set.
+  int AdoptDescriptor(int fd, const char* mode);
+
   std::FILE* file_ = nullptr;
   std::string path_;
   bool aside_ = false;
