@@ -28,6 +28,7 @@ constexpr AheadKind kAheadKinds[] = {
     {SourceCatalog::kIndexTypes, "TT"},
     {SourceCatalog::kIndexes, "TTTSTTSSTT"},
     {SourceCatalog::kNullability, "TTTTTTTTTTS"},
+    {SourceCatalog::kDeclaredTypes, "TT"},
 };
 
 // The text of column number of the current row, whole; false on a failure.
