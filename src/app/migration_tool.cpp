@@ -361,6 +361,12 @@ int MigrationTool::ExportTablesSideBySide() {
       return -1;
     }
     stream->connected = true;
+    if (stream->source.SetUtcSession(options_.Target().loadsInUtc) < 0) {
+      console_.ReportError(Format("Connecting stream %ld of %ld (/PAR=%ld) to %s: ", k + 1, streams,
+                                  options_.parallel, options_.dataSource.c_str()) +
+                           SourceConnection::kUtcSessionFailed + stream->source.ErrorText());
+      return -1;
+    }
     // The catalogs read ahead serve every stream.
     stream->source.UseCatalogCache(source_.catalogCache());
     extra.push_back(std::move(stream));
@@ -445,10 +451,9 @@ int MigrationTool::ConnectSource() {
   }
   // A target whose scripts load in UTC gets times with time zone in UTC from a source whose
   // driver would hand them out in the session's zone without their offset.
-  if (options_.Target().loadsInUtc && source_.profile.utcSession != nullptr &&
-      source_.ExecuteSetting(source_.profile.utcSession) < 0) {
+  if (source_.SetUtcSession(options_.Target().loadsInUtc) < 0) {
     console_.Progress("Failed");
-    console_.ReportError("Setting the source session's time zone to UTC failed\n" + source_.ErrorText());
+    console_.ReportError(SourceConnection::kUtcSessionFailed + source_.ErrorText());
     return -1;
   }
   console_.Progress("Ok");

@@ -3,6 +3,7 @@
 #include "core/aside_files.h"
 
 #include <cerrno>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,7 +128,11 @@ int OutputFile::Create(std::string_view path, bool privateFile) {
     errno = saved;
     return -1;
   }
-  file_ = fdopen(fd, "w");
+  return AdoptDescriptor(fd, "w");
+}
+
+int OutputFile::AdoptDescriptor(int fd, const char* mode) {
+  file_ = fdopen(fd, mode);
   if (file_ == nullptr) {
     int saved = errno;
     close(fd);
@@ -149,6 +154,78 @@ int OutputFile::CreateAside(std::string_view path, bool privateFile) {
   }
   if (Create(aside, privateFile) != 0) return -1;
   aside_ = true;
+  return 0;
+}
+
+int OutputFile::CreateTemporary(std::string_view dir) {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  aside_ = false;
+  const std::string mapped = dir.empty() ? std::string(".") : MapPath(dir);
+  path_ = mapped;
+  int fd = open(mapped.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // A file system without unnamed files: a named one, removed at once.
+    std::string pattern = mapped + "/" + kAsidePrefix + std::to_string(static_cast<long>(getpid())) + "-part-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    (void)unlink(pattern.c_str());
+  }
+  return AdoptDescriptor(fd, "w+");
+}
+
+int OutputFile::CopyInto(OutputFile& target, bool& readFailed) {
+  readFailed = true;
+  if (file_ == nullptr || std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+    if (file_ == nullptr) errno = EBADF;
+    return -1;
+  }
+  if (target.file_ == nullptr || std::fflush(target.file_) != 0) {
+    readFailed = false;
+    if (target.file_ == nullptr) errno = EBADF;
+    return -1;
+  }
+  // In the kernel where it can, from one file's pages to the other's.
+  const int from = fileno(file_);
+  const int to = fileno(target.file_);
+  bool copied = false;
+  for (;;) {
+    const ssize_t n = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+    if (n > 0) {
+      copied = true;
+      continue;
+    }
+    if (n == 0) {
+      readFailed = false;
+      // The stream goes on writing where the copy ended.
+      return std::fseek(target.file_, 0, SEEK_END) == 0 ? 0 : -1;
+    }
+    if (errno == EINTR) continue;
+    // A file system or kernel that cannot: by reading and writing, from where it stopped.
+    if (copied || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+      readFailed = errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+      return -1;
+    }
+    break;
+  }
+  std::vector<char> chunk(size_t{1} << 20);
+  for (;;) {
+    const size_t n = std::fread(chunk.data(), 1, chunk.size(), file_);
+    if (n == 0) {
+      if (std::ferror(file_)) {
+        if (errno == 0) errno = EIO;
+        return -1;
+      }
+      break;
+    }
+    if (target.Write(chunk.data(), n) != 0) {
+      readFailed = false;
+      return -1;
+    }
+  }
+  readFailed = false;
   return 0;
 }
 

@@ -56,6 +56,12 @@ class OutputFile {
   // Creates the file as a file of the current table: written aside, it takes its final name
   // path when the table is done (see aside_files.h), and only when Close succeeded.
   [[nodiscard]] int CreateAside(std::string_view path, bool privateFile = false);
+  // A file without a name in directory dir (as the system writes it; empty for the current
+  // one), for writing and reading back; gone once closed, or when the process ends.
+  [[nodiscard]] int CreateTemporary(std::string_view dir);
+  // Writes everything written to this temporary file so far at the end of target; -1 with
+  // errno set when reading it back or writing target failed (readFailed tells which).
+  [[nodiscard]] int CopyInto(OutputFile& target, bool& readFailed);
   // The path written to (mapped; the aside path of a file created aside), kept after Close.
   const std::string& path() const { return path_; }
   [[nodiscard]] int Write(const void* bytes, size_t count);
@@ -70,6 +76,9 @@ class OutputFile {
   bool isOpen() const { return file_ != nullptr; }
 
  private:
+  // The stream of an open descriptor (closed when that fails); 0, or -1 with errno set.
+  int AdoptDescriptor(int fd, const char* mode);
+
   std::FILE* file_ = nullptr;
   std::string path_;
   bool aside_ = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -121,7 +122,11 @@ class SpillFile {
 // values; the writer keeps the buffer, the row loop, the LOB values and the column plan.
 class DataFileWriter {
  public:
-  DataFileWriter(TableRun& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows) {}
+  DataFileWriter(TableRun& ctx, RowBuffer& rows) : ctx_(ctx), rows_(rows), file_(ownFile_) {}
+  // The writer of a key range read ahead: its rows into part, until stop turns true.
+  DataFileWriter(TableRun& ctx, RowBuffer& rows, OutputFile& part, const std::atomic<size_t>& firstFailed,
+                 size_t index)
+      : ctx_(ctx), rows_(rows), file_(part), firstFailed_(&firstFailed), rangeIndex_(index) {}
   DataFileWriter(const DataFileWriter&) = delete;
   DataFileWriter& operator=(const DataFileWriter&) = delete;
 
@@ -144,9 +149,20 @@ class DataFileWriter {
   int EndedAfterFailure(Status status);
   void CloseQuietly();
 
+  bool ReadsRangesAhead() const;
+  // A row's number as messages show it; a range read ahead does not know the rows before it
+  // yet and marks its own count for the writer of the table to complete (RangeRowMark).
+  std::string RowText(long row) const {
+    return firstFailed_ != nullptr ? RangeRowMark(row) : std::to_string(row);
+  }
+
   TableRun& ctx_;
   RowBuffer& rows_;
-  OutputFile file_;
+  OutputFile ownFile_;
+  OutputFile& file_;  // the data file, or the unnamed file of a range read ahead
+  // A range read ahead: the first range that failed, and this range's place.
+  const std::atomic<size_t>* firstFailed_ = nullptr;
+  size_t rangeIndex_ = 0;
   RowOutput out_;
   TableRules rules_;
   long rowNumber_ = 0;     // of the result, for a refused value's message
@@ -231,17 +247,17 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
     }
     Console& console = ctx_.console;
     console.Progress("Failed");
-    console.ReportError(Format("Column %s of row %ld holds %.*s, which the target cannot store (with [data] "
+    console.ReportError(Format("Column %s of row %s holds %.*s, which the target cannot store (with [data] "
                                "nonfinite=null it is written as NULL)",
-                               column.name.c_str(), rowNumber_, static_cast<int>(n), src));
+                               column.name.c_str(), RowText(rowNumber_).c_str(), static_cast<int>(n), src));
     return Status::kValueRefused;
   }
   if (plan.countDigits && plan.refusesWider && n > plan.fieldWidth) {
     Console& console = ctx_.console;
     console.Progress("Failed");
-    console.ReportError(Format("Column %s of row %ld holds a number of %zu characters, wider than its FIX field of "
+    console.ReportError(Format("Column %s of row %s holds a number of %zu characters, wider than its FIX field of "
                                "%zu: use another format",
-                               column.name.c_str(), rowNumber_, n, plan.fieldWidth));
+                               column.name.c_str(), RowText(rowNumber_).c_str(), n, plan.fieldWidth));
     return Status::kValueRefused;
   }
   if (plan.countDigits) {
@@ -266,9 +282,9 @@ DataFileWriter::Status DataFileWriter::CheckNumber(const ColumnPlan& plan) {
 DataFileWriter::Status DataFileWriter::RefuseEndOfData(const ColumnPlan& plan) {
   Console& console = ctx_.console;
   console.Progress("Failed");
-  console.ReportError(Format("Column %s of row %ld holds a line that is only %s, which the target's loader reads as "
+  console.ReportError(Format("Column %s of row %s holds a line that is only %s, which the target's loader reads as "
                              "the end of the CSV data: use /OF=TAB",
-                             OneLine(plan.column->name).c_str(), rowNumber_, plan.endOfData));
+                             OneLine(plan.column->name).c_str(), RowText(rowNumber_).c_str(), plan.endOfData));
   return Status::kValueRefused;
 }
 
@@ -416,6 +432,17 @@ DataFileWriter::Status DataFileWriter::WriteRow() {
 
 void DataFileWriter::CloseQuietly() { (void)file_.Close(); }
 
+// The key ranges after the first can be read ahead into files of their own when the bytes
+// of a row do not depend on the rows before it: no LOB file numbered through the table, no
+// COMMIT after every so many rows.
+bool DataFileWriter::ReadsRangesAhead() const {
+  if (out_.commitEvery != 0 || packLobs_) return false;
+  for (const ColumnPlan& plan : plans_) {
+    if (plan.lob && !plan.lobText && !plan.binaryInline && !plan.lobInline) return false;
+  }
+  return true;
+}
+
 // The fetch failed between rows: the whole rows formed so far still reach the file.
 // row counts the rows of the result from 1.
 int DataFileWriter::FetchFailed(long row) {
@@ -425,8 +452,9 @@ int DataFileWriter::FetchFailed(long row) {
   if (source.truncatedColumn >= 0 && static_cast<size_t>(source.truncatedColumn) < source.columns.size()) {
     const ColumnDesc& c = source.columns[static_cast<size_t>(source.truncatedColumn)];
     console.ReportError(source.ErrorText() +
-                        Format("\nThe value of column %s in row %ld does not fit its %lu bytes",
-                               OneLine(c.name).c_str(), row, static_cast<unsigned long>(c.buffer.size() - 1)));
+                        Format("\nThe value of column %s in row %s does not fit its %lu bytes",
+                               OneLine(c.name).c_str(), RowText(row).c_str(),
+                               static_cast<unsigned long>(c.buffer.size() - 1)));
   } else {
     console.ReportError(source.ErrorText());
   }
@@ -455,7 +483,8 @@ int DataFileWriter::Run() {
   Console& console = ctx_.console;
   TableCounters& counts = ctx_.job.counts;
 
-  console.Progress("\nExporting rows...");
+  const bool range = firstFailed_ != nullptr;
+  if (!range) console.Progress("\nExporting rows...");
   // A table that fails before its first row reports no rows, not the previous table's.
   counts.rowsExported = 0;
   counts.nonFiniteNulls = 0;
@@ -464,7 +493,7 @@ int DataFileWriter::Run() {
   std::string path = DataFilePath();
   if (encoder.checkTable != nullptr && encoder.checkTable(ctx_) != 0) return -1;
   (void)MakeDirectory(options.outDir);
-  if (file_.CreateAside(path) != 0) {
+  if ((range ? file_.CreateTemporary(options.outDir) : file_.CreateAside(path)) != 0) {
     int err = errno;
     console.Progress("Failed");
     console.ReportOsError("Creating text file", err, path);
@@ -482,6 +511,8 @@ int DataFileWriter::Run() {
   out_.file = &file_;
   out_.path = path;
   PlanColumns(encoder);
+  KeyRanges* ranges = range ? nullptr : ctx_.job.ranges;
+  if (ranges != nullptr) ranges->Begin(ReadsRangesAhead(), rows_);
 
   out_.pending = 0;
   out_.rowStart = 0;
@@ -498,12 +529,16 @@ int DataFileWriter::Run() {
     SQLRETURN rc = ctx_.source.Fetch();
     if (rc == SQL_NO_DATA) {
       // A table read in key ranges goes on with the next range, in key order.
-      const int next = ctx_.job.ranges != nullptr ? ctx_.job.ranges->Next() : 0;
+      const int next = ranges != nullptr ? ranges->Next() : 0;
       if (next > 0) continue;
       if (next < 0) return FetchFailed(skipped + counts.rowsExported + 1);
       break;
     }
     if (rc != SQL_SUCCESS) return FetchFailed(skipped + counts.rowsExported + 1);
+    if (range && firstFailed_->load(std::memory_order_relaxed) < rangeIndex_) {
+      CloseQuietly();
+      return 1;
+    }
     if (skipped + 1 < options.startRow) {
       ++skipped;
       continue;
@@ -522,6 +557,31 @@ int DataFileWriter::Run() {
     }
   }
 
+  if (range) {
+    // The rows stay in the unnamed file until the writer of the table appends them.
+    if (out_.Flush() != 0) {
+      CloseQuietly();
+      return -1;
+    }
+    if (file_.Flush() != 0) {
+      const int err = errno;
+      console.Progress("Failed");
+      console.ReportOsError("Writing to the text file", err, path);
+      CloseQuietly();
+      return -1;
+    }
+    return 0;
+  }
+  if (ranges != nullptr && ranges->readsAhead()) {
+    // The ranges read ahead follow the first, in key order.
+    if (out_.Flush() != 0) return EndedAfterFailure(Status::kWriteFailed);
+    const int appended = ranges->AppendRanges(file_, path);
+    out_.rowsWritten = counts.rowsExported;
+    if (appended != 0) {
+      CloseQuietly();
+      return -1;
+    }
+  }
   // The last rows since a COMMIT get one of their own.
   if (out_.commitEvery != 0 && counts.rowsExported != 0 && !out_.commitPending) {
     std::string commit = "COMMIT" + options.statementTerminator;
@@ -669,6 +729,33 @@ int PrepareRowBuffer(TableRun& ctx, RowBuffer& rows) {
 
 int ExportRows(TableRun& ctx, RowBuffer& rows) {
   DataFileWriter writer(ctx, rows);
+  return writer.Run();
+}
+
+namespace {
+constexpr char kRowMark = '\x1e';
+}  // namespace
+
+std::string RangeRowMark(long row) { return kRowMark + std::to_string(row) + kRowMark; }
+
+void CompleteRangeRows(std::string& text, long rowsBefore) {
+  for (size_t at = text.find(kRowMark); at != std::string::npos; at = text.find(kRowMark, at)) {
+    const size_t end = text.find(kRowMark, at + 1);
+    if (end == std::string::npos) break;
+    const long row = std::strtol(text.c_str() + at + 1, nullptr, 10);
+    const std::string number = std::to_string(rowsBefore + row);
+    text.replace(at, end + 1 - at, number);
+    at += number.size();
+  }
+}
+
+int ExportRangeRows(TableRun& ctx, RowBuffer& rows, size_t bufferSize, OutputFile& part,
+                    const std::atomic<size_t>& firstFailed, size_t index) {
+  if (!AllocateRowBuffer(1, bufferSize, rows)) {
+    ctx.console.ReportError(ctx.console.OsErrorText("Data buffer allocation failed.", ENOMEM));
+    return -1;
+  }
+  DataFileWriter writer(ctx, rows, part, firstFailed, index);
   return writer.Run();
 }
 

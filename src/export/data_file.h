@@ -3,6 +3,7 @@
 // FIX, TAB or INSERT statements. LOB values go through lob_output.h.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,6 +29,18 @@ struct RowBuffer {
 // Writes the data file of the table; -1 after reporting a failure (the file is closed with
 // the whole rows fetched before it).
 [[nodiscard]] int ExportRows(TableRun& ctx, RowBuffer& rows);
+
+// Writes the rows of a key range read ahead (export/key_ranges.h) into part, an unnamed file
+// made in the output directory, with a row buffer of bufferSize bytes and rows' head; ends
+// early (1) once a range before this one (index, from 0) failed (firstFailed). -1 after
+// reporting a failure; 0 when every row is in part.
+[[nodiscard]] int ExportRangeRows(TableRun& ctx, RowBuffer& rows, size_t bufferSize, OutputFile& part,
+                                  const std::atomic<size_t>& firstFailed, size_t index);
+
+// In the messages of a range read ahead, the number of its row-th row stands marked, to be
+// completed with the rows before the range (CompleteRangeRows) once they are known.
+std::string RangeRowMark(long row);
+void CompleteRangeRows(std::string& text, long rowsBefore);
 
 // "INSERT INTO <table> (<columns>)\n   VALUES (" for the non-excluded columns up to
 // lastColumn, the names quoted for the target.

@@ -520,7 +520,7 @@ int ExportTable(TableRun& ctx) {
   ranges.Plan();
   NameTurn turn(ctx);
   if (ExecuteQuery(ctx) != 0) return Abandon(ctx);
-  ranges.Start();
+  if (ranges.Start() != 0) return Abandon(ctx);
   ResolveOutputNames(ctx);
   DataFileBaseName(ctx.job.table);
   turn.Take();
@@ -544,6 +544,7 @@ int ExportTable(TableRun& ctx) {
           options.Target().fixForLongText && ctx.job.loader.longVarcharSeen ? kFormatFix : kFormatCsv);
     }
     if (ExportRows(ctx, rows) != 0) {
+      ranges.Stop();
       if (!options.nonStop) return Abandon(ctx);
       // Under /NSTOP the table gets no DDL, side files or scripts; its report counts the
       // rows that reached the data file before the failure.
@@ -559,6 +560,7 @@ int ExportTable(TableRun& ctx) {
   }
   source.CloseStatement();
   rows = RowBuffer();
+  ranges.CountDigitsOfWholeTable();
 
   int result = GenerateDDL(ctx);
   if (result == 0 && WriteLoaderFiles(ctx) != 0) result = -1;

@@ -3,9 +3,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "core/text.h"
+#include "export/data_file.h"
 #include "export/export_table.h"
 #include "source/catalog_rows.h"
 
@@ -17,6 +20,13 @@ struct KeyRanges::Range {
   std::thread thread;
   bool connected = false;
   std::string error;  // why the connection or the statement failed; "" when it ran
+  // Read ahead: the binding and the job copied from the table's own, the range's rows in
+  // an unnamed file, and what its thread would have shown (its failure, when it failed).
+  ExportCursor::Binding binding;
+  TableJob job;
+  OutputFile part;
+  Console::Capture capture;
+  int result = 0;  // 0 every row of the range is in part, -1 it failed, 1 it was stopped
 };
 
 namespace {
@@ -104,9 +114,9 @@ bool ReadsIntegers(OdbcSource& source, const std::string& sql) {
   return IsIntegerKeyType(type, size, digits);
 }
 
-// The smallest and largest value of the one-row result of sql; false when it cannot be read
-// or the table has no rows (empty true then).
-bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
+// The two whole numbers of the one-row result of sql; false when they cannot be read or
+// either is NULL (empty true then).
+bool ReadTwoNumbers(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
   empty = false;
   StmtHandle handle;
   if (source.AllocStatement(handle) != SQL_SUCCESS) return false;
@@ -123,7 +133,13 @@ bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long
   }
   low = values[0];
   high = values[1];
-  return low <= high;
+  return true;
+}
+
+// The smallest and largest value of the one-row result of sql; false when it cannot be read
+// or the table has no rows (empty true then).
+bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long long& high, bool& empty) {
+  return ReadTwoNumbers(source, sql, low, high, empty) && low <= high;
 }
 
 // The rows of the table, for a /PART run's load scripts; -1 when they cannot be counted.
@@ -142,13 +158,44 @@ long CountRows(OdbcSource& source, const std::string& table) {
   return static_cast<long>(count);
 }
 
+// What the writer of a range read ahead reads of the table's job: its names, files, format
+// and columns; the range counts its own rows.
+void CopyForRange(const TableJob& from, TableJob& to) {
+  const TableState& table = from.table;
+  TableState& copy = to.table;
+  copy.currentTable = table.currentTable;
+  copy.fromCatalog = table.fromCatalog;
+  copy.catalogOwner = table.catalogOwner;
+  copy.catalogName = table.catalogName;
+  copy.sourceOwner = table.sourceOwner;
+  copy.outSchema = table.outSchema;
+  copy.outTable = table.outTable;
+  copy.outTableQualified = table.outTableQualified;
+  copy.outFilesName = table.outFilesName;
+  copy.lastColumn = table.lastColumn;
+  copy.lastNonLobColumn = table.lastNonLobColumn;
+  to.files = from.files;
+  to.counts = from.counts;
+  to.counts.rowsExported = 0;
+  to.counts.nonFiniteNulls = 0;
+  to.loader = from.loader;
+  to.format = from.format;
+  to.order = from.order;
+  to.ranges = nullptr;
+}
+
 }  // namespace
 
-KeyRanges::KeyRanges(TableRun& ctx) : ctx_(ctx) {}
+KeyRanges::KeyRanges(TableRun& ctx)
+    : ctx_(ctx), goTold_(go_.get_future().share()), statementTold_(statement_.get_future().share()) {}
 
 KeyRanges::~KeyRanges() {
+  // Ranges still reading ahead stop at their next row; those that wait go no further.
+  firstFailed_ = 0;
+  TellStatement(std::string());
+  Release(false);
   // A statement of a range's connection goes before that connection does.
-  if (current_ > 0) ctx_.source.CloseStatement();
+  if (current_ > 0 && !ahead_) ctx_.source.CloseStatement();
   ctx_.job.ranges = nullptr;
   for (const std::unique_ptr<Range>& range : ranges_) {
     if (range->thread.joinable()) range->thread.join();
@@ -234,19 +281,24 @@ void KeyRanges::Plan() {
     clauses_.clear();
     return;
   }
-  ctx_.job.rangeClause = clauses_.front();
+  // The export statement is first run to describe the columns only, so that the other
+  // ranges start before the first is read: a driver that reads a whole result when its
+  // statement runs reads them all at once.
+  ctx_.job.rangeClause = " WHERE 1 = 0";
   ctx_.console.LogText(Format("\nRead in %ld key ranges of %s (%lld to %lld), each on a connection of its own", count,
                               column.c_str(), low, high));
+  // The other ranges' connections are opened while the statement is made.
+  Connect();
 }
 
-void KeyRanges::Start() {
-  if (clauses_.size() < 2) return;
+void KeyRanges::Connect() {
   const RunOptions& options = ctx_.options;
   for (size_t i = 1; i < clauses_.size(); ++i) {
     ranges_.push_back(std::make_unique<Range>());
     Range& range = *ranges_.back();
-    const std::string sql = ctx_.job.exportStatement + clauses_[i];
-    range.thread = std::thread([&range, &options, sql] {
+    const std::string clause = clauses_[i];
+    const size_t index = ranges_.size();
+    range.thread = std::thread([this, &range, &options, clause, index] {
       (void)range.source.AllocEnv();
       if (range.source.Connect(options.dataSource, options.userName, options.password, options.loginTimeout,
                                options.queryTimeout) < 0) {
@@ -254,14 +306,186 @@ void KeyRanges::Start() {
         return;
       }
       range.connected = true;
-      if (range.source.Execute(sql) != SQL_SUCCESS) range.error = range.source.ErrorText();
+      if (range.source.SetUtcSession(options.Target().loadsInUtc) < 0) {
+        range.error = SourceConnection::kUtcSessionFailed + range.source.ErrorText();
+        return;
+      }
+      // The export statement, once the table's own connection has described it ("" when
+      // the table ended before).
+      const std::string statement = statementTold_.get();
+      if (statement.empty()) return;
+      if (range.source.Execute(statement + clause) != SQL_SUCCESS) {
+        range.error = range.source.ErrorText();
+        return;
+      }
+      // The writer tells once whether this range is read ahead here or read by it later.
+      if (!goTold_.get()) return;
+      if (firstFailed_ < index) {
+        range.result = 1;
+        return;
+      }
+      ReadAhead(range, index);
     });
   }
+}
+
+void KeyRanges::TellStatement(const std::string& statement) {
+  if (statementSet_) return;
+  statementSet_ = true;
+  statement_.set_value(statement);
+}
+
+int KeyRanges::Start() {
+  if (clauses_.size() < 2) return 0;
+  TellStatement(ctx_.job.exportStatement);
   ctx_.job.ranges = this;
+  // Now the first range, with the description the statement gave.
+  OdbcSource& source = ctx_.source;
+  source.CloseStatement();
+  if (source.Execute(ctx_.job.exportStatement + clauses_.front()) != SQL_SUCCESS) {
+    ctx_.console.ReportError(source.ErrorText());
+    return -1;
+  }
+  return 0;
+}
+
+void KeyRanges::Release(bool ahead) {
+  if (released_) return;
+  released_ = true;
+  go_.set_value(ahead);
+}
+
+void KeyRanges::Begin(bool ahead, const RowBuffer& rows) {
+  if (ranges_.empty()) return;
+  if (ahead) {
+    // Copied here, before the first range's rows fill the buffers.
+    bufferSize_ = rows.size;
+    rowHead_ = rows.rowHead;
+    valueReserve_ = rows.valueReserve;
+    for (const std::unique_ptr<Range>& range : ranges_) {
+      range->binding = ctx_.source.CopyBinding();
+      CopyForRange(ctx_.job, range->job);
+    }
+  }
+  ahead_ = ahead;
+  Release(ahead);
+}
+
+// On the range's thread: its rows into its unnamed file, with the writer's binding and a
+// row buffer of the same size. What it shows is held, for the writer to show on failure.
+void KeyRanges::NoteFailure(size_t index) {
+  size_t first = firstFailed_.load();
+  while (index < first && !firstFailed_.compare_exchange_weak(first, index)) {
+  }
+}
+
+void KeyRanges::ReadAhead(Range& range, size_t index) {
+  Console::CaptureThread(&range.capture);
+  TableRun rangeRun{{ctx_.options, ctx_.console, range.source, ctx_.facts, ctx_.tables, ctx_.settings, nullptr},
+                    range.job};
+  RowBuffer rows;
+  rows.rowHead = rowHead_;
+  rows.valueReserve = valueReserve_;
+  if (range.source.ReadWithBinding(std::move(range.binding)) != SQL_SUCCESS) {
+    ctx_.console.Progress("Failed");
+    ctx_.console.ReportError(range.source.ErrorText());
+    range.result = -1;
+  } else {
+    range.result = ExportRangeRows(rangeRun, rows, bufferSize_, range.part, firstFailed_, index);
+  }
+  // A failed range ends the table: the ranges after it need not read on.
+  if (range.result < 0) NoteFailure(index);
+  Console::CaptureThread(nullptr);
+}
+
+int KeyRanges::AppendRanges(OutputFile& file, const std::string& path) {
+  TableCounters& counts = ctx_.job.counts;
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    Range& range = *ranges_[i];
+    if (range.thread.joinable()) range.thread.join();
+    const std::string which = Format("Key range %zu of %zu", i + 2, clauses_.size());
+    if (!range.error.empty()) {
+      ctx_.console.Progress("Failed");
+      ctx_.console.ReportError(which + ": " + range.error);
+      Stop();
+      return -1;
+    }
+    if (range.result > 0) {
+      // Stopped, though no range before it failed: a fault of the reading ahead itself.
+      ctx_.console.Progress("Failed");
+      ctx_.console.ReportError(which + ": its rows were not read");
+      Stop();
+      return -1;
+    }
+    if (range.result != 0) {
+      // The range's own failure as one stream shows it, its rows counted from the table's
+      // first; the log says which range it was.
+      for (std::string* text : {&range.capture.console, &range.capture.log}) {
+        CompleteRangeRows(*text, counts.rowsExported);
+      }
+      ctx_.console.LogText("\n" + which + ":");
+      ctx_.console.Emit(range.capture);
+      Stop();
+      return -1;
+    }
+    bool readFailed = false;
+    if (range.part.CopyInto(file, readFailed) != 0) {
+      const int err = errno;
+      ctx_.console.Progress("Failed");
+      if (readFailed) {
+        ctx_.console.ReportError(ctx_.console.OsErrorText(which + ": reading its rows back", err));
+      } else {
+        ctx_.console.ReportOsError("Writing to the text file", err, path);
+      }
+      Stop();
+      return -1;
+    }
+    (void)range.part.Close();
+    const TableCounters& rangeCounts = range.job.counts;
+    counts.rowsExported += rangeCounts.rowsExported;
+    counts.nonFiniteNulls += rangeCounts.nonFiniteNulls;
+    // The digits counted for numerics without precision, over every range.
+    std::vector<ColumnDesc>& columns = ctx_.source.columns;
+    const std::vector<ColumnDesc>& seen = range.source.columns;
+    for (size_t c = 0; c < columns.size() && c < seen.size(); ++c) {
+      if (!seen[c].digitsCounted) continue;
+      columns[c].digitsCounted = true;
+      columns[c].integerDigits = std::max(columns[c].integerDigits, seen[c].integerDigits);
+      columns[c].scaleDigits = std::max(columns[c].scaleDigits, seen[c].scaleDigits);
+    }
+  }
+  return 0;
+}
+
+void KeyRanges::CountDigitsOfWholeTable() {
+  if (ctx_.options.part <= 0 || ctx_.job.table.currentTable.empty()) return;
+  OdbcSource& source = ctx_.source;
+  const std::string table = SourceTableName(ctx_);
+  for (ColumnDesc& column : source.columns) {
+    if (!column.unboundedNumeric || column.excluded) continue;
+    // The digits before and after the point of the values' text, as the writer counts them;
+    // only numbers count (not NaN or an infinity).
+    const std::string text = SourceColumnName(source, column.name) + "::text";
+    const std::string sql = "select max(length(split_part(ltrim(" + text + ", '-'), '.', 1))), max(length(split_part(" +
+                            text + ", '.', 2))) from " + table + " where " + text + " ~ '^-?[0-9]'";
+    long long integer = 0;
+    long long scale = 0;
+    bool empty = false;
+    if (!ReadTwoNumbers(source, sql, integer, scale, empty) && !empty) {
+      // Each part's own digits then, which the log says.
+      ctx_.console.LogText(Format("\nThe digits of column %s over the whole table cannot be read: its type is "
+                                  "chosen from this part's values",
+                                  OneLine(column.name).c_str()));
+      continue;
+    }
+    column.digitsCounted = !empty;
+    column.integerDigits = empty ? 0 : static_cast<size_t>(integer);
+    column.scaleDigits = empty ? 0 : static_cast<size_t>(scale);
+  }
 }
 
 int KeyRanges::Next() {
-  if (current_ >= ranges_.size()) return 0;
+  if (ahead_ || current_ >= ranges_.size()) return 0;
   Range& range = *ranges_[current_];
   ++current_;
   if (range.thread.joinable()) range.thread.join();

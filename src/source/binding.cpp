@@ -1,6 +1,7 @@
 // The export cursor's column binding, row fetching with the system's float formatting, and
 // chunked LOB reads.
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,38 @@ SQLRETURN ExportCursor::BindColumns(const std::string* excludeList, bool convert
     }
   }
   return SQL_SUCCESS;
+}
+
+ExportCursor::Binding ExportCursor::CopyBinding() const {
+  Binding binding;
+  binding.columns = columns;
+  binding.columnCount = columnCount;
+  binding.hasLob = hasLob;
+  binding.lobBeforeNonLob = lobBeforeNonLob;
+  binding.floatsFormatted = floatsFormatted;
+  binding.exactFloats = exactFloats;
+  binding.boundText = boundTextColumns_;
+  binding.formattedFloat = formattedFloatColumns_;
+  binding.bit = bitColumns_;
+  binding.exactText = exactTextColumns_;
+  binding.lowerCase = lowerCaseColumns_;
+  return binding;
+}
+
+SQLRETURN ExportCursor::ReadWithBinding(Binding binding) {
+  columns = std::move(binding.columns);
+  columnCount = binding.columnCount;
+  hasLob = binding.hasLob;
+  lobBeforeNonLob = binding.lobBeforeNonLob;
+  floatsFormatted = binding.floatsFormatted;
+  exactFloats = binding.exactFloats;
+  boundTextColumns_ = std::move(binding.boundText);
+  formattedFloatColumns_ = std::move(binding.formattedFloat);
+  bitColumns_ = std::move(binding.bit);
+  exactTextColumns_ = std::move(binding.exactText);
+  lowerCaseColumns_ = std::move(binding.lowerCase);
+  StmtHandle executed = std::move(stmt);
+  return AdoptStatement(std::move(executed));
 }
 
 SQLRETURN ExportCursor::AdoptStatement(StmtHandle handle) {

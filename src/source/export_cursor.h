@@ -48,6 +48,20 @@ class ExportCursor {
   // result columns: the current statement is dropped and the columns are bound again to
   // the buffers of the description's binding. Failures set errorText.
   SQLRETURN AdoptStatement(StmtHandle handle);
+  // What a binding decided, for a cursor on another connection that reads rows of the same
+  // statement (a key range read ahead): a copy of the description with buffers of its own.
+  struct Binding {
+    std::vector<ColumnDesc> columns;
+    SQLSMALLINT columnCount = 0;
+    bool hasLob = false;
+    bool lobBeforeNonLob = false;
+    bool floatsFormatted = false;
+    bool exactFloats = false;
+    std::vector<size_t> boundText, formattedFloat, bit, exactText, lowerCase;
+  };
+  Binding CopyBinding() const;
+  // Reads the executed stmt as binding says, its columns bound to binding's own buffers.
+  SQLRETURN ReadWithBinding(Binding binding);
   // 0 a row, SQL_NO_DATA no more rows, anything else a failure (errorText set).
   SQLRETURN Fetch();
   // Next chunk of LOB column index (from 0) into its buffer; cType -1 means the column's own

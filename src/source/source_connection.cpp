@@ -65,6 +65,11 @@ std::string ConnectionValue(const std::string& value) {
 
 }  // namespace
 
+SQLRETURN SourceConnection::SetUtcSession(bool loadsInUtc) {
+  if (!loadsInUtc || profile.utcSession == nullptr) return SQL_SUCCESS;
+  return ExecuteSetting(profile.utcSession);
+}
+
 SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::string& user,
                                     const std::string& password, long loginTimeout, long queryTimeout) {
   // Not every driver may connect from two threads at once (psqlODBC sets the process's

@@ -44,6 +44,11 @@ class SourceConnection {
   // Runs a statement without a result that sets up the session (SET ...); negative on
   // failure, with errorText set.
   SQLRETURN ExecuteSetting(const std::string& sql);
+  // For a target whose scripts load in UTC (loadsInUtc): a source whose driver hands out
+  // times with time zone in the session's zone, without their offset, gets a UTC session.
+  // Every connection of a run that exports rows is set so. Negative on failure (errorText).
+  SQLRETURN SetUtcSession(bool loadsInUtc);
+  static constexpr char kUtcSessionFailed[] = "Setting the source session's time zone to UTC failed\n";
   SQLHDBC dbc() const { return dbc_.get(); }
 
   // Fills dbmsName, sourceKind and profile from what the driver reports: the DBMS name, the

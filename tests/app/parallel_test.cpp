@@ -170,7 +170,9 @@ TEST_F(ParallelTest, ListOnlyRunIsUnchanged) {
 }
 
 // Tables of this test process (ctest runs several at once against the same servers): one
-// keyed by an integer primary key with text LOB values, negative keys and gaps; one keyed by
+// keyed by an integer primary key with text LOB values, negative keys and gaps and a numeric
+// (in PostgreSQL without precision: its target type comes from the widest value, which
+// the last ranges hold); one keyed by
 // a unique integer column only; one without a key. Rows go in in key order, so that a
 // one-stream read gives them in key order too.
 class SplitTest : public ParallelTest {
@@ -190,7 +192,7 @@ class SplitTest : public ParallelTest {
     ASSERT_TRUE(s.ok()) << s.error();
     std::vector<std::string> sql;
     for (const std::string& t : {keyed_, unique_, plain_}) sql.push_back("drop table if exists " + t);
-    sql.push_back("create table " + keyed_ + " (id integer primary key, note text, n integer)");
+    sql.push_back("create table " + keyed_ + " (id integer primary key, note text, n numeric)");
     sql.push_back("create table " + unique_ + " (name varchar(20), code integer not null unique)");
     sql.push_back("create table " + plain_ + " (name varchar(20), n integer)");
     std::string keyed = "insert into " + keyed_ + " values ";
@@ -201,7 +203,7 @@ class SplitTest : public ParallelTest {
       const std::string sep = i == 0 ? "" : ", ";
       keyed += sep + "(" + std::to_string(key) + ", " +
                (i % 5 == 3 ? std::string("NULL") : "'note " + std::to_string(i) + " of the keyed table'") + ", " +
-               std::to_string(i) + ")";
+               std::to_string(i) + (i >= 30 ? ".5" : "") + ")";
       unique += sep + "('u" + std::to_string(i) + "', " + std::to_string(i * 7) + ")";
       plain += sep + "('p" + std::to_string(i) + "', " + std::to_string(i) + ")";
     }
@@ -245,6 +247,8 @@ TEST_F(SplitTest, EveryFileAsOneStreamInKeyOrder) {
       {"ins_exc", {"/OF=INS", "/EXC=note", "/SPLIT=4"}},
       {"mysql_par", {"/TARGET=MySQL", "/SPLIT=2", "/PAR=2"}},
       {"db2_many", {"/TARGET=DB2", "/SPLIT=9"}},
+      {"pg_tab", {"/TARGET=PG", "/SPLIT=3"}},
+      {"csv_lobs_inline", {"/LOBIN", "/SPLIT=5"}},
   };
   for (const RealSource& source : RealSources()) {
     MakeTables(source);

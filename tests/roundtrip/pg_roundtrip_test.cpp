@@ -417,7 +417,8 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
     INSERT INTO pt VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
     INSERT INTO pt VALUES (3, '2040-01-02 03:04:05+00', '[]', '{}', '00000000-0000-0000-0000-000000000000',
       '1 year 2 mons 3 days', false, 'NaN', '{}', '1969-12-31 23:59:59.999', '00:00:00-12', '', '\.',
-      repeat('x', 300000) || E'\n\\.\r\nend');)");
+      repeat('x', 300000) || E'\n\\.\r\nend');
+    CREATE TABLE pt2 AS SELECT * FROM pt;)");
   ASSERT_EQ(0, made.status) << made.output;
   odbc_.AddDsn("pg_types_src", {{"Driver", kPgDriver},
                                 {"Servername", EnvValue("TAVRO_PG_HOST")},
@@ -466,6 +467,22 @@ TEST_F(PgRoundTrip, PostgresTypesArriveAsTheSourceHasThem) {
     ASSERT_EQ(0, load.status) << load.out;
     EXPECT_EQ(want.output, PgQuery(db.name(), rows).output);
   }
+  // Every connection of the run reads in UTC: a second table's stream (/PAR) and the key
+  // ranges of a split table.
+  PgScratchDatabase db;
+  const std::string work = dir_.File("types_streams");
+  mkdir(work.c_str(), 0777);
+  const RunResult r = RunTavro(work, {"/D=pg_types_src", "/U=" + EnvValue("TAVRO_PG_USER"),
+                                      "/P=" + EnvValue("TAVRO_PG_PASSWORD"), "/T=public.pt,public.pt2", "/TARGET=PG",
+                                      "/PAR=2", "/SPLIT=3", "/DIR=out"},
+                               odbc_.env());
+  ASSERT_EQ(0, r.status) << r.out;
+  EXPECT_TRUE(Contains(ReadFile(work + "/out/tavro.log"), "Read in 3 key ranges of id"));
+  RunResult load = RunProgram("/bin/sh", work + "/out", {"tavro_move.sh", "all"}, ClientEnv(db.name()), "",
+                              kScriptTimeoutSeconds);
+  ASSERT_EQ(0, load.status) << load.out;
+  EXPECT_EQ(want.output, PgQuery(db.name(), rows).output);
+  EXPECT_EQ(want.output, PgQuery(db.name(), "SET timezone = 'UTC'; SELECT t::text FROM public.pt2 t ORDER BY id;").output);
 }
 
 // The scripted DB2, Oracle and SQL Server sources, where their types matter: Oracle's NUMBER
