@@ -170,8 +170,9 @@ TEST_F(CatalogsAheadTest, ExportedDescriptionsEqualThoseOfTheQueriesTableByTable
     EXPECT_EQ(ListDir(outs[1]), files);
     for (const std::string& f : files) {
       if (f == "tavro.log") continue;
+      // Every file's time stamp line (-- / # / rem) is the run's own.
       const auto text = [](const std::string& path) {
-        return std::regex_replace(Script(path), std::regex("# Timestamp: [^\n]*\n"), "# Timestamp: T\n");
+        return std::regex_replace(ReadFile(path), std::regex("Timestamp: [^\r\n]*"), "Timestamp: T");
       };
       EXPECT_EQ(text(outs[1] + f), text(outs[0] + f)) << f;
     }
