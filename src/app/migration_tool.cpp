@@ -437,6 +437,7 @@ bool MigrationTool::MovesTables() const {
 int MigrationTool::ConnectSource() {
   std::string text = Format("\n\nConnecting to %s...", options_.dataSource.c_str());
   console_.Progress(text);
+  if (options_.parallel > 1 || options_.split > 1) SourceConnection::PrepareForManyConnections();
   (void)source_.AllocEnv();
   const auto start = std::chrono::steady_clock::now();
   if (source_.Connect(options_.dataSource, options_.userName, options_.password, options_.loginTimeout,

@@ -2,6 +2,8 @@
 // diagnostics taken into the last failure's text.
 #include "source/source_connection.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -64,6 +66,19 @@ std::string ConnectionValue(const std::string& value) {
 }
 
 }  // namespace
+
+void SourceConnection::PrepareForManyConnections() {
+  // sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0): the option's number as sqlite3.h gives it.
+  constexpr int kSqliteConfigMemstatus = 9;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) return;
+    using Config = int (*)(int, ...);
+    if (auto config = reinterpret_cast<Config>(dlsym(library, "sqlite3_config"))) (void)config(kSqliteConfigMemstatus, 0);
+    // Kept loaded: the driver uses the same library.
+  });
+}
 
 SQLRETURN SourceConnection::SetUtcSession(bool loadsInUtc) {
   if (!loadsInUtc || profile.utcSession == nullptr) return SQL_SUCCESS;

@@ -37,6 +37,13 @@ class SourceConnection {
   // connection (seconds, 0 for none), as far as the driver keeps to them.
   SQLRETURN Connect(const std::string& dataSource, const std::string& user, const std::string& password,
                     long loginTimeout = 0, long queryTimeout = 0);
+  // Before the first connection of a run that opens several at once (/PAR, /SPLIT): the
+  // SQLite3 library, which its driver shares in the process, keeps memory statistics under
+  // one lock of the whole process taken on every allocation, so that connections read in
+  // threads would wait on each other (several times slower than one). They are turned off
+  // while the library is not in use yet; nothing here reads them. Without the library
+  // installed, nothing is done.
+  static void PrepareForManyConnections();
   // Allocates a statement of this connection into handle, with the query timeout.
   [[nodiscard]] SQLRETURN AllocStatement(StmtHandle& handle);
   // SQLDisconnect; frees the connection when that succeeds. Its statements must be gone.
