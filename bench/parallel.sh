@@ -16,6 +16,7 @@
 #   CASES="catalogs lobs" bench/parallel.sh
 #   SCALE=10 bench/parallel.sh           a tenth of the rows (quick look)
 #   BENCH_DIR=/tmp/b bench/parallel.sh   where servers, data and outputs go (default bench-out/)
+#   JOBS=5 bench/parallel.sh             build jobs (default: every core)
 set -euo pipefail
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,6 +24,7 @@ BENCH_DIR=${BENCH_DIR:-$REPO/bench-out}
 RUNS=${RUNS:-3}
 SCALE=${SCALE:-1}
 CASES=${CASES:-tables split catalogs lobs}
+JOBS=${JOBS:-$(nproc)}
 BUILD=$REPO/build-bench
 TABLE_ROWS=$((500000 / SCALE))
 BIG_ROWS=$((4000000 / SCALE))
@@ -34,7 +36,7 @@ MANY_TABLES=1000
 
 say "build"
 run cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF >/dev/null
-run cmake --build "$BUILD" -j "$(nproc)" --target tavro >/dev/null
+run cmake --build "$BUILD" -j "$JOBS" --target tavro >/dev/null
 run cc -O2 -Wall -o "$BUILD/floor" "$REPO/bench/floor.c" -lodbc
 run cc -O2 -Wall -o "$BUILD/measure" "$REPO/bench/measure.c"
 TAVRO=$BUILD/tavro
@@ -242,16 +244,23 @@ if has_case catalogs; then
       printf '[common]\ncatalogs_ahead=NO\n' >"$WORK/per_table_cwd/tavro.ini"
       measure "cat_${src}_pertable" env -C "$WORK/per_table_cwd" "$TAVRO" "${CONN[@]}" "/T=bm_%" /TARGET=MYSQL \
         "/DIR=$WORK/c_${src}_pertable"
+      if takes /PAR=4; then
+        measure "cat_${src}_par4" "$TAVRO" "${CONN[@]}" "/T=bm_%" /TARGET=MYSQL /PAR=4 "/DIR=$WORK/c_${src}_par4"
+      fi
       measure "cat_${src}_plain" "$TAVRO" "${CONN[@]}" "/T=bm_%" "/DIR=$WORK/c_${src}_plain"
       measure "cat_${src}_dump" "${DUMP[@]}"
     done
     report "cat_${src}_ahead" "$src: $MANY_TABLES tables, /TARGET=MySQL"
     report "cat_${src}_pertable" "$src: the same, catalogs table by table"
+    if takes /PAR=4; then report "cat_${src}_par4" "$src: the same with catalogs read ahead, /PAR=4"; fi
     report "cat_${src}_plain" "$src: $MANY_TABLES tables, no target"
     report "cat_${src}_dump" "$src: $MANY_TABLES tables, $DUMP_NAME"
     # The scripts of both ways must be the same bytes.
     if ! diff -r -q -I 'Timestamp: ' "$WORK/c_${src}_ahead" "$WORK/c_${src}_pertable" -x tavro.log >/dev/null; then
       echo "$src: the scripts of the two ways differ" | tee -a results.txt
+    fi
+    if takes /PAR=4 && ! diff -r -q -I 'Timestamp: ' "$WORK/c_${src}_ahead" "$WORK/c_${src}_par4" -x tavro.log >/dev/null; then
+      echo "$src: the files of /PAR=4 differ from those of one stream" | tee -a results.txt
     fi
   done
 fi

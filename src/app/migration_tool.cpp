@@ -186,7 +186,11 @@ int MigrationTool::Run() {
     listFailed = tableList_.failed();
     // Scripts for many tables the catalog listed: their keys, defaults and comments are
     // read in a few queries rather than table by table ([common] catalogs_ahead=NO: never).
-    if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_));
+    if (options_.catalogsAhead && MovesTables() && tables_.items().size() > 1) {
+      // The source's own column types only for the target that takes them.
+      const bool ownTypes = options_.Target().takesSourceOwnTypes && source_.profile.ownTypesTarget == options_.target;
+      source_.ReadCatalogsAhead(tableList_.ListedTables(ctx_), ownTypes);
+    }
     if (options_.parallel > 1 && !options_.listFileName) {
       result = ExportTablesSideBySide();
     } else {

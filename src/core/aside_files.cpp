@@ -116,12 +116,14 @@ bool IsCommandScript(const std::string& path) {
 
 }  // namespace
 
-std::string BeginAsideFile(std::string_view finalPath) {
+std::string BeginAsideFile(std::string_view finalPath, bool* finalIsDirectory) {
   std::string final = MapPath(finalPath);
   // A device or FIFO the user named (/dev/null, a pipe) is written in place, as before:
   // there is nothing to put into place, and it must never be replaced or removed.
   struct stat st;
-  if (stat(final.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+  const bool exists = stat(final.c_str(), &st) == 0;
+  if (finalIsDirectory != nullptr) *finalIsDirectory = exists && S_ISDIR(st.st_mode);
+  if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     AsideState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.files.push_back({final, final, false, true});

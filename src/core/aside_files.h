@@ -19,8 +19,9 @@ inline constexpr char kAsidePrefix[] = ".tavro-part-";
 
 // Registers finalPath (as the system writes it) as a file of the current table and returns
 // the mapped path to write instead. The file counts as whole only after MarkAsideWhole. A
-// device or FIFO at finalPath is written in place and never renamed or removed.
-std::string BeginAsideFile(std::string_view finalPath);
+// device or FIFO at finalPath is written in place and never renamed or removed. When given,
+// finalIsDirectory tells whether a directory stands at finalPath.
+std::string BeginAsideFile(std::string_view finalPath, bool* finalIsDirectory = nullptr);
 
 // The file written at asidePath was closed whole.
 void MarkAsideWhole(const std::string& asidePath);

@@ -144,11 +144,11 @@ int OutputFile::AdoptDescriptor(int fd, const char* mode) {
 
 int OutputFile::CreateAside(std::string_view path, bool privateFile) {
   // Registered first: a file that cannot be made is a file of the table that is not whole.
-  const std::string aside = BeginAsideFile(path);
+  bool directory = false;
+  const std::string aside = BeginAsideFile(path, &directory);
   // A directory in the way fails at once, as a file opened there would: the rename into
   // place would fail only after all was written.
-  struct stat st;
-  if (stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (directory) {
     errno = EISDIR;
     return -1;
   }

@@ -378,6 +378,13 @@ int ExecuteQuery(TableRun& ctx) {
     return -1;
   }
 
+  // The catalog queries of the description ask for a listed table in the catalog's own
+  // spelling, as those of the scripts do (and find the rows read ahead for it).
+  if (ctx.job.table.fromCatalog) {
+    source.SetListedTable(table, ctx.job.table.catalogOwner, ctx.job.table.catalogName);
+  } else {
+    source.SetListedTable(std::string(), std::string(), std::string());
+  }
   // A table read in key ranges reads its first range (or its part) here.
   const std::string clause = table.empty() ? std::string() : ctx.job.rangeClause;
   if (RunStatement(ctx, sql + clause) != 0) return -1;

@@ -28,6 +28,7 @@ constexpr AheadKind kAheadKinds[] = {
     {SourceCatalog::kIndexTypes, "TT"},
     {SourceCatalog::kIndexes, "TTTSTTSSTT"},
     {SourceCatalog::kNullability, "TTTTTTTTTTS"},
+    {SourceCatalog::kDeclaredTypes, "TT"},
 };
 
 // The text of column number of the current row, whole; false on a failure.
@@ -174,7 +175,7 @@ bool CatalogReader::ReadAhead(SourceCatalog kind, const std::vector<AheadTable>&
   return true;
 }
 
-void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables) {
+void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables, bool ownColumnTypes) {
   // Each table once, grouped by owner for the sources whose rows name their table, and at
   // most kAheadGroup tables a query, so that no query text grows without bound.
   constexpr size_t kAheadGroup = 500;
@@ -190,6 +191,7 @@ void CatalogReader::ReadCatalogsAhead(const std::vector<AheadTable>& tables) {
   if (groups.empty()) return;
   auto cache = std::make_shared<CatalogCache>();
   for (const AheadKind& k : kAheadKinds) {
+    if (k.kind == SourceCatalog::kColumnTypes && !ownColumnTypes) continue;
     for (const auto& group : groups) {
       CatalogCache part;
       // A kind read whole for a group, or not at all.

@@ -83,8 +83,9 @@ class CatalogReader {
   // Reads the primary, unique and foreign keys, checks, defaults and comments of the tables
   // in a few queries where the source's catalog allows it (PostgreSQL, the MySQL family,
   // SQLite3); the per-table queries above then serve those rows. A kind that cannot be read
-  // so is left to the per-table queries, and nothing is reported.
-  void ReadCatalogsAhead(const std::vector<AheadTable>& tables);
+  // so is left to the per-table queries, and nothing is reported. ownColumnTypes: the run
+  // asks for the source's own column types (QueryOwnColumnTypes); without it they are not read.
+  void ReadCatalogsAhead(const std::vector<AheadTable>& tables, bool ownColumnTypes = true);
   // The rows read ahead, for another connection of the same run to serve (read only).
   std::shared_ptr<const CatalogCache> catalogCache() const { return cache_; }
   void UseCatalogCache(std::shared_ptr<const CatalogCache> cache) { cache_ = std::move(cache); }

@@ -125,6 +125,11 @@ std::string PostgresQuery(SourceCatalog kind, const std::string& rel) {
              "order by a.attnum";
     case SourceCatalog::kIndexTypes:
       return {};
+    case SourceCatalog::kDeclaredTypes:
+      // The columns UnboundedNumericQuery names.
+      return "select a.attname, 'numeric' from pg_catalog.pg_attribute a where a.attrelid = " + rel +
+             " and a.attnum > 0 and not a.attisdropped and a.atttypid = 'pg_catalog.numeric'::regtype and "
+             "a.atttypmod = -1 order by a.attnum";
   }
   return {};
 }
@@ -205,6 +210,8 @@ std::string MySqlQuery(SourceCatalog kind, const std::string& db, const std::str
       return "select table_name, NULL, NULL, NULL, column_name, NULL, NULL, NULL, NULL, NULL, NULL, case when "
              "is_nullable = 'NO' then 0 else 1 end from information_schema.columns where table_schema = " + db +
              " and table_name " + test + " order by 1, ordinal_position";
+    case SourceCatalog::kDeclaredTypes:  // the MySQL family describes its types whole
+      return {};
   }
   return {};
 }
@@ -223,6 +230,9 @@ std::string SqliteQuery(SourceCatalog kind, const std::string& t) {
              ") il join pragma_index_info(il.name) ii where il.origin = 'u' order by il.name, ii.seqno";
     case SourceCatalog::kDefaults:
       return "select name, dflt_value from pragma_table_info(" + t + ") where dflt_value is not null order by cid";
+    case SourceCatalog::kDeclaredTypes:
+      // The rows of DeclaredTypeQuery.
+      return "select name, type from pragma_table_info(" + t + ") order by cid";
     case SourceCatalog::kChecks:    // kept only inside the CREATE TABLE text
     case SourceCatalog::kComments:  // SQLite3 has none
     case SourceCatalog::kColumnTypes:
@@ -471,7 +481,7 @@ std::string SourceCatalogQuery(const SourceConnection& source, SourceCatalog kin
   switch (FamilyOf(source)) {
     case Family::kPostgres:
       return kind == SourceCatalog::kPrimaryKey || kind == SourceCatalog::kIndexes ||
-                     kind == SourceCatalog::kNullability
+                     kind == SourceCatalog::kNullability || kind == SourceCatalog::kDeclaredTypes
                  ? std::string()
                  : PostgresQuery(kind, PostgresRelation(owner, table));
     case Family::kMySql: return MySqlQuery(kind, MySqlDatabase(owner), "= " + Literal(Family::kMySql, table), false);

@@ -36,6 +36,10 @@ enum class SourceCatalog {
   kPrimaryKey,   // the 6 columns of SQLPrimaryKeys; only read ahead for many tables
   kIndexes,      // the 10 first columns of SQLStatistics; only read ahead for many tables
   kNullability,  // the 11 first columns of SQLColumns (names and NULLABLE); only read ahead
+  // The columns whose description loses what the catalog keeps, with that type: PostgreSQL's
+  // numerics without precision, every SQLite3 column with its declared type; only read ahead
+  // (the export's own queries are UnboundedNumericQuery and DeclaredTypeQuery).
+  kDeclaredTypes,
 };
 // The SQL text for the source, with owner and table (as SplitQualifiedName gives them)
 // inserted as string literals; "" when the source has no such catalog. An empty owner means

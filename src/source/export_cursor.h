@@ -16,9 +16,13 @@
 
 namespace tavro {
 
+class CatalogReader;
+
 class ExportCursor {
  public:
-  explicit ExportCursor(SourceConnection& connection) : connection_(connection) {}
+  // catalogs: where the catalog rows read ahead are kept (none when null).
+  explicit ExportCursor(SourceConnection& connection, const CatalogReader* catalogs = nullptr)
+      : connection_(connection), catalogs_(catalogs) {}
   ~ExportCursor() { CloseStatement(); }
   ExportCursor(const ExportCursor&) = delete;
   ExportCursor& operator=(const ExportCursor&) = delete;
@@ -88,6 +92,7 @@ class ExportCursor {
   // Forgets the per-row work lists of the last binding.
   void ForgetBoundColumns();
   SourceConnection& connection_;
+  const CatalogReader* catalogs_;
   // Decided once per binding, so a fetch touches only these columns: the ones bound as
   // text (checked for values that did not fit) and the floats turned into text here.
   std::vector<size_t> boundTextColumns_;

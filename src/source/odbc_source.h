@@ -14,7 +14,7 @@ namespace tavro {
 
 class OdbcSource : public SourceConnection, public ExportCursor, public CatalogReader {
  public:
-  OdbcSource() : ExportCursor(Connection()), CatalogReader(Connection()) {}
+  OdbcSource() : ExportCursor(Connection(), this), CatalogReader(Connection()) {}
   OdbcSource(const OdbcSource&) = delete;
   OdbcSource& operator=(const OdbcSource&) = delete;
 

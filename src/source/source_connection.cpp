@@ -106,6 +106,7 @@ SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::st
                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
   }
   this->queryTimeout = queryTimeout;
+  sessionTimeout = false;
   // Before connecting there is no profile yet: the driver the data source names tells.
   if ((loginTimeout > 0 || queryTimeout > 0) && IsMySqlFamilyDriver(DataSourceDriver(env_.get(), dataSource))) {
     // The data source with its own keys, and the timeouts added as keys of the connection.
@@ -146,6 +147,7 @@ SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::st
   SQLUSMALLINT folding = 0;
   if (!SucceededWithInfo(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &folding, sizeof folding, nullptr))) folding = 0;
   DescribeSource(name, quote, folding);
+  BoundSessionStatements();
   // A name the source allows is read whole: MariaDB's 64 characters take up to 256 bytes.
   SQLUSMALLINT nameLimit = 0;
   columnNameLimit = kColumnNameLimit;
@@ -156,9 +158,20 @@ SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::st
   return rc;
 }
 
+void SourceConnection::BoundSessionStatements() {
+  if (queryTimeout <= 0 || profile.sessionTimeoutSetting == nullptr) return;
+  // On a statement without the attribute: the driver would reset the server's timeout
+  // after it. A source that does not take the setting keeps the attribute per statement.
+  StmtHandle stmt;
+  if (stmt.Alloc(dbc_.get()) != SQL_SUCCESS) return;
+  std::string sql = profile.sessionTimeoutSetting + std::to_string(static_cast<long long>(queryTimeout) * 1000);
+  const SQLRETURN rc = SQLExecDirect(stmt.get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+  sessionTimeout = Succeeded(rc);
+}
+
 SQLRETURN SourceConnection::AllocStatement(StmtHandle& handle) {
   SQLRETURN rc = handle.Alloc(dbc_.get());
-  if (rc == SQL_SUCCESS && queryTimeout > 0) {
+  if (rc == SQL_SUCCESS && queryTimeout > 0 && !sessionTimeout) {
     (void)SQLSetStmtAttr(handle.get(), SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), 0);
   }

@@ -110,11 +110,17 @@ class SourceConnection {
   // limit (SQL_MAX_COLUMN_NAME_LEN) up to kColumnNameMaximum.
   SQLSMALLINT columnNameLimit = kColumnNameLimit;
   long queryTimeout = 0;  // seconds each statement may take (SQL_ATTR_QUERY_TIMEOUT); 0 none
+  // The session bounds every statement by queryTimeout (sessionTimeoutSetting took): the
+  // statements go without the attribute.
+  bool sessionTimeout = false;
   std::string listedTable;  // SetListedTable
   std::string listedOwner;
   std::string listedName;
 
  private:
+  // Sets the query timeout for the whole session where the source has a setting for it
+  // (sessionTimeout then), after DescribeSource.
+  void BoundSessionStatements();
   EnvHandle env_;
   ConnHandle dbc_;
 };

@@ -127,6 +127,7 @@ SourceProfile MakeSourceProfile(const std::string& dbmsName, const std::string& 
   p.decimalsDescribedAsText = sqlite;
   p.realsLoseDigits = sqlite;
   p.utcSession = postgres ? "SET TIME ZONE 'UTC'" : nullptr;
+  p.sessionTimeoutSetting = postgres ? "SET statement_timeout = " : nullptr;
   p.shortTimestamps = p.kind == kDbmsDb2         ? ShortTimestampSetting::kDb2
                       : p.kind == kDbmsSqlServer ? ShortTimestampSetting::kSqlServer
                                                  : ShortTimestampSetting::kNone;

@@ -140,6 +140,11 @@ struct SourceProfile {
   // that reads them so (PostgreSQL: its driver writes a timestamptz without its offset, in
   // the session's zone); nullptr when the source has none.
   const char* utcSession = nullptr;
+  // The statement, completed by a number of milliseconds, that bounds every statement of
+  // the session at once (PostgreSQL: its driver would set the server's timeout before each
+  // statement that has one and reset it after, two more round trips a statement); nullptr
+  // when each statement takes the query timeout as its attribute.
+  const char* sessionTimeoutSetting = nullptr;
 };
 
 // The profile of a source from what its driver reports after connecting: the DBMS name, the

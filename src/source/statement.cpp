@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "source/catalog_reader.h"
 #include "source/catalog_rows.h"
 #include "source/dbms_quirks.h"
 #include "source/export_cursor.h"
@@ -274,6 +275,31 @@ void ExportCursor::DeclaredTypePass(const std::string& tableName) {
   const std::string unbounded = UnboundedNumericQuery(connection_, owner, table);
   const std::string& sql = declared.empty() ? unbounded : declared;
   if (sql.empty()) return;
+  // What one column's catalog row says: an unbounded numeric, or the declared type.
+  auto apply = [&](const std::string& name, const std::string* type) {
+    ColumnDesc* c = FindColumn(name);
+    if (c == nullptr) return;
+    if (!unbounded.empty()) {
+      if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
+    } else if ((IsCharType(c->sqlType) || IsFloatType(c->sqlType)) && type != nullptr) {
+      SQLULEN precision = 0;
+      SQLSMALLINT scale = 0;
+      if (ParseDeclaredDecimal(*type, precision, scale)) {
+        c->sqlType = SQL_DECIMAL;
+        c->columnSize = precision;
+        c->decimalDigits = scale;
+      }
+    }
+  };
+  // The rows read ahead for the run's tables answer without a round trip.
+  const std::shared_ptr<const CatalogCache> ahead = catalogs_ != nullptr ? catalogs_->catalogCache() : nullptr;
+  if (const CatalogRowSet* rows = ahead ? ahead->Find(SourceCatalog::kDeclaredTypes, owner, table) : nullptr) {
+    for (const std::vector<CatalogCell>& row : *rows) {
+      if (row.size() < 2 || row[0].null) continue;
+      apply(row[0].text, row[1].null ? nullptr : &row[1].text);
+    }
+    return;
+  }
   StmtHandle catalogStmt;
   if (catalogStmt.Alloc(connection_.dbc()) != SQL_SUCCESS) return;
   if (SQLExecDirect(catalogStmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS) == SQL_SUCCESS) {
@@ -281,19 +307,9 @@ void ExportCursor::DeclaredTypePass(const std::string& tableName) {
     std::string type;
     while (SQLFetch(catalogStmt.get()) == SQL_SUCCESS) {
       if (!ReadText(catalogStmt.get(), 1, name)) continue;
-      ColumnDesc* c = FindColumn(name);
-      if (c == nullptr) continue;
-      if (!unbounded.empty()) {
-        if (c->sqlType == SQL_NUMERIC || c->sqlType == SQL_DECIMAL) c->unboundedNumeric = true;
-      } else if ((IsCharType(c->sqlType) || IsFloatType(c->sqlType)) && ReadText(catalogStmt.get(), 2, type)) {
-        SQLULEN precision = 0;
-        SQLSMALLINT scale = 0;
-        if (ParseDeclaredDecimal(type, precision, scale)) {
-          c->sqlType = SQL_DECIMAL;
-          c->columnSize = precision;
-          c->decimalDigits = scale;
-        }
-      }
+      // The unbounded numerics' query has no second column: it is not read.
+      const bool typed = unbounded.empty() && ReadText(catalogStmt.get(), 2, type);
+      apply(name, typed ? &type : nullptr);
     }
   }
   catalogStmt.Drop();

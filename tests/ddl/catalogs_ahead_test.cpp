@@ -134,5 +134,58 @@ TEST_F(CatalogsAheadTest, ScriptsEqualThoseOfTheQueriesTableByTable) {
   }
 }
 
+// What the export's description takes from the catalog (a PostgreSQL numeric without
+// precision, a SQLite3 declared decimal) is the same read ahead as table by table, also for
+// a table whose name only the catalog's own case finds; every file of the run is the same.
+TEST_F(CatalogsAheadTest, ExportedDescriptionsEqualThoseOfTheQueriesTableByTable) {
+  for (const RealSource& source : RealSources()) {
+    if (source.dsn == kMariaDsn) continue;  // describes its types whole
+    SCOPED_TRACE(source.dsn);
+    const bool pg = source.dsn == kPgDsn;
+    {
+      OdbcSession session(odbc_, source);
+      ASSERT_TRUE(session.ok()) << session.error();
+      std::vector<std::string> fixture = {
+          "DROP TABLE IF EXISTS described_low",
+          "DROP TABLE IF EXISTS \"described_Mixed\"",
+          std::string("CREATE TABLE described_low (id INTEGER NOT NULL PRIMARY KEY, n ") +
+              (pg ? "NUMERIC" : "DECIMAL(30,12)") + ", d NUMERIC(10,2))",
+          std::string("CREATE TABLE \"described_Mixed\" (\"Id\" INTEGER NOT NULL PRIMARY KEY, n ") +
+              (pg ? "NUMERIC" : "DECIMAL(30,12)") + ")",
+          "INSERT INTO described_low VALUES (1, 12345.678901234567, 1.5)",
+          "INSERT INTO \"described_Mixed\" VALUES (1, 12345.678901234567)",
+      };
+      ASSERT_TRUE(session.ExecuteAll(fixture)) << session.error();
+    }
+    std::string outs[2];
+    for (int perTable = 0; perTable < 2; ++perTable) {
+      const std::string cwd = dir_.File(source.dsn + (perTable ? "_described_per_table" : "_described_ahead"));
+      mkdir(cwd.c_str(), 0777);
+      if (perTable) WriteFile(cwd + "/tavro.ini", "[common]\ncatalogs_ahead=NO\n");
+      RunResult r = RunTavro(cwd, Args(Connect(source), {"/T=described%", "/TARGET=MYSQL", "/DIR=out"}), odbc_.env());
+      EXPECT_EQ(0, r.status) << r.out;
+      outs[perTable] = cwd + "/out/";
+    }
+    const std::vector<std::string> files = ListDir(outs[0]);
+    EXPECT_EQ(ListDir(outs[1]), files);
+    for (const std::string& f : files) {
+      if (f == "tavro.log") continue;
+      // Every file's time stamp line (-- / # / rem) is the run's own.
+      const auto text = [](const std::string& path) {
+        return std::regex_replace(ReadFile(path), std::regex("Timestamp: [^\r\n]*"), "Timestamp: T");
+      };
+      EXPECT_EQ(text(outs[1] + f), text(outs[0] + f)) << f;
+    }
+    // Both tables' n keep every digit the catalog allows, whatever the case of their names.
+    for (const char* table : {"described_low", "described_mixed"}) {  // the files' names
+      SCOPED_TRACE(table);
+      const std::string prefix = pg ? "public_" : "";
+      const std::string create = ReadFile(outs[0] + prefix + table + "_create.sql");
+      EXPECT_TRUE(Has(create, pg ? "  n DECIMAL(65,12)" : "  n DECIMAL(30,12)")) << create;
+      EXPECT_TRUE(Has(ReadFile(outs[0] + prefix + table + ".txt"), "12345.678901234567")) << table;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavro::test
