@@ -142,11 +142,12 @@ bool ReadBounds(OdbcSource& source, const std::string& sql, long long& low, long
   return ReadTwoNumbers(source, sql, low, high, empty) && low <= high;
 }
 
-// The rows of the table, for a /PART run's load scripts; -1 when they cannot be counted.
-long CountRows(OdbcSource& source, const std::string& table) {
+// The rows of the table (where condition holds, when given), for a /PART run's load scripts
+// and to find NULL keys; -1 when they cannot be counted.
+long CountRows(OdbcSource& source, const std::string& table, const std::string& condition = std::string()) {
   StmtHandle handle;
   if (source.AllocStatement(handle) != SQL_SUCCESS) return -1;
-  const std::string sql = "select count(*) from " + table;
+  const std::string sql = "select count(*) from " + table + (condition.empty() ? "" : " where " + condition);
   if (!SucceededWithInfo(SQLExecDirect(handle.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) return -1;
   if (!SucceededWithInfo(SQLFetch(handle.get()))) return -1;
   SQLBIGINT count = 0;
@@ -256,11 +257,15 @@ void KeyRanges::Plan() {
   }
   std::vector<long long> bounds;
   for (long i = 1; i < count; ++i) bounds.push_back(static_cast<long long>(low + span * i / count));
+  // Rows without a key value go with the first range; asked for only when there are any, as
+  // the condition keeps the source from reading the first range by the key alone.
+  const bool nullKeys = CountRows(source, table, key_ + " IS NULL") != 0;
   const std::string order = " ORDER BY " + key_;
   for (long i = 0; i < count; ++i) {
     std::string clause;
     if (i == 0) {
-      clause = Format(" WHERE (%s < %lld OR %s IS NULL)", key_.c_str(), bounds.front(), key_.c_str());
+      clause = nullKeys ? Format(" WHERE (%s < %lld OR %s IS NULL)", key_.c_str(), bounds.front(), key_.c_str())
+                        : Format(" WHERE %s < %lld", key_.c_str(), bounds.front());
     } else if (i + 1 == count) {
       clause = Format(" WHERE %s >= %lld", key_.c_str(), bounds.back());
     } else {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,41 @@ TEST_F(SplitTest, PartsJoinedInOrderAreTheDataFile) {
     ASSERT_EQ(p.status, 0) << p.console;
     EXPECT_EQ(p.files.count("lobs/" + keyed_ + ".part2of3.lob"), 1u);
     EXPECT_EQ(p.files.count("lobs/" + keyed_ + ".lob"), 0u);
+  }
+}
+
+// A unique key that holds NULL: those rows go with the first range, so the split run writes
+// every row of the one-stream run once (in key order, wherever the source sorts NULL).
+TEST_F(SplitTest, RowsWithoutAKeyValueAreReadWithTheFirstRange) {
+  auto sortedLines = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  for (const RealSource& source : RealSources()) {
+    SCOPED_TRACE(source.dsn);
+    MakeTables(source);
+    {
+      ScopedEnv env(odbc_.inProcessEnv());
+      OdbcSession s(odbc_, source);
+      std::string rows = "insert into " + unique_ + " values ";
+      for (int i = 0; i < 30; ++i) {
+        rows += (i == 0 ? "(" : ", (") + std::string("'n") + std::to_string(i) + "', " +
+                (i % 7 == 2 ? std::string("NULL") : std::to_string(i * 11)) + ")";
+      }
+      ASSERT_TRUE(s.ExecuteAll({"drop table if exists " + unique_,
+                                "create table " + unique_ + " (name varchar(20), code integer unique)", rows}))
+          << s.error();
+    }
+    const Outcome one = Run(source, source.dsn + "_nulls_1", {"/T=" + unique_});
+    const Outcome split = Run(source, source.dsn + "_nulls_3", {"/T=" + unique_, "/SPLIT=3"});
+    ASSERT_EQ(one.status, 0) << one.console;
+    ASSERT_EQ(split.status, 0) << split.console;
+    EXPECT_TRUE(Contains(split.files.at("tavro.log"), "\nRead in 3 key ranges of code")) << split.files.at("tavro.log");
+    EXPECT_TRUE(Contains(split.console, "Ok (30 rows exported)")) << split.console;
+    EXPECT_EQ(sortedLines(split.files.at(unique_ + ".txt")), sortedLines(one.files.at(unique_ + ".txt")));
   }
 }
 
