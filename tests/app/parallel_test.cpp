@@ -1,7 +1,8 @@
 // Tables exported side by side (/PAR): against the real SQLite3, PostgreSQL and MariaDB
 // sources, every file, the console and the log of a parallel run are those of the same run
 // made one table at a time (the time stamps aside); a failure without /NSTOP starts no
-// further table and leaves nothing of the failed one.
+// further table and leaves nothing of the failed one, also when the failure is a
+// connection the source refuses.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -56,12 +57,16 @@ class ParallelTest : public ::testing::Test {
     ASSERT_TRUE(odbc_.AddRealDsns());
   }
 
-  // Runs tavro on the source in a directory of its own (named by run), writing into out/.
-  Outcome Run(const RealSource& source, const std::string& run, const std::vector<std::string>& args) {
+  // Runs tavro on the source in a directory of its own (named by run), writing into out/,
+  // with extra added to its environment.
+  Outcome Run(const RealSource& source, const std::string& run, const std::vector<std::string>& args,
+              const KeyValues& extra = {}) {
     const std::string cwd = dir_.File(run);
     mkdir(cwd.c_str(), 0777);
     mkdir((cwd + "/out").c_str(), 0777);
-    RunResult r = RunTavro(cwd, Join(Join(ConnectArgs(source), {"/DIR=out"}), args), odbc_.env());
+    KeyValues env = odbc_.env();
+    env.insert(env.end(), extra.begin(), extra.end());
+    RunResult r = RunTavro(cwd, Join(Join(ConnectArgs(source), {"/DIR=out"}), args), env);
     EXPECT_FALSE(r.timedOut) << run;
     Outcome outcome;
     outcome.status = r.status;
@@ -70,9 +75,33 @@ class ParallelTest : public ::testing::Test {
     return outcome;
   }
 
+  // The environment of a run (named as for Run) whose n-th connection to the source is
+  // refused, as by a server at its limit of connections: the run's own connection is the
+  // first. The run's file "refused" then names the data source.
+  KeyValues RefuseConnection(const std::string& run, long n) {
+    KeyValues env;
+    // Under the sanitizers the preload library comes before their runtime.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      const std::string value = EnvValue(name);
+      env.push_back({name, value + (value.empty() ? "" : ":") + "verify_asan_link_order=0:log_path=stderr"});
+    }
+    env.push_back({"LD_PRELOAD", FAIL_NTH_LIBRARY});
+    env.push_back({"TAVRO_FAIL_OP", "connect"});
+    env.push_back({"TAVRO_FAIL_N", std::to_string(n)});
+    env.push_back({"TAVRO_FAIL_REPORT", dir_.File(run + "/refused")});
+    return env;
+  }
+  std::string Refused(const std::string& run) { return ReadFile(dir_.File(run + "/refused")); }
+
   TempDir dir_;
   OdbcConfig odbc_;
 };
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 
 // Runs that go the same way one table at a time and side by side: a failing table under
 // /NSTOP (SQLite3's infinity for a target that cannot store it), LOB files (Oracle and DB2
@@ -154,6 +183,62 @@ TEST_F(ParallelTest, FailureWithoutNonStopStartsNoFurtherTable) {
       EXPECT_EQ(name.find("no_such_table"), std::string::npos) << name;
     }
     EXPECT_EQ(many.files.count("tavro_move.sh"), 0u);
+  }
+}
+
+// A connection of a /PAR run that the source refuses: the run's own (the first) or that of
+// a further stream (opened one after the other once the table list is read): the run fails
+// with the error shown once before the tables side by side start, with /NSTOP too (it fails
+// the run, not a table), and leaves no file of a table that did not finish and no command
+// scripts. With /OF=AUTO the first table, exported alone before the streams connect, is
+// whole.
+TEST_F(ParallelTest, ARefusedConnectionFailsTheRunBeforeTheTablesStart) {
+  const std::vector<std::string> kArgs = {"/T=exp_text,exp_types,people,exp_lob,dept", "/TARGET=ORA", "/PAR=3"};
+  for (const RealSource& source : RealSources()) {
+    struct Case {
+      long refused;
+      std::vector<std::string> args;
+      std::string error;
+    };
+    const std::string refused = source.dsn + ": [fail_nth] connection refused\n";
+    const std::vector<Case> cases = {
+        {1, {}, "\nConnecting to " + source.dsn + "...Failed\n\nError: [fail_nth] connection refused\n"},
+        {2, {}, "\n\nError: Connecting stream 2 of 3 (/PAR=3) to " + refused},
+        {3, {}, "\n\nError: Connecting stream 3 of 3 (/PAR=3) to " + refused},
+        {2, {"/OF=AUTO"}, "\nGenerating DDL...Ok\n\nError: Connecting stream 2 of 3 (/PAR=3) to " + refused},
+    };
+    const Outcome autoWhole = Run(source, source.dsn + "_refused_auto_whole", Join(kArgs, {"/OF=AUTO"}));
+    ASSERT_EQ(autoWhole.status, 0) << autoWhole.console;
+    for (const Case& c : cases) {
+      const bool firstAlone = !c.args.empty();
+      for (const std::vector<std::string>& nonStop : {std::vector<std::string>{}, {"/NSTOP"}}) {
+        const std::string run = source.dsn + "_refused_" + std::to_string(c.refused) + (firstAlone ? "_auto" : "") +
+                                (nonStop.empty() ? "" : "_nstop");
+        SCOPED_TRACE(run);
+        const Outcome o = Run(source, run, Join(Join(kArgs, c.args), nonStop), RefuseConnection(run, c.refused));
+        EXPECT_EQ(Refused(run), "connect " + source.dsn + "\n");
+        EXPECT_EQ(o.status, 255) << o.console;
+        EXPECT_TRUE(Contains(o.console, c.error)) << o.console;
+        EXPECT_EQ(Occurrences(o.console, "Error:"), 1u) << o.console;
+        EXPECT_EQ(Occurrences(o.console, "Executing query"), firstAlone ? 1u : 0u) << o.console;
+        ASSERT_EQ(o.files.count("tavro.log"), 1u);
+        const std::string& log = o.files.at("tavro.log");
+        EXPECT_TRUE(Contains(log, c.error.substr(c.error.find("\n\nError: ")))) << log;
+        EXPECT_EQ(Occurrences(log, "Error:"), 1u) << log;
+        for (const auto& [name, bytes] : o.files) {
+          if (name == "tavro.log" || name == "tavro.lock") continue;
+          EXPECT_TRUE(firstAlone && name.rfind("exp_text", 0) == 0) << name;
+          EXPECT_EQ(bytes, autoWhole.files.count(name) != 0 ? autoWhole.files.at(name) : "") << name;
+        }
+        if (firstAlone) {
+          for (const auto& [name, bytes] : autoWhole.files) {
+            if (name.rfind("exp_text", 0) == 0) {
+              EXPECT_EQ(o.files.count(name), 1u) << name;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
@@ -405,6 +490,113 @@ TEST_F(SplitTest, AFailureInALaterRangeIsReportedOnceAndLeavesNoFile) {
       for (const auto& [name, bytes] : split.files) {
         EXPECT_EQ(name.find(unique_), std::string::npos) << name;
         EXPECT_EQ(name.find(".tavro-part-"), std::string::npos) << name;
+      }
+    }
+  }
+}
+
+// The table a file of the run belongs to among tables ("lobs/t.1" and "t_ddl.sql" are t's),
+// "" for a file of the run (its log, its command scripts).
+std::string TableOfFile(const std::string& file, const std::vector<std::string>& tables) {
+  const std::string name = file.rfind("lobs/", 0) == 0 ? file.substr(5) : file;
+  for (const std::string& t : tables) {
+    if (name.rfind(t + ".", 0) == 0 || name.rfind(t + "_", 0) == 0) return t;
+  }
+  return "";
+}
+
+// The connection of one key range refused by the source, in a run alone and with tables
+// side by side: the table fails with the error shown once, naming its key range, and leaves
+// none of its files (nor any written aside). Without /NSTOP no table after it starts (with
+// /PAR, one already running finishes whole) and the run ends with 255; with /NSTOP every
+// other table is written as a run without the failure writes it, the run ends with 1, and
+// side by side everything is as in the same run one table at a time.
+TEST_F(SplitTest, ARefusedRangeConnectionFailsItsTableOnce) {
+  for (const RealSource& source : RealSources()) {
+    MakeTables(source);
+    struct Case {
+      const char* name;
+      std::vector<std::string> tables;  // keyed_ is the only one read in ranges
+      std::vector<std::string> args;
+      std::vector<long> refused;  // each a connection of one of keyed_'s ranges
+      long ranges;
+      long sequential;  // with /PAR: the same connection in a run without it
+    };
+    const std::vector<Case> cases = {
+        // Three ranges after the first, each on a connection of its own (2, 3, 4), opened at once.
+        {"split4", {plain_, keyed_, unique_}, {"/TARGET=ORA", "/SPLIT=4"}, {2, 3, 4}, 4, 0},
+        // The run's own, two more streams, then the range's: one table among others running.
+        {"par3", {"exp_text", "exp_types", keyed_, "exp_lob", plain_}, {"/TARGET=ORA", "/SPLIT=2", "/PAR=3"}, {4}, 2, 2},
+    };
+    for (const Case& c : cases) {
+      std::string list = "/T=";
+      for (const std::string& t : c.tables) list += (list.size() > 3 ? "," : "") + t;
+      const std::vector<std::string> oneStream = {list, "/TARGET=ORA"};
+      const Outcome whole = Run(source, source.dsn + "_" + c.name + "_whole", oneStream);
+      ASSERT_EQ(whole.status, 0) << whole.console;
+      const size_t keyedFrom = whole.console.find("\nExecuting query (" + keyed_ + ")");
+      ASSERT_NE(keyedFrom, std::string::npos) << whole.console;
+      const std::regex error("\n\nError: Key range [0-9]+ of " + std::to_string(c.ranges) + ": [^\n]*" +
+                             source.dsn + "[^\n]*\\[fail_nth\\] connection refused\n");
+      for (bool nonStop : {false, true}) {
+        for (long n : c.refused) {
+          const std::string run = source.dsn + "_" + c.name + "_" + std::to_string(n) + (nonStop ? "_nstop" : "");
+          SCOPED_TRACE(run);
+          const std::vector<std::string> args = Join(Join({list}, c.args), nonStop ? std::vector<std::string>{"/NSTOP"}
+                                                                                     : std::vector<std::string>{});
+          const Outcome r = Run(source, run, args, RefuseConnection(run, n));
+          EXPECT_EQ(Refused(run), "connect " + source.dsn + "\n");
+          EXPECT_EQ(r.status, nonStop ? 1 : 255) << r.console;
+          EXPECT_TRUE(std::regex_search(r.console, error)) << r.console;
+          EXPECT_EQ(Occurrences(r.console, "Error:"), 1u) << r.console;
+          ASSERT_EQ(r.files.count("tavro.log"), 1u);
+          EXPECT_TRUE(std::regex_search(r.files.at("tavro.log"), error)) << r.files.at("tavro.log");
+          EXPECT_EQ(Occurrences(r.files.at("tavro.log"), "Error:"), 1u);
+          // The tables before the failed one are reported as in the run without the failure.
+          EXPECT_EQ(r.console.substr(0, keyedFrom), whole.console.substr(0, keyedFrom));
+          // Of each other table every file of the run without the failure, or none.
+          std::map<std::string, std::map<std::string, std::string>> byTable;
+          for (const auto& [name, bytes] : r.files) {
+            EXPECT_EQ(name.find(".tavro-part-"), std::string::npos) << name;
+            EXPECT_EQ(name.find(keyed_), std::string::npos) << name;
+            const std::string t = TableOfFile(name, c.tables);
+            if (!t.empty()) byTable[t][name] = bytes;
+          }
+          bool after = false;
+          for (const std::string& t : c.tables) {
+            if (t == keyed_) {
+              after = true;
+              continue;
+            }
+            std::map<std::string, std::string> expected;
+            for (const auto& [name, bytes] : whole.files) {
+              if (TableOfFile(name, c.tables) == t) expected[name] = bytes;
+            }
+            ASSERT_FALSE(expected.empty()) << t;
+            const bool sideBySide = c.sequential != 0;
+            if (after && !nonStop && !sideBySide) {
+              EXPECT_FALSE(Contains(r.console, "\nExecuting query (" + t + ")")) << t << " started after the failed table";
+            }
+            if (byTable[t].empty() && after && !nonStop) continue;  // not started
+            EXPECT_FALSE(after && !nonStop && !sideBySide) << t << " started after the failed table";
+            EXPECT_EQ(byTable[t], expected) << t;
+          }
+          if (!nonStop) {
+            EXPECT_EQ(r.files.count("tavro_move.sh"), 0u);
+          }
+          // Side by side, the run is the same run one table at a time with the same failure.
+          if (nonStop && c.sequential != 0) {
+            std::vector<std::string> alone;
+            for (const std::string& a : args) {
+              if (a.rfind("/PAR=", 0) != 0) alone.push_back(a);
+            }
+            const Outcome seq = Run(source, run + "_alone", alone, RefuseConnection(run + "_alone", c.sequential));
+            EXPECT_EQ(Refused(run + "_alone"), "connect " + source.dsn + "\n");
+            EXPECT_EQ(r.status, seq.status);
+            EXPECT_EQ(r.console, seq.console);
+            EXPECT_EQ(r.files, seq.files);
+          }
+        }
       }
     }
   }

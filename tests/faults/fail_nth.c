@@ -1,11 +1,13 @@
 /* A preload library of the test suite that makes one file operation of a process fail, as
- * a full disk or a refused permission would:
+ * a full disk or a refused permission would, or one of its connections to a data source, as
+ * a server that refuses it would:
  *
  *   LD_PRELOAD=libtavro_fail_nth.so
- *   TAVRO_FAIL_OP=open|write|close|mkdir|rename   which kind of call is counted
+ *   TAVRO_FAIL_OP=open|write|close|mkdir|rename|connect   which kind of call is counted
  *   TAVRO_FAIL_N=N                         the N-th counted call fails (1 is the first)
- *   TAVRO_FAIL_ERRNO=ENOSPC|EACCES|EIO     its errno (default ENOSPC)
+ *   TAVRO_FAIL_ERRNO=ENOSPC|EACCES|EIO     its errno (default ENOSPC; files only)
  *   TAVRO_FAIL_UNDER=/abs/dir              only paths under this directory are counted
+ *                                          (needed for the file operations)
  *   TAVRO_FAIL_REPORT=/abs/file            when the failure is injected, "OP PATH\n" is
  *                                          appended here; a run without it did not reach N
  *
@@ -16,7 +18,13 @@
  * failed final flush would). Only files opened for writing under TAVRO_FAIL_UNDER count;
  * reads, the console and the ODBC drivers' own files never do. One call fails; the calls
  * after it succeed again. "rename" counts renaming a file to a path under the directory (rename,
- * renameat, renameat2: putting a file written aside into place); it reports the new path. */
+ * renameat, renameat2: putting a file written aside into place); it reports the new path.
+ *
+ * "connect" counts the connections the process asks of the ODBC driver manager (SQLConnect,
+ * SQLDriverConnect, from every thread): the N-th returns SQL_ERROR without reaching the
+ * driver, and the report names its data source ("connect DSN"). The driver manager knows
+ * nothing of that failure, so SQLError on that connection handle then gives one diagnostic
+ * of its own: state 08001, "[fail_nth] connection refused". */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -31,6 +39,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <sql.h>
+#include <sqlext.h>
+
 /* The C library's own stdio functions, found in libc itself: a sanitizer runtime that
  * intercepts the same names would otherwise lead the lookup back here. The plain system
  * calls are made directly, since a sanitizer runtime makes some before it is ready. */
@@ -40,8 +51,8 @@ static void* RealFunction(const char* name) {
   return dlsym(libc != NULL ? libc : RTLD_NEXT, name);
 }
 
-enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpRename, kOpNone };
-static const char* const kOpNames[] = {"open", "write", "close", "mkdir", "rename"};
+enum { kOpOpen, kOpWrite, kOpClose, kOpMkdir, kOpRename, kOpConnect, kOpNone };
+static const char* const kOpNames[] = {"open", "write", "close", "mkdir", "rename", "connect"};
 
 static int g_ready;
 static int g_op = kOpNone;
@@ -64,14 +75,19 @@ static void Init(void) {
   const char* under = getenv("TAVRO_FAIL_UNDER");
   const char* report = getenv("TAVRO_FAIL_REPORT");
   const char* err = getenv("TAVRO_FAIL_ERRNO");
-  if (op == NULL || n == NULL || under == NULL || under[0] != '/') return;
+  if (op == NULL || n == NULL) return;
+  const int connect = strcmp(op, kOpNames[kOpConnect]) == 0;
+  /* Connections have no path: only the file operations need the directory. */
+  if (!connect && (under == NULL || under[0] != '/')) return;
   for (int i = 0; i < kOpNone; ++i) {
     if (strcmp(op, kOpNames[i]) == 0) g_op = i;
   }
   g_n = strtol(n, NULL, 10);
-  snprintf(g_under, sizeof g_under, "%s", under);
-  g_underLength = strlen(g_under);
-  while (g_underLength > 1 && g_under[g_underLength - 1] == '/') g_under[--g_underLength] = '\0';
+  if (under != NULL && under[0] == '/') {
+    snprintf(g_under, sizeof g_under, "%s", under);
+    g_underLength = strlen(g_under);
+    while (g_underLength > 1 && g_under[g_underLength - 1] == '/') g_under[--g_underLength] = '\0';
+  }
   if (report != NULL) snprintf(g_report, sizeof g_report, "%s", report);
   if (err != NULL && strcmp(err, "EACCES") == 0) g_errno = EACCES;
   if (err != NULL && strcmp(err, "EIO") == 0) g_errno = EIO;
@@ -109,7 +125,8 @@ static void Report(int op, const char* path) {
 static int ShouldFail(int op, const char* path) {
   Init();
   if (op != g_op) return 0;
-  if (++g_count != g_n) return 0;
+  /* Several threads may make counted calls at once (tables exported side by side). */
+  if (__atomic_add_fetch(&g_count, 1, __ATOMIC_SEQ_CST) != g_n) return 0;
   Report(op, path);
   errno = g_errno;
   return 1;
@@ -298,4 +315,84 @@ int fclose(FILE* stream) {
     return EOF;
   }
   return rc;
+}
+
+/* ---------------------------------------------------------------- connect */
+
+/* The connection handle whose connect was made to fail, until its diagnostic is read. */
+static SQLHDBC g_refused;
+
+/* The driver manager's own function of that name. */
+static void* DriverManagerFunction(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+static int FailConnect(SQLHDBC dbc, const char* dataSource) {
+  if (!ShouldFail(kOpConnect, dataSource)) return 0;
+  __atomic_store_n(&g_refused, dbc, __ATOMIC_SEQ_CST);
+  return 1;
+}
+
+SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* server, SQLSMALLINT serverLength, SQLCHAR* user,
+                             SQLSMALLINT userLength, SQLCHAR* password, SQLSMALLINT passwordLength) {
+  char name[SQL_MAX_DSN_LENGTH + 1] = "";
+  if (server != NULL) {
+    size_t length = serverLength == SQL_NTS ? strlen((const char*)server) : (size_t)(serverLength < 0 ? 0 : serverLength);
+    if (length > SQL_MAX_DSN_LENGTH) length = SQL_MAX_DSN_LENGTH;
+    memcpy(name, server, length);
+    name[length] = '\0';
+  }
+  if (FailConnect(dbc, name)) return SQL_ERROR;
+  SQLRETURN (*real)(SQLHDBC, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT) =
+      (SQLRETURN(*)(SQLHDBC, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT))
+          DriverManagerFunction("SQLConnect");
+  if (real == NULL) return SQL_ERROR;
+  return real(dbc, server, serverLength, user, userLength, password, passwordLength);
+}
+
+SQLRETURN SQL_API SQLDriverConnect(SQLHDBC dbc, SQLHWND window, SQLCHAR* in, SQLSMALLINT inLength, SQLCHAR* out,
+                                   SQLSMALLINT outMax, SQLSMALLINT* outLength, SQLUSMALLINT completion) {
+  /* The data source of the connection string ("DSN=name;..." or "DSN={name};..."); never
+   * the rest, which may hold a password. */
+  char name[SQL_MAX_DSN_LENGTH + 1] = "";
+  if (in != NULL) {
+    size_t length = inLength == SQL_NTS ? strlen((const char*)in) : (size_t)(inLength < 0 ? 0 : inLength);
+    const char* text = (const char*)in;
+    for (size_t i = 0; i + 4 <= length; ++i) {
+      if ((i == 0 || text[i - 1] == ';') && strncasecmp(text + i, "DSN=", 4) == 0) {
+        size_t from = i + 4;
+        const int braced = from < length && text[from] == '{';
+        if (braced) ++from;
+        size_t to = from;
+        while (to < length && text[to] != (braced ? '}' : ';')) ++to;
+        size_t count = to - from > SQL_MAX_DSN_LENGTH ? SQL_MAX_DSN_LENGTH : to - from;
+        memcpy(name, text + from, count);
+        name[count] = '\0';
+        break;
+      }
+    }
+  }
+  if (FailConnect(dbc, name)) return SQL_ERROR;
+  SQLRETURN (*real)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT) =
+      (SQLRETURN(*)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT))
+          DriverManagerFunction("SQLDriverConnect");
+  if (real == NULL) return SQL_ERROR;
+  return real(dbc, window, in, inLength, out, outMax, outLength, completion);
+}
+
+SQLRETURN SQL_API SQLError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, SQLCHAR* state, SQLINTEGER* native,
+                           SQLCHAR* text, SQLSMALLINT textMax, SQLSMALLINT* textLength) {
+  SQLHDBC refused = dbc;
+  if (stmt == SQL_NULL_HSTMT && dbc != SQL_NULL_HDBC &&
+      __atomic_compare_exchange_n(&g_refused, &refused, (SQLHDBC)NULL, 0, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+    static const char kText[] = "[fail_nth] connection refused";
+    if (state != NULL) memcpy(state, "08001", 6);
+    if (native != NULL) *native = 0;
+    if (text != NULL && textMax > 0) snprintf((char*)text, (size_t)textMax, "%s", kText);
+    if (textLength != NULL) *textLength = (SQLSMALLINT)(sizeof kText - 1);
+    return text != NULL && textMax < (SQLSMALLINT)sizeof kText ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  }
+  SQLRETURN (*real)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*) =
+      (SQLRETURN(*)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*))
+          DriverManagerFunction("SQLError");
+  if (real == NULL) return SQL_NO_DATA;
+  return real(env, dbc, stmt, state, native, text, textMax, textLength);
 }
