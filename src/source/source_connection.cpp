@@ -133,6 +133,8 @@ SQLRETURN SourceConnection::Connect(const std::string& dataSource, const std::st
   }
   if (rc < 0) {
     CaptureDiagnostics(2, dbc);
+    // A driver that fails without a diagnostic still gets its failure a text.
+    if (errorText.empty()) errorText = "The driver reported the connection as failed without saying why";
     dbc_.Free();
     return rc;
   }

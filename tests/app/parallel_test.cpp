@@ -389,7 +389,9 @@ TEST_F(SplitTest, PartsJoinedInOrderAreTheDataFile) {
           EXPECT_EQ(p.files.at(t + file), one.files.at(t + file)) << t + file;
         }
       }
-      if (k > 1) EXPECT_EQ(p.files.at(plain_ + "." + part + ".txt"), "");
+      if (k > 1) {
+        EXPECT_EQ(p.files.at(plain_ + "." + part + ".txt"), "");
+      }
     }
     for (const auto& [name, bytes] : joined) EXPECT_EQ(bytes, one.files.at(name)) << name;
 
