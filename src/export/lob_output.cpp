@@ -73,6 +73,22 @@ void HexEncode(const unsigned char* source, char* destination, size_t count) {
   }
 }
 
+namespace {
+
+// Where the LOB file name in lobDir is written before it takes finalPath; "" with errno
+// EISDIR when a directory stands at finalPath, so that it fails at once, as a file opened
+// there would.
+std::string LobAsidePath(const std::string& lobDir, const std::string& name, const std::string& finalPath) {
+  struct stat st;
+  if (stat(MapPath(finalPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return std::string();
+  }
+  return AsideLobPath(lobDir, name);
+}
+
+}  // namespace
+
 const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int index) {
   const RunOptions& options = ctx.options;
   TableState& table = ctx.job.table;
@@ -86,11 +102,7 @@ const std::string* WriteLobFile(TableRun& ctx, const ColumnDesc& column, int ind
   // Written into the table's aside LOB folder: the files take their place with the data file.
   OutputFile file;
   const std::string finalPath = options.lobDir + name;
-  // A directory in the way fails at once, as a file opened there would.
-  struct stat st;
-  const bool blocked = stat(MapPath(finalPath).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (blocked) errno = EISDIR;
-  const std::string path = blocked ? std::string() : AsideLobPath(options.lobDir, name);
+  const std::string path = LobAsidePath(options.lobDir, name, finalPath);
   if (path.empty() || file.Create(path) != 0) {
     ReportOsFailure(ctx, "Writing to the LOB file", errno, finalPath);
     return nullptr;
@@ -131,10 +143,7 @@ const std::string* LobPack::Write(TableRun& ctx, const ColumnDesc& column, int i
     name_ = options.Target().lobFilesFromOutputDir ? MapPath(PathFromOutputDir(options.outDir, options.lobDir)) + name
                                                    : name;
     finalPath_ = options.lobDir + name;
-    struct stat st;
-    const bool blocked = stat(MapPath(finalPath_).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (blocked) errno = EISDIR;
-    const std::string path = blocked ? std::string() : AsideLobPath(options.lobDir, name);
+    const std::string path = LobAsidePath(options.lobDir, name, finalPath_);
     if (path.empty() || file_.Create(path) != 0) {
       ReportOsFailure(ctx, "Writing to the LOB file", errno, finalPath_);
       return nullptr;

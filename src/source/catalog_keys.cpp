@@ -222,19 +222,21 @@ SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  const std::initializer_list<CatalogColumn> columns{
+      Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
+      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
+      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
+      Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
+      Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
+      Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
+      Short(7, row.TYPE, row.TYPELength),
+      Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
+      Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
+      Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)};
+  const std::initializer_list<OwnerFallback> owners{
+      {row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}};
   if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kIndexes, owner, name)) {
-    return ServeRows(indexRow_, *rows,
-                     {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
-                      Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
-                      Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
-                      Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
-                      Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
-                      Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
-                      Short(7, row.TYPE, row.TYPELength),
-                      Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
-                      Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
-                      Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)},
-                     {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+    return ServeRows(indexRow_, *rows, columns, owners);
   }
   SQLRETURN rc = connection_.AllocStatement(indexStmt);
   if (rc != SQL_SUCCESS) return AllocFailed(rc);
@@ -246,20 +248,7 @@ SQLRETURN CatalogReader::QueryIndexes(const std::string& table, IndexRow& row) {
                      /*Unique=*/SQL_INDEX_ALL,
                      /*Reserved=*/SQL_QUICK);
   if (rc < 0) return FailQuery(indexStmt, indexRow_, rc);
-  BoundRow& b = indexRow_;
-  StmtHandle& h = indexStmt;
-  SQLRETURN brc = BindCatalogRow(h, b,
-                                 {Text(1, row.TABLE_CAT, kCatalogNameBuffer, row.TABLE_CATLength),
-                                  Text(2, row.TABLE_SCHEM, kCatalogNameBuffer, row.TABLE_SCHEMLength),
-                                  Text(3, row.TABLE_NAME, kCatalogNameBuffer, row.TABLE_NAMELength),
-                                  Short(4, row.NON_UNIQUE, row.NON_UNIQUELength),
-                                  Text(5, row.INDEX_QUALIFIER, kCatalogNameBuffer, row.INDEX_QUALIFIERLength),
-                                  Text(6, row.INDEX_NAME, kCatalogNameBuffer, row.INDEX_NAMELength),
-                                  Short(7, row.TYPE, row.TYPELength),
-                                  Short(8, row.ORDINAL_POSITION, row.ORDINAL_POSITIONLength),
-                                  Text(9, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
-                                  Text(10, row.ASC_OR_DESC, sizeof row.ASC_OR_DESC, row.ASC_OR_DESCLength)},
-                                 {{row.TABLE_SCHEM, &row.TABLE_SCHEMLength, row.TABLE_CAT, &row.TABLE_CATLength}});
+  SQLRETURN brc = BindCatalogRow(indexStmt, indexRow_, columns, owners);
   if (brc < 0) return FailQuery(indexStmt, indexRow_, brc);
   return rc;
 }
@@ -432,12 +421,12 @@ SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow&
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  const std::initializer_list<CatalogColumn> columns{
+      Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+      Text(2, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength), Short(3, row.POSITION, row.POSITIONLength)};
   if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kUniqueKeys, owner, name)) {
     CloseCatalogQuery();
-    return ServeRows(catalogRow_, *rows,
-                     {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
-                      Text(2, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
-                      Short(3, row.POSITION, row.POSITIONLength)});
+    return ServeRows(catalogRow_, *rows, columns);
   }
   const CatalogText* text = TextOf(kUniqueKeyTexts, connection_.profile.catalog);
   const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kUniqueKeys, table);
@@ -445,12 +434,7 @@ SQLRETURN CatalogReader::QueryUniqueKeys(const std::string& table, UniqueKeyRow&
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
   if (!executed) return rc;
-  BoundRow& b = catalogRow_;
-  StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindCatalogRow(h, b,
-                                 {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
-                                  Text(2, row.COLUMN_NAME, kCatalogNameBuffer, row.COLUMN_NAMELength),
-                                  Short(3, row.POSITION, row.POSITIONLength)});
+  SQLRETURN brc = BindCatalogRow(catalogStmt, catalogRow_, columns);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
@@ -525,11 +509,12 @@ SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRo
   std::string owner;
   std::string name;
   connection_.SplitCatalogName(table, owner, name);
+  const std::initializer_list<CatalogColumn> columns{
+      Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
+      Text(2, row.CHECK_CONDITION, kCatalogTextBuffer, row.CHECK_CONDITIONLength)};
   if (const CatalogRowSet* rows = CachedRows(SourceCatalog::kChecks, owner, name)) {
     CloseCatalogQuery();
-    return ServeRows(catalogRow_, *rows,
-                     {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
-                      Text(2, row.CHECK_CONDITION, kCatalogTextBuffer, row.CHECK_CONDITIONLength)});
+    return ServeRows(catalogRow_, *rows, columns);
   }
   const CatalogText* text = TextOf(kCheckTexts, connection_.profile.catalog);
   const std::string sql = ConstraintQueryText(connection_, text, SourceCatalog::kChecks, table);
@@ -537,11 +522,7 @@ SQLRETURN CatalogReader::QueryCheckConstraints(const std::string& table, CheckRo
   bool executed = false;
   SQLRETURN rc = RunCatalogText(sql, executed);
   if (!executed) return rc;
-  BoundRow& b = catalogRow_;
-  StmtHandle& h = catalogStmt;
-  SQLRETURN brc = BindCatalogRow(h, b,
-                                 {Text(1, row.CONSTRAINT_NAME, kCatalogNameBuffer, row.CONSTRAINT_NAMELength),
-                                  Text(2, row.CHECK_CONDITION, kCatalogTextBuffer, row.CHECK_CONDITIONLength)});
+  SQLRETURN brc = BindCatalogRow(catalogStmt, catalogRow_, columns);
   if (brc < 0) return FailQuery(catalogStmt, catalogRow_, brc);
   return rc;
 }
